@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every test: the portable core natively under ASan/UBSan (with the fuzz
+# run), then the Windows build under Wine and Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/setup.sh
+
+echo "== native build (sanitizers)"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs"
+
+echo "== windows build (mingw-w64)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+echo "== windows tests (Wine, Xvfb)"
+export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all WINEARCH=win64
+export PATH="/usr/lib/wine:$PATH"
+bash scripts/wine-prefix.sh "$WINEPREFIX"
+wineserver -p
+# Start Wine's background services now, away from ctest's pipes.
+wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"

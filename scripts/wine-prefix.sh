@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# wine-prefix.sh PREFIX: creates a Wine prefix for tests once (safe to call
+# from many processes at once).
+set -euo pipefail
+prefix="$1"
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG="${WINEDEBUG:--all}"
+export PATH="/usr/lib/wine:$PATH"
+[ -f "$prefix/.zvr-ready" ] && exit 0
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$prefix/.zvr-ready" ] && exit 0
+# No Mono/Gecko installers (there is no network), no desktop menu entries.
+WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" wineboot --init >/dev/null 2>&1
+wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
+wine64 reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
+wine64 reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /t REG_SZ /d '' /f >/dev/null 2>&1
+wineserver -w
+touch "$prefix/.zvr-ready"

@@ -1,0 +1,215 @@
+// zv_basic.h - chief header of the core runtime: memory manager, base object,
+// spans and the reference-counted strings CZV_WideText and CZV_ByteText.
+//
+// The core runtime never throws. Failures are reported by results: an empty
+// string for a failed construction, 0 for failure, -1 for positions not found.
+// UTF-16 units are char16_t; on Windows convert at the Win32 call with
+// ZV_AsWide()/ZV_AsU16() (wchar_t has the same size there).
+#ifndef ZVCRT_ZV_BASIC_H
+#define ZVCRT_ZV_BASIC_H
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Memory manager. One process-wide manager forwards to the C runtime heap.
+// There is no out-of-memory handler: a failed allocation returns nullptr.
+
+void* ZV_Alloc(size_t bytes);                  // nullptr on failure or bytes > INT32_MAX
+void* ZV_Realloc(void* block, size_t bytes);   // nullptr on failure; block is then left as it was
+void ZV_Free(void* block);                     // nullptr is ignored
+
+// Test hook: the n-th allocation or reallocation from now on (1 = the next one)
+// fails; 0 turns the hook off. Also counts calls so a test can see how many
+// allocations an operation made.
+void ZV_TestFailAllocationAfter(int32_t n);
+int64_t ZV_TestAllocationCount();             // allocations + reallocations so far
+
+// Base of every core runtime object. Objects are allocated and freed through
+// the memory manager: new returns nullptr on failure instead of throwing.
+class CZV_Object {
+public:
+    static void* operator new(size_t bytes) noexcept { return ZV_Alloc(bytes); }
+    static void* operator new[](size_t bytes) noexcept { return ZV_Alloc(bytes); }
+    static void operator delete(void* p) noexcept { ZV_Free(p); }
+    static void operator delete[](void* p) noexcept { ZV_Free(p); }
+};
+
+// ---------------------------------------------------------------------------
+// Spans: non-owning views. Length 0 may come with a null pointer.
+
+struct CZV_WideSpan {
+    const char16_t* m_pData = nullptr;
+    int32_t m_nLength = 0;
+
+    constexpr CZV_WideSpan() = default;
+    constexpr CZV_WideSpan(const char16_t* data, int32_t length) : m_pData(data), m_nLength(length) {}
+    // From a NUL-terminated literal: takes its length (nullptr gives length 0).
+    CZV_WideSpan(const char16_t* terminated);
+    bool IsEmpty() const { return m_nLength <= 0; }
+};
+
+struct CZV_ByteSpan {
+    const char* m_pData = nullptr;
+    int32_t m_nLength = 0;
+
+    constexpr CZV_ByteSpan() = default;
+    constexpr CZV_ByteSpan(const char* data, int32_t length) : m_pData(data), m_nLength(length) {}
+    CZV_ByteSpan(const char* terminated);
+    bool IsEmpty() const { return m_nLength <= 0; }
+};
+
+// Length of a NUL-terminated text; 0 for nullptr.
+int32_t ZV_TextLength(const char16_t* text);
+int32_t ZV_TextLength(const char* text);
+
+// Decimal value: optional leading '-', then digits, stopping at the first
+// non-digit. No white space, no '+'. 32-bit accumulation without overflow
+// check; empty or null text reads as 0.
+int32_t ZV_DecimalValue(const char16_t* terminated);
+int32_t ZV_DecimalValue(CZV_WideSpan span);
+int32_t ZV_DecimalValue(const char* terminated);
+int32_t ZV_DecimalValue(CZV_ByteSpan span);
+
+// ---------------------------------------------------------------------------
+// Shared buffer layout (both kinds): refcount, length, capacity (all int32),
+// then capacity + 1 units, a NUL always after the last unit in use.
+struct CZV_TextBufferHeader {
+    int32_t m_nRefs;
+    int32_t m_nLength;
+    int32_t m_nCapacity;
+};
+
+// UTF-16 string. A single pointer to a shared buffer, or null (= empty).
+// Copies share the buffer; every changing operation copies it first when it
+// is shared. An operation whose result is empty releases the buffer.
+class CZV_WideText {
+public:
+    using Unit = char16_t;
+
+    CZV_WideText() = default;
+    CZV_WideText(const char16_t* units, int32_t length = -1);   // -1: up to the first NUL
+    CZV_WideText(CZV_WideSpan span);
+    CZV_WideText(CZV_WideSpan a, CZV_WideSpan b);               // a followed by b
+    CZV_WideText(const CZV_WideText& other);                    // shares the buffer
+    CZV_WideText(CZV_WideText&& other) noexcept;
+    ~CZV_WideText();
+
+    CZV_WideText& operator=(const CZV_WideText& other);         // shares the source's buffer
+    CZV_WideText& operator=(CZV_WideText&& other) noexcept;
+    CZV_WideText& operator=(const char16_t* terminated);        // null/empty makes it empty
+    void Assign(const char16_t* units, int32_t length);
+
+    // Append: nothing for null/length 0. In place when exclusive and the
+    // capacity holds the sum, else a new buffer of exactly the new length.
+    // On allocation failure the target is left unchanged.
+    CZV_WideText& operator+=(const CZV_WideText& other);
+    CZV_WideText& operator+=(const char16_t* terminated);
+    CZV_WideText& operator+=(CZV_WideSpan span);
+    CZV_WideText& operator+=(char16_t unit);
+    void Append(const char16_t* units, int32_t length);
+
+    bool Equals(CZV_WideSpan span) const;
+    bool Equals(const char16_t* terminated) const;
+    bool Equals(const CZV_WideText& other) const;
+    bool operator==(const CZV_WideText& other) const { return Equals(other); }
+    bool operator!=(const CZV_WideText& other) const { return !Equals(other); }
+    // -1/0/1 by unsigned 16-bit units; empty equals null/"" and is below any other.
+    int Compare(const char16_t* terminated) const;
+    // Case-insensitive, as the platform's standard routine in the default locale.
+    int CompareNoCase(const char16_t* terminated) const;
+
+    int32_t GetLength() const;
+    bool IsEmpty() const { return m_pBuffer == nullptr; }
+    const char16_t* c_str() const;                              // never null
+    operator CZV_WideSpan() const { return CZV_WideSpan(c_str(), GetLength()); }
+    char16_t operator[](int32_t index) const { return c_str()[index]; }
+
+    void SetAt(int32_t index, char16_t unit);                   // index inside the string
+    int32_t Find(const char16_t* terminated, int32_t start = 0) const;
+    int32_t Find(char16_t unit, int32_t start = 0) const;
+    int32_t Delete(int32_t index, int32_t count = 1);           // returns the new length
+    CZV_WideText Left(int32_t n) const;
+    CZV_WideText Right(int32_t n) const;
+
+    // printf conventions of the Windows wide routines: %s takes a wide string.
+    // Result "Bad width"/"Bad precision" for widths/precisions outside 0..131072.
+    void Format(const char16_t* format, ...);
+
+    // Writable pointer to at least n units (nullptr on failure, or when empty
+    // and n == 0). CommitBuffer(-1) takes the length up to the first NUL.
+    char16_t* ReserveBuffer(int32_t n);
+    void CommitBuffer(int32_t length = -1);
+
+    // Buffer identity, for tests that prove sharing.
+    const void* BufferIdentity() const { return m_pBuffer; }
+
+private:
+    CZV_TextBufferHeader* m_pBuffer = nullptr;
+    friend class CZV_TextOps;
+};
+
+// Byte string (ANSI text, UTF-8 names, narrow literals).
+class CZV_ByteText {
+public:
+    using Unit = char;
+
+    CZV_ByteText() = default;
+    CZV_ByteText(const char* units, int32_t length = -1);
+    CZV_ByteText(CZV_ByteSpan span);
+    CZV_ByteText(CZV_ByteSpan a, CZV_ByteSpan b);
+    CZV_ByteText(const CZV_ByteText& other);
+    CZV_ByteText(CZV_ByteText&& other) noexcept;
+    ~CZV_ByteText();
+
+    CZV_ByteText& operator=(const CZV_ByteText& other);
+    CZV_ByteText& operator=(CZV_ByteText&& other) noexcept;
+    CZV_ByteText& operator=(const char* terminated);
+    void Assign(const char* units, int32_t length);
+
+    CZV_ByteText& operator+=(const CZV_ByteText& other);
+    CZV_ByteText& operator+=(const char* terminated);
+    CZV_ByteText& operator+=(CZV_ByteSpan span);
+    CZV_ByteText& operator+=(char unit);
+    void Append(const char* units, int32_t length);
+
+    bool Equals(CZV_ByteSpan span) const;
+    bool Equals(const char* terminated) const;
+    bool Equals(const CZV_ByteText& other) const;
+    bool operator==(const CZV_ByteText& other) const { return Equals(other); }
+    bool operator!=(const CZV_ByteText& other) const { return !Equals(other); }
+    // Lengths equal and bytes equal after folding ASCII A-Z only.
+    bool EqualsNoCase(CZV_ByteSpan span) const;
+
+    int32_t GetLength() const;
+    bool IsEmpty() const { return m_pBuffer == nullptr; }
+    const char* c_str() const;
+    operator CZV_ByteSpan() const { return CZV_ByteSpan(c_str(), GetLength()); }
+    char operator[](int32_t index) const { return c_str()[index]; }
+
+    char* ReserveBuffer(int32_t n);
+    void CommitBuffer(int32_t length = -1);
+
+    const void* BufferIdentity() const { return m_pBuffer; }
+
+private:
+    CZV_TextBufferHeader* m_pBuffer = nullptr;
+    friend class CZV_TextOps;
+};
+
+// Conversion to ANSI with the system code page (WideCharToMultiByte, CP_ACP,
+// no flags). Natively the code page is taken as UTF-8. Empty when the
+// converted size is 0.
+CZV_ByteText ZV_ToAnsi(const CZV_WideText& text);
+CZV_ByteText ZV_ToAnsi(const char16_t* units, int32_t length = -1);
+
+#ifdef _WIN32
+// wchar_t and char16_t are both UTF-16 units on Windows: view one as the other.
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t expected");
+inline const wchar_t* ZV_AsWide(const char16_t* p) { return reinterpret_cast<const wchar_t*>(p); }
+inline wchar_t* ZV_AsWide(char16_t* p) { return reinterpret_cast<wchar_t*>(p); }
+inline const char16_t* ZV_AsU16(const wchar_t* p) { return reinterpret_cast<const char16_t*>(p); }
+inline char16_t* ZV_AsU16(wchar_t* p) { return reinterpret_cast<char16_t*>(p); }
+#endif
+
+#endif  // ZVCRT_ZV_BASIC_H
