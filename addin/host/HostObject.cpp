@@ -1,0 +1,240 @@
+#include "HostObject.h"
+
+#include <cwchar>
+#include <vector>
+
+namespace {
+// Some SDKs declare the source of these as non-const; neither changes it.
+HRESULT ChangeType(VARIANT* dest, const VARIANT& source, VARTYPE type) {
+    return VariantChangeType(dest, const_cast<VARIANT*>(&source), 0, type);
+}
+}  // namespace
+
+std::wstring CHostMember::Describe() const {
+    if (m_name) return m_name;
+    wchar_t text[16];
+    std::swprintf(text, 16, L"#%ld", static_cast<long>(m_id));
+    return text;
+}
+
+CHostArg::CHostArg(int value) : CHostArg(static_cast<long>(value)) {}
+
+CHostArg::CHostArg(long value) {
+    VariantInit(&m_v);
+    m_v.vt = VT_I4;
+    m_v.lVal = value;
+}
+
+CHostArg::CHostArg(short value) {
+    VariantInit(&m_v);
+    m_v.vt = VT_I2;
+    m_v.iVal = value;
+}
+
+CHostArg::CHostArg(bool value) {
+    VariantInit(&m_v);
+    m_v.vt = VT_BOOL;
+    m_v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+CHostArg::CHostArg(const wchar_t* text) {
+    VariantInit(&m_v);
+    BSTR b = SysAllocString(text ? text : L"");
+    if (!b) throw CHostError(E_OUTOFMEMORY, IID_NULL);
+    m_v.vt = VT_BSTR;
+    m_v.bstrVal = b;
+}
+
+CHostArg::CHostArg(const std::wstring& text) {
+    VariantInit(&m_v);
+    BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!b) throw CHostError(E_OUTOFMEMORY, IID_NULL);
+    m_v.vt = VT_BSTR;
+    m_v.bstrVal = b;
+}
+
+CHostArg::CHostArg(IDispatch* object) {
+    VariantInit(&m_v);
+    m_v.vt = VT_DISPATCH;
+    m_v.pdispVal = object;
+    if (object) object->AddRef();
+}
+
+CHostArg::CHostArg(const CHostArg& other) {
+    VariantInit(&m_v);
+    HRESULT hr = VariantCopy(&m_v, const_cast<VARIANT*>(&other.m_v));
+    if (FAILED(hr)) throw CHostError(hr, IID_NULL);
+}
+
+CHostArg::~CHostArg() { VariantClear(&m_v); }
+
+CHostArg CHostArg::Missing() {
+    CHostArg arg;
+    arg.m_v.vt = VT_ERROR;
+    arg.m_v.scode = DISP_E_PARAMNOTFOUND;
+    return arg;
+}
+
+CHostObject::CHostObject(IUnknown* source, REFIID iid) : m_iid(iid) {
+    if (!source) throw CHostError(E_POINTER, iid, L"QueryInterface");
+    HRESULT hr = m_disp.QueryFrom(source, iid);
+    if (FAILED(hr)) throw CHostError(hr, iid, L"QueryInterface");
+    if (!m_disp) throw CHostError(E_POINTER, iid, L"QueryInterface");
+}
+
+CHostObject CHostObject::QueryOptional(IUnknown* source, REFIID iid) {
+    if (!source) throw CHostError(E_POINTER, iid, L"QueryInterface");
+    CHostObject object;
+    object.m_iid = iid;
+    HRESULT hr = object.m_disp.QueryFrom(source, iid);
+    if (hr == E_NOINTERFACE) {
+        object.m_disp.reset();
+        return object;
+    }
+    if (FAILED(hr)) throw CHostError(hr, iid, L"QueryInterface");
+    if (!object.m_disp) throw CHostError(E_POINTER, iid, L"QueryInterface");
+    return object;
+}
+
+CHostObject CHostObject::Retain(IDispatch* object, REFIID iid) {
+    CHostObject result;
+    result.m_iid = iid;
+    result.m_disp = CComRef<IDispatch>::Retain(object);
+    return result;
+}
+
+DISPID CHostObject::Resolve(const wchar_t* name) const {
+    if (!m_disp) throw CHostError(E_POINTER, m_iid, name ? name : L"");
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
+    HRESULT hr = m_disp->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    if (FAILED(hr)) throw CHostError(hr, m_iid, name ? name : L"");
+    return id;
+}
+
+CVariant CHostObject::Invoke(const CHostMember& member, WORD flags, CHostArgs args) const {
+    if (!m_disp) throw CHostError(E_POINTER, m_iid, member.Describe());
+    DISPID id = member.ByName() ? Resolve(member.Name()) : member.Id();
+
+    // IDispatch takes the arguments last to first. The VARIANTs are lent:
+    // the callee does not own them, the CHostArgs do.
+    std::vector<VARIANT> reversed(args.size());
+    size_t i = args.size();
+    for (const CHostArg& arg : args) reversed[--i] = arg.Value();
+
+    DISPID putId = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {};
+    params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+    params.cArgs = static_cast<UINT>(reversed.size());
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        params.rgdispidNamedArgs = &putId;
+        params.cNamedArgs = 1;
+    }
+
+    CVariant result;
+    EXCEPINFO exception = {};
+    UINT argError = 0;
+    HRESULT hr = m_disp->Invoke(id, IID_NULL, 0, flags, &params, result.put(), &exception, &argError);
+    if (hr == DISP_E_EXCEPTION) {
+        // The host reported its failure through the exception record: its
+        // code is what the same call returns through the interface itself.
+        if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+        if (FAILED(exception.scode)) hr = exception.scode;
+        SysFreeString(exception.bstrSource);
+        SysFreeString(exception.bstrDescription);
+        SysFreeString(exception.bstrHelpFile);
+    }
+    if (FAILED(hr)) throw CHostError(hr, m_iid, member.Describe());
+    return result;
+}
+
+CVariant CHostObject::Get(const CHostMember& member, CHostArgs args) const {
+    return Invoke(member, DISPATCH_PROPERTYGET, args);
+}
+
+CVariant CHostObject::Call(const CHostMember& member, CHostArgs args) const {
+    return Invoke(member, DISPATCH_METHOD, args);
+}
+
+void CHostObject::Put(const CHostMember& member, const CHostArg& value) const {
+    Invoke(member, DISPATCH_PROPERTYPUT, {value});
+}
+
+std::wstring CHostObject::ToString(const VARIANT& value, const CHostMember& member) const {
+    if (value.vt == VT_EMPTY) return std::wstring();
+    if (value.vt == VT_BSTR) return std::wstring(value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
+    CVariant text;
+    HRESULT hr = ChangeType(text.put(), value, VT_BSTR);
+    if (FAILED(hr)) throw CHostError(hr, m_iid, member.Describe());
+    BSTR b = text.get().bstrVal;
+    return std::wstring(b ? b : L"", SysStringLen(b));
+}
+
+long CHostObject::ToLong(const VARIANT& value, const CHostMember& member) const {
+    if (value.vt == VT_EMPTY) return 0;
+    if (value.vt == VT_I4) return value.lVal;
+    CVariant number;
+    HRESULT hr = ChangeType(number.put(), value, VT_I4);
+    if (FAILED(hr)) throw CHostError(hr, m_iid, member.Describe());
+    return number.get().lVal;
+}
+
+CHostObject CHostObject::ToObj(CVariant&& value, REFIID iid, bool nullAllowed, const CHostMember& member) const {
+    IUnknown* unknown = nullptr;
+    switch (value.type()) {
+    case VT_DISPATCH: unknown = value.get().pdispVal; break;
+    case VT_UNKNOWN: unknown = value.get().punkVal; break;
+    case VT_EMPTY:
+    case VT_NULL: break;
+    default: throw CHostError(DISP_E_TYPEMISMATCH, m_iid, member.Describe());
+    }
+    if (!unknown) {
+        if (nullAllowed) return CHostObject();
+        throw CHostError(E_POINTER, m_iid, member.Describe());
+    }
+    if (value.type() == VT_DISPATCH && IsEqualIID(iid, IID_IDispatch))
+        return Retain(value.get().pdispVal, IID_IDispatch);
+    return CHostObject(unknown, iid);
+}
+
+std::wstring CHostObject::GetString(const CHostMember& member, CHostArgs args) const {
+    CVariant value = Get(member, args);
+    return ToString(value.get(), member);
+}
+
+CBstr CHostObject::GetBstr(const CHostMember& member, CHostArgs args) const {
+    CVariant value = Get(member, args);
+    if (value.type() == VT_BSTR) {
+        VARIANT v = value.release();
+        return CBstr(v.bstrVal);
+    }
+    if (value.type() == VT_EMPTY) return CBstr();
+    CVariant text;
+    HRESULT hr = ChangeType(text.put(), value.get(), VT_BSTR);
+    if (FAILED(hr)) throw CHostError(hr, m_iid, member.Describe());
+    VARIANT v = text.release();
+    return CBstr(v.bstrVal);
+}
+
+long CHostObject::GetLong(const CHostMember& member, CHostArgs args) const {
+    CVariant value = Get(member, args);
+    return ToLong(value.get(), member);
+}
+
+bool CHostObject::GetBool(const CHostMember& member, CHostArgs args) const {
+    CVariant value = Get(member, args);
+    if (value.type() == VT_BOOL) return value.get().boolVal != VARIANT_FALSE;
+    return ToLong(value.get(), member) != 0;
+}
+
+CHostObject CHostObject::GetObj(const CHostMember& member, REFIID iid, CHostArgs args) const {
+    return ToObj(Get(member, args), iid, false, member);
+}
+
+CHostObject CHostObject::GetObjOrNull(const CHostMember& member, REFIID iid, CHostArgs args) const {
+    return ToObj(Get(member, args), iid, true, member);
+}
+
+CHostObject CHostObject::CallObj(const CHostMember& member, REFIID iid, CHostArgs args) const {
+    return ToObj(Call(member, args), iid, false, member);
+}
