@@ -83,8 +83,16 @@ public:
     virtual bool Truncate(uint32_t offset) = 0;                    // 13
 };
 
-// Creates the platform's file access object (nullptr when out of memory).
+// Creates the platform's file access object, no file open yet (nullptr when
+// out of memory). Dispose() frees it.
 IZVCRT_FileAccess* ZV_CreateFileAccess();
+
+// Probes a file by opening it for no access and closing it again: true when
+// it exists and could be opened that way (false for a folder natively as on
+// Windows, false for an empty path).
+bool ZV_ProbeFile(const CZV_WideText& path);
+// Deletes a file; true when it was deleted.
+bool ZV_DeleteFile(const CZV_WideText& path);
 
 // Opens for reading (mode 1): the read side of a new stream with reference
 // count 1, or nullptr when the file cannot be opened. The caller releases it.
