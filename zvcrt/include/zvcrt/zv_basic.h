@@ -8,6 +8,7 @@
 #ifndef ZVCRT_ZV_BASIC_H
 #define ZVCRT_ZV_BASIC_H
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -132,9 +133,16 @@ public:
     CZV_WideText Left(int32_t n) const;
     CZV_WideText Right(int32_t n) const;
 
-    // printf conventions of the Windows wide routines: %s takes a wide string.
-    // Result "Bad width"/"Bad precision" for widths/precisions outside 0..131072.
+    // printf conventions of the Windows wide routines, the same in both
+    // builds: %s/%ls take a wide string (a CZV_WideText may be passed as it
+    // is), %S/%hs a narrow one, %c a wide unit; "l" is 32 bits, "I64"/"ll" 64;
+    // %p is 16 upper-case hex digits; %n writes nothing. The result is
+    // "Bad width"/"Bad precision" for widths/precisions outside 0..131072; an
+    // empty or null format gives empty; allocation failure leaves it empty.
     void Format(const char16_t* format, ...);
+    template <typename... Args>
+    void Format(const char16_t* format, const Args&... args);
+    void FormatV(const char16_t* format, va_list args);
 
     // Writable pointer to at least n units (nullptr on failure, or when empty
     // and n == 0). CommitBuffer(-1) takes the length up to the first NUL.
@@ -196,6 +204,19 @@ private:
     CZV_TextBufferHeader* m_pBuffer = nullptr;
     friend class CZV_TextOps;
 };
+
+// Format arguments: the strings pass their characters, anything else passes
+// unchanged (an object cannot travel through "...").
+template <typename T>
+inline const T& ZV_FormatArgument(const T& value) { return value; }
+inline const char16_t* ZV_FormatArgument(const CZV_WideText& value) { return value.c_str(); }
+inline const char* ZV_FormatArgument(const CZV_ByteText& value) { return value.c_str(); }
+
+template <typename... Args>
+inline void CZV_WideText::Format(const char16_t* format, const Args&... args) {
+    void (CZV_WideText::*formatList)(const char16_t*, ...) = &CZV_WideText::Format;
+    (this->*formatList)(format, ZV_FormatArgument(args)...);
+}
 
 // Conversion to ANSI with the system code page (WideCharToMultiByte, CP_ACP,
 // no flags). Natively the code page is taken as UTF-8. Empty when the
