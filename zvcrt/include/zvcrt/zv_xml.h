@@ -47,9 +47,11 @@ public:
     CZV_ByteText GetTagName(bool qualified) const;
 
     // Sets the child's parent and appends it as kind 1; this element then owns
-    // it. false (child not adopted) when out of memory.
+    // it. false (child not adopted) when out of memory, or when child is null,
+    // already has a parent, or is this element or the root above it.
     bool AppendChild(CXML_ElementNode* child);
     // Appends a text node holding a copy of text (nothing for an empty text).
+    // true when a node was appended.
     bool AppendText(const CZV_WideText& text);
 
     int32_t CountChildren() const;                 // both kinds
@@ -71,25 +73,29 @@ public:
     CZV_WideText GetAttribute(CZV_ByteSpan qualifiedName) const;   // empty when none
     // Decimal value of the text (0 for empty) and true; false when none matches.
     bool GetAttributeInteger(CZV_ByteSpan qualifiedName, int32_t& value) const;
-    // Replaces the first match's value or appends a new attribute.
+    // Replaces the first match's value or appends a new attribute; a new
+    // attribute that cannot be allocated is left out.
     void SetAttribute(CZV_ByteSpan qualifiedName, const CZV_WideText& value);
     void SetAttributeInteger(CZV_ByteSpan qualifiedName, int32_t value);
 
-    // Writes the element and its subtree; nothing when stream is null.
-    void OutputStream(IZV_StreamWrite* stream) const;
+    // Writes the element and its subtree (no recursion, any depth); nothing
+    // when stream is null. true when the stream took every byte.
+    bool OutputStream(IZV_StreamWrite* stream) const;
 
     ~CXML_ElementNode();   // prefer Destroy(); both free the whole subtree
 
 private:
     CXML_ElementNode() = default;
-    struct Impl;
+    CXML_ElementNode(const CXML_ElementNode&) = delete;
+    CXML_ElementNode& operator=(const CXML_ElementNode&) = delete;
     friend struct CXML_Internal;
     // Private representation; the implementation owns it.
     CXML_ElementNode* m_pParent = nullptr;
     CZV_ByteText m_prefix;
     CZV_ByteText m_tag;
-    void* m_pAttributes = nullptr;
-    void* m_pChildren = nullptr;
+    void* m_pAttributes = nullptr;    // list of CXML_Attribute*
+    void* m_pChildren = nullptr;      // list of (node, kind)
+    int32_t m_nIndexInParent = -1;    // position in the parent's children, -1 for a root
 };
 
 // Parse entry points: the root element, owned by the caller, or nullptr.
