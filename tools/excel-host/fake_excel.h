@@ -1,0 +1,137 @@
+// fake_excel.h - a stand-in Excel application for in-process tests.
+//
+// COM objects of our own that answer the host's real interface identifiers
+// (IUnknown, IDispatch and the object's dual interface) and its member names
+// and numbers through IDispatch only. The application is built from a
+// workbook description (tools/excel-host/README.md). Every call is recorded,
+// references handed out are counted per object, and chosen calls can be
+// made to fail.
+//
+// Objects are owned by the CFakeExcel and live until it is destroyed, so a
+// test can inspect counts after the add-in let go. Every reference taken on
+// them must be released before the CFakeExcel dies. Single apartment: call
+// from the thread that created it.
+//
+// Object names used in the log and in failure keys, with [label] where an
+// instance is meant: _Application, Workbooks, _Workbook[Name], Sheets,
+// _Worksheet[Name], Chart[Name] (a chart sheet: E_NOINTERFACE for
+// _Worksheet), PageSetup[Sheet], Pages[Sheet], Range[Sheet!$A$1],
+// DocumentProperties, DocumentProperty[Title], FileDialog, _CommandBars,
+// CommandBar[Name], CommandBarControls[Owner], CommandBarControl[Caption]
+// (buttons and pop-ups alike), IRibbonControl[Id].
+#ifndef ZVR_TOOLS_FAKE_EXCEL_H
+#define ZVR_TOOLS_FAKE_EXCEL_H
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One recorded call.
+struct CFakeCall {
+    std::wstring object;              // "_Worksheet[Sheet1]"
+    std::wstring member;              // "Visible", "#123" for an unknown number, "QueryInterface", "Advise"
+    std::wstring kind;                // "get", "put", "method", "names" (GetIDsOfNames), "query", "advise", "unadvise"
+    std::vector<std::wstring> args;   // declared order: I4:1 I2:-1 BOOL:-1 BSTR:"x" R8:2 DISPATCH DISPATCH:null missing EMPTY;
+                                      // a put's value is the last; "query" carries the IID's name
+    LCID lcid = 0;
+    HRESULT result = S_OK;
+    // "_Application.Version get() lcid=0 -> 0x00000000"
+    std::wstring Text() const;
+};
+
+// References still held on one object.
+struct CFakeReference {
+    std::wstring object;
+    long count = 0;
+};
+
+// A snapshot of a command-bar control.
+struct CFakeControlInfo {
+    long type = 0;                    // 1 button, 10 pop-up
+    long id = 1;
+    std::wstring caption, tag, tooltip, onAction;
+    long style = 0, faceId = 0;
+    bool visible = true, enabled = true, beginGroup = false, temporary = false;
+    long faceWidth = 0, faceHeight = 0, faceBits = 0;   // of the last PasteFace (0: none)
+    int faceCount = 0;                // PasteFace calls that took a picture
+    int sinks = 0;                    // connected event sinks
+    std::vector<CFakeControlInfo> controls;   // a pop-up's items
+};
+
+// A snapshot of a command bar.
+struct CFakeBarInfo {
+    std::wstring name;
+    long position = 1, left = 0, rowIndex = 0;
+    bool visible = false, menuBar = false, temporary = false;
+    std::vector<CFakeControlInfo> controls;
+};
+
+class CFakeExcel {
+public:
+    // Builds the application from a description; null with *error set
+    // ("line 4: ...") when it cannot be read.
+    static std::unique_ptr<CFakeExcel> FromText(const std::wstring& description, std::wstring* error = nullptr);
+    // The same from a file (UTF-8, or UTF-16 with a byte-order mark).
+    static std::unique_ptr<CFakeExcel> FromFile(const std::wstring& path, std::wstring* error = nullptr);
+    ~CFakeExcel();
+    CFakeExcel(const CFakeExcel&) = delete;
+    CFakeExcel& operator=(const CFakeExcel&) = delete;
+
+    // The application object, borrowed (no reference is handed out: pass it
+    // on as the host does; whoever keeps it AddRefs it).
+    IDispatch* Application();
+    // A ribbon control stand-in with this Id and Tag: a new, counted
+    // reference the caller releases.
+    IDispatch* CreateRibbonControl(const std::wstring& id, const std::wstring& tag = std::wstring());
+
+    // --- call log
+    std::vector<CFakeCall> Calls() const;
+    // The calls whose "object.member" is key ("_Application.Version"), or
+    // whose interface name and member match ("_Worksheet.Visible" matches
+    // every worksheet).
+    std::vector<CFakeCall> CallsTo(const std::wstring& key) const;
+    std::wstring CallLogText() const;   // one Text() per line
+    void ClearCalls();
+
+    // --- references
+    long OutstandingReferences() const;            // sum over every object handed out
+    std::vector<CFakeReference> References() const; // objects whose count is not 0
+    long OverReleases() const;                      // Release calls on an object that held none
+
+    // --- failures
+    // Makes calls matching key ("Interface.Member" or "Interface[label].Member",
+    // as CallsTo) return hr: every one when nth is 0, else only the nth
+    // matching call from now on (1-based). "X.QueryInterface" fails queries for
+    // the object's own interfaces (not IUnknown/IDispatch).
+    void FailCall(const std::wstring& key, HRESULT hr, int nth = 0);
+    void ClearFailures();
+
+    // --- state
+    void SetVersion(const std::wstring& version);
+    void SetHwnd(long hwnd);
+    size_t WorkbookCount() const;
+    bool WorkbookSaved(size_t index = 0) const;          // 0-based; false when absent
+    std::wstring WorkbookFullName(size_t index = 0) const;
+    long SheetVisible(const std::wstring& sheet, size_t workbook = 0) const;   // as Visible reads; 0 when absent
+    std::wstring FileDialogInitialFileName() const;      // last put, "" when none
+    int FileDialogShows() const;                         // Show calls so far
+    std::vector<CFakeBarInfo> CommandBars() const;       // in collection order; the menu bar first
+    // The bar of that name; false when there is none.
+    bool FindCommandBar(const std::wstring& name, CFakeBarInfo* bar) const;
+    // Fires Click on every sink connected to the control at path: the bar's
+    // name, then 1-based positions or captions down through pop-ups, joined
+    // by '/' ("Worksheet Menu Bar/Zarvo PDF/1"). cancelDefault receives the
+    // value the sinks left (false going in). E_INVALIDARG for a wrong path.
+    HRESULT ClickControl(const std::wstring& path, bool* cancelDefault = nullptr);
+
+    struct CModel;   // the internals (fake_excel.cpp)
+
+private:
+    CFakeExcel();
+    std::unique_ptr<CModel> m_model;
+};
+
+#endif  // ZVR_TOOLS_FAKE_EXCEL_H

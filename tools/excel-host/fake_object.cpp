@@ -1,0 +1,348 @@
+#include "fake_object.h"
+
+#include <ocidl.h>
+
+#include <cwchar>
+
+#include "HostIds.h"
+
+namespace {
+
+bool SameText(const std::wstring& a, const wchar_t* b) { return lstrcmpiW(a.c_str(), b) == 0; }
+
+std::wstring HexResult(HRESULT hr) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+}  // namespace
+
+std::wstring CFakeCall::Text() const {
+    std::wstring line = object + L"." + member + L" " + kind + L"(";
+    for (size_t i = 0; i < args.size(); ++i) line += (i ? L", " : L"") + args[i];
+    wchar_t tail[48];
+    std::swprintf(tail, 48, L") lcid=%lu -> ", static_cast<unsigned long>(lcid));
+    return line + tail + HexResult(result);
+}
+
+bool FakeKeyMatches(const std::wstring& key, const std::wstring& iface, const std::wstring& label,
+                    const std::wstring& member) {
+    if (key == iface + L"." + member) return true;
+    return key == iface + L"[" + label + L"]." + member;
+}
+
+HRESULT CFakeState::FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member) {
+    HRESULT hr = S_OK;
+    for (Failure& rule : failures) {
+        if (!FakeKeyMatches(rule.key, iface, label, member)) continue;
+        ++rule.seen;
+        if (hr == S_OK && (rule.nth == 0 || rule.seen == rule.nth)) hr = rule.hr;
+    }
+    return hr;
+}
+
+std::wstring FakeDescribeArg(const VARIANT& value) {
+    wchar_t text[64];
+    if (value.vt & VT_BYREF) {
+        VARIANT inner;
+        VariantInit(&inner);
+        switch (value.vt & ~VT_BYREF) {
+        case VT_BOOL: inner.vt = VT_BOOL; inner.boolVal = value.pboolVal ? *value.pboolVal : 0; break;
+        case VT_I4: inner.vt = VT_I4; inner.lVal = value.plVal ? *value.plVal : 0; break;
+        case VT_I2: inner.vt = VT_I2; inner.iVal = value.piVal ? *value.piVal : 0; break;
+        case VT_BSTR: inner.vt = VT_BSTR; inner.bstrVal = value.pbstrVal ? *value.pbstrVal : nullptr; break;
+        case VT_VARIANT: if (value.pvarVal) return L"BYREF " + FakeDescribeArg(*value.pvarVal); break;
+        default: return L"BYREF";
+        }
+        return L"BYREF " + FakeDescribeArg(inner);
+    }
+    switch (value.vt) {
+    case VT_EMPTY: return L"EMPTY";
+    case VT_NULL: return L"NULL";
+    case VT_I2: std::swprintf(text, 64, L"I2:%d", value.iVal); return text;
+    case VT_I4: std::swprintf(text, 64, L"I4:%ld", static_cast<long>(value.lVal)); return text;
+    case VT_INT: std::swprintf(text, 64, L"INT:%d", value.intVal); return text;
+    case VT_UI4: std::swprintf(text, 64, L"UI4:%lu", static_cast<unsigned long>(value.ulVal)); return text;
+    case VT_R8: std::swprintf(text, 64, L"R8:%g", value.dblVal); return text;
+    case VT_BOOL: std::swprintf(text, 64, L"BOOL:%d", value.boolVal); return text;
+    case VT_BSTR: return L"BSTR:\"" + std::wstring(value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal)) + L"\"";
+    case VT_DISPATCH: return value.pdispVal ? L"DISPATCH" : L"DISPATCH:null";
+    case VT_UNKNOWN: return value.punkVal ? L"UNKNOWN" : L"UNKNOWN:null";
+    case VT_ERROR:
+        if (value.scode == DISP_E_PARAMNOTFOUND) return L"missing";
+        std::swprintf(text, 64, L"ERROR:0x%08lX", static_cast<unsigned long>(value.scode));
+        return text;
+    default: std::swprintf(text, 64, L"VT:%u", value.vt); return text;
+    }
+}
+
+std::wstring FakeIidName(REFIID iid) {
+    using namespace ZvrHost;
+    struct Known { const IID* iid; const wchar_t* name; };
+    static const Known known[] = {
+        {&IID_IUnknown, L"IUnknown"}, {&IID_IDispatch, L"IDispatch"},
+        {&IID__Application, L"_Application"}, {&IID__Workbook, L"_Workbook"}, {&IID_Workbooks, L"Workbooks"},
+        {&IID_Sheets, L"Sheets"}, {&IID__Worksheet, L"_Worksheet"}, {&IID_PageSetup, L"PageSetup"},
+        {&IID_Pages, L"Pages"}, {&IID_Range, L"Range"}, {&IID_FileDialog, L"FileDialog"},
+        {&IID_DocumentProperties, L"DocumentProperties"}, {&IID_DocumentProperty, L"DocumentProperty"},
+        {&IID__CommandBars, L"_CommandBars"}, {&IID_CommandBar, L"CommandBar"},
+        {&IID_CommandBarControls, L"CommandBarControls"}, {&IID_CommandBarControl, L"CommandBarControl"},
+        {&IID_CommandBarPopup, L"CommandBarPopup"}, {&IID__CommandBarButton, L"_CommandBarButton"},
+        {&DIID__CommandBarButtonEvents, L"_CommandBarButtonEvents"}, {&IID_IRibbonControl, L"IRibbonControl"},
+        {&IID_IConnectionPointContainer, L"IConnectionPointContainer"}, {&IID_IConnectionPoint, L"IConnectionPoint"},
+    };
+    for (const Known& k : known)
+        if (IsEqualIID(iid, *k.iid)) return k.name;
+    wchar_t text[40] = L"";
+    StringFromGUID2(iid, text, 40);
+    return text;
+}
+
+bool CFakeInvocation::Missing(size_t i) const {
+    if (i >= args.size()) return true;
+    const VARIANT& v = *args[i];
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+
+const VARIANT& CFakeInvocation::Value(size_t i) const {
+    const VARIANT& v = *args[i];
+    if (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) return *v.pvarVal;
+    return v;
+}
+
+HRESULT CFakeInvocation::Coerce(const VARIANT& value, VARTYPE type, VARIANT* out, size_t position) const {
+    VariantInit(out);
+    HRESULT hr = VariantChangeType(out, const_cast<VARIANT*>(&value), 0, type);
+    if (FAILED(hr)) {
+        if (argError) *argError = static_cast<UINT>(args.size() - 1 - position);
+        return DISP_E_TYPEMISMATCH;
+    }
+    return S_OK;
+}
+
+HRESULT CFakeInvocation::Long(size_t i, long* out) const {
+    VARIANT v;
+    HRESULT hr = Coerce(Value(i), VT_I4, &v, i);
+    if (SUCCEEDED(hr)) *out = v.lVal;
+    return hr;
+}
+
+HRESULT CFakeInvocation::Text(size_t i, std::wstring* out) const {
+    VARIANT v;
+    HRESULT hr = Coerce(Value(i), VT_BSTR, &v, i);
+    if (SUCCEEDED(hr)) {
+        out->assign(v.bstrVal ? v.bstrVal : L"", SysStringLen(v.bstrVal));
+        VariantClear(&v);
+    }
+    return hr;
+}
+
+HRESULT CFakeInvocation::Bool(size_t i, bool* out) const {
+    VARIANT v;
+    HRESULT hr = Coerce(Value(i), VT_BOOL, &v, i);
+    if (SUCCEEDED(hr)) *out = v.boolVal != VARIANT_FALSE;
+    return hr;
+}
+
+HRESULT CFakeInvocation::PutLong(long* out) const { return Long(args.size() - 1, out); }
+HRESULT CFakeInvocation::PutText(std::wstring* out) const { return Text(args.size() - 1, out); }
+HRESULT CFakeInvocation::PutBool(bool* out) const { return Bool(args.size() - 1, out); }
+
+HRESULT CFakeInvocation::ReturnLong(long value) const {
+    result->vt = VT_I4;
+    result->lVal = value;
+    return S_OK;
+}
+
+HRESULT CFakeInvocation::ReturnBool(bool value) const {
+    result->vt = VT_BOOL;
+    result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CFakeInvocation::ReturnText(const std::wstring& text) const {
+    BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!b) return E_OUTOFMEMORY;
+    result->vt = VT_BSTR;
+    result->bstrVal = b;
+    return S_OK;
+}
+
+HRESULT CFakeInvocation::ReturnDouble(double value) const {
+    result->vt = VT_R8;
+    result->dblVal = value;
+    return S_OK;
+}
+
+HRESULT CFakeInvocation::ReturnObject(CFakeObject* object) const {
+    result->vt = VT_DISPATCH;
+    result->pdispVal = object;
+    if (object) object->AddRef();
+    return S_OK;
+}
+
+CFakeObject::CFakeObject(CFakeState& state, std::wstring iface, std::wstring label, std::vector<IID> iids)
+    : m_state(state), m_iface(std::move(iface)), m_label(std::move(label)), m_iids(std::move(iids)) {}
+
+void CFakeObject::AddMember(std::wstring name, DISPID id, WORD kinds, unsigned required, unsigned optional,
+                            CFakeHandler handler) {
+    m_members.push_back(CFakeMember{std::move(name), id, kinds, required, optional, std::move(handler)});
+}
+
+std::wstring CFakeObject::Name() const { return m_label.empty() ? m_iface : m_iface + L"[" + m_label + L"]"; }
+
+size_t CFakeObject::Log(const std::wstring& member, const std::wstring& kind, std::vector<std::wstring> args,
+                        LCID lcid) {
+    CFakeCall call;
+    call.object = Name();
+    call.member = member;
+    call.kind = kind;
+    call.args = std::move(args);
+    call.lcid = lcid;
+    m_state.calls.push_back(std::move(call));
+    return m_state.calls.size() - 1;
+}
+
+STDMETHODIMP CFakeObject::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+        *out = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    for (const IID& own : m_iids) {
+        if (!IsEqualIID(iid, own)) continue;
+        size_t entry = Log(L"QueryInterface", L"query", {FakeIidName(iid)}, 0);
+        HRESULT hr = m_state.FailureFor(m_iface, m_label, L"QueryInterface");
+        m_state.calls[entry].result = hr;
+        if (FAILED(hr)) return hr;
+        *out = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (void* extra = ExtraInterface(iid)) {
+        *out = extra;
+        return S_OK;
+    }
+    // Queries for interfaces this object does not have are part of the
+    // record too (a chart sheet asked for _Worksheet).
+    size_t entry = Log(L"QueryInterface", L"query", {FakeIidName(iid)}, 0);
+    m_state.calls[entry].result = E_NOINTERFACE;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CFakeObject::AddRef() { return static_cast<ULONG>(++m_refs); }
+
+STDMETHODIMP_(ULONG) CFakeObject::Release() {
+    // The object lives as long as the application; a count that would go
+    // below zero is a fault of the caller, recorded instead of freeing.
+    if (m_refs <= 0) {
+        ++m_state.overReleases;
+        return 0;
+    }
+    return static_cast<ULONG>(--m_refs);
+}
+
+STDMETHODIMP CFakeObject::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+STDMETHODIMP CFakeObject::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info) *info = nullptr;
+    return DISP_E_BADINDEX;
+}
+
+STDMETHODIMP CFakeObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
+    if (!names || !ids || count == 0) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    const wchar_t* name = names[0] ? names[0] : L"";
+    size_t entry = Log(name, L"names", {}, lcid);
+    HRESULT hr = DISP_E_UNKNOWNNAME;
+    for (const CFakeMember& m : m_members) {
+        if (SameText(m.name, name)) {
+            ids[0] = m.id;
+            hr = S_OK;
+            break;
+        }
+    }
+    // Named arguments are not served: the add-in passes arguments by position.
+    if (hr == S_OK && count > 1) hr = DISP_E_UNKNOWNNAME;
+    m_state.calls[entry].result = hr;
+    return hr;
+}
+
+STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                 EXCEPINFO*, UINT* argError) {
+    if (!params) return E_INVALIDARG;
+    const CFakeMember* member = nullptr;
+    for (const CFakeMember& m : m_members)
+        if (m.id == id) member = &m;
+
+    CFakeInvocation call;
+    call.lcid = lcid;
+    call.argError = argError;
+    // Declared order is the reverse of rgvarg; a put's value comes as the
+    // named DISPID_PROPERTYPUT argument, which is rgvarg[0].
+    for (UINT i = params->cArgs; i > 0; --i) call.args.push_back(&params->rgvarg[i - 1]);
+    std::vector<std::wstring> described;
+    for (const VARIANT* v : call.args) described.push_back(FakeDescribeArg(*v));
+
+    std::wstring memberName;
+    if (member) {
+        memberName = member->name;
+    } else {
+        wchar_t text[16];
+        std::swprintf(text, 16, L"#%ld", static_cast<long>(id));
+        memberName = text;
+    }
+    const wchar_t* kindName = (flags & DISPATCH_PROPERTYPUT) ? L"put"
+                              : (flags & DISPATCH_PROPERTYGET) && !(flags & DISPATCH_METHOD) ? L"get"
+                              : (flags & DISPATCH_METHOD) && !(flags & DISPATCH_PROPERTYGET) ? L"method"
+                                                                                            : L"get/method";
+    size_t entry = Log(memberName, kindName, described, lcid);
+    auto finish = [&](HRESULT hr) {
+        m_state.calls[entry].result = hr;
+        return hr;
+    };
+    if (!member) return finish(DISP_E_MEMBERNOTFOUND);
+
+    // The kind of the call: a put needs its named argument, a get or a
+    // method must be one the member is.
+    if (flags & DISPATCH_PROPERTYPUT) {
+        if (!(member->kinds & DISPATCH_PROPERTYPUT)) return finish(DISP_E_MEMBERNOTFOUND);
+        if (params->cNamedArgs != 1 || !params->rgdispidNamedArgs ||
+            params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT || params->cArgs < 1)
+            return finish(DISP_E_PARAMNOTOPTIONAL);
+        call.kind = DISPATCH_PROPERTYPUT;
+        call.putValue = &params->rgvarg[0];
+    } else if ((flags & DISPATCH_PROPERTYGET) && (member->kinds & DISPATCH_PROPERTYGET)) {
+        call.kind = DISPATCH_PROPERTYGET;
+    } else if ((flags & DISPATCH_METHOD) && (member->kinds & DISPATCH_METHOD)) {
+        call.kind = DISPATCH_METHOD;
+    } else {
+        return finish(DISP_E_MEMBERNOTFOUND);
+    }
+    if (params->cNamedArgs > 0 && call.kind != DISPATCH_PROPERTYPUT) return finish(DISP_E_NONAMEDARGS);
+
+    HRESULT injected = m_state.FailureFor(m_iface, m_label, memberName);
+    if (FAILED(injected)) return finish(injected);
+
+    size_t given = call.args.size() - (call.IsPut() ? 1 : 0);
+    if (given < member->required || given > member->required + member->optional)
+        return finish(DISP_E_BADPARAMCOUNT);
+    for (size_t i = 0; i < member->required && i < given; ++i)
+        if (call.Missing(i)) return finish(DISP_E_PARAMNOTOPTIONAL);
+
+    VARIANT scratch;
+    VariantInit(&scratch);
+    if (result) VariantInit(result);
+    call.result = result ? result : &scratch;
+    HRESULT hr = member->handler(call);
+    if (FAILED(hr)) VariantClear(call.result);
+    VariantClear(&scratch);
+    return finish(hr);
+}

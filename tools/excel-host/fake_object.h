@@ -1,0 +1,136 @@
+// fake_object.h - the generic dispatch object behind every stand-in host
+// object: a table of members served through GetIDsOfNames and Invoke, a
+// per-object reference count, the shared call log and failure rules.
+#ifndef ZVR_TOOLS_FAKE_OBJECT_H
+#define ZVR_TOOLS_FAKE_OBJECT_H
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_excel.h"
+
+class CFakeObject;
+
+// Log, failure rules and every object made, shared by one application.
+struct CFakeState {
+    struct Failure {
+        std::wstring key;
+        HRESULT hr;
+        int nth;
+        int seen = 0;
+    };
+    std::vector<CFakeCall> calls;
+    std::vector<Failure> failures;
+    std::vector<std::unique_ptr<CFakeObject>> objects;   // owned for the application's lifetime
+    long overReleases = 0;
+
+    // The failure to inject for this call, or S_OK (counts nth matches).
+    HRESULT FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member);
+    // Adopts an object; returns it.
+    template <class T>
+    T* Own(T* object) {
+        objects.emplace_back(object);
+        return object;
+    }
+};
+
+// True when key names this object and member ("Iface.Member" or "Iface[label].Member").
+bool FakeKeyMatches(const std::wstring& key, const std::wstring& iface, const std::wstring& label,
+                    const std::wstring& member);
+std::wstring FakeDescribeArg(const VARIANT& value);
+std::wstring FakeIidName(REFIID iid);
+
+// One call's arguments, in declared order.
+class CFakeInvocation {
+public:
+    WORD kind = DISPATCH_PROPERTYGET;     // the one kind served: get, put or method
+    LCID lcid = 0;
+    std::vector<const VARIANT*> args;     // declared order
+    const VARIANT* putValue = nullptr;    // the value of a put
+    VARIANT* result = nullptr;            // never null (a scratch value when the caller passed none)
+    UINT* argError = nullptr;
+
+    bool IsPut() const { return kind == DISPATCH_PROPERTYPUT; }
+    size_t Count() const { return args.size(); }
+    // Absent, or passed as "missing".
+    bool Missing(size_t i) const;
+    // The argument's value with any by-reference step taken.
+    const VARIANT& Value(size_t i) const;
+    // Coercions; DISP_E_TYPEMISMATCH (argError set) when the argument does not convert.
+    HRESULT Long(size_t i, long* out) const;
+    HRESULT Text(size_t i, std::wstring* out) const;
+    HRESULT Bool(size_t i, bool* out) const;
+    HRESULT PutLong(long* out) const;
+    HRESULT PutText(std::wstring* out) const;
+    HRESULT PutBool(bool* out) const;
+
+    HRESULT ReturnLong(long value) const;
+    HRESULT ReturnBool(bool value) const;
+    HRESULT ReturnText(const std::wstring& text) const;
+    HRESULT ReturnDouble(double value) const;
+    // A new reference on object (VT_DISPATCH; null gives VT_DISPATCH null).
+    HRESULT ReturnObject(CFakeObject* object) const;
+
+private:
+    HRESULT Coerce(const VARIANT& value, VARTYPE type, VARIANT* out, size_t position) const;
+};
+
+using CFakeHandler = std::function<HRESULT(CFakeInvocation&)>;
+
+struct CFakeMember {
+    std::wstring name;
+    DISPID id;
+    WORD kinds;          // DISPATCH_PROPERTYGET / PROPERTYPUT / METHOD, or-ed
+    unsigned required;   // arguments a get or method needs
+    unsigned optional;   // further arguments it accepts
+    CFakeHandler handler;
+};
+
+class CFakeObject : public IDispatch {
+public:
+    // iface: name in the log; iids: the interfaces answered beside IUnknown
+    // and IDispatch.
+    CFakeObject(CFakeState& state, std::wstring iface, std::wstring label, std::vector<IID> iids);
+    virtual ~CFakeObject() = default;
+
+    void AddMember(std::wstring name, DISPID id, WORD kinds, unsigned required, unsigned optional, CFakeHandler handler);
+    void SetLabel(std::wstring label) { m_label = std::move(label); }
+    const std::wstring& Label() const { return m_label; }
+    const std::wstring& Iface() const { return m_iface; }
+    std::wstring Name() const;   // Iface[label]
+    long References() const { return m_refs; }
+    CFakeState& State() { return m_state; }
+
+    // IUnknown
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    // IDispatch
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argError) override;
+
+protected:
+    // Interfaces beyond the dispatch ones (connection points): a pointer
+    // already AddRef'd, or null.
+    virtual void* ExtraInterface(REFIID iid) { return nullptr; }
+    // Appends a call to the log and returns its index.
+    size_t Log(const std::wstring& member, const std::wstring& kind, std::vector<std::wstring> args, LCID lcid);
+
+private:
+    CFakeState& m_state;
+    std::wstring m_iface;
+    std::wstring m_label;
+    std::vector<IID> m_iids;
+    std::vector<CFakeMember> m_members;
+    long m_refs = 0;
+};
+
+#endif  // ZVR_TOOLS_FAKE_OBJECT_H
