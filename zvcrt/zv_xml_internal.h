@@ -167,7 +167,7 @@ bool XML_ListReserveOne(void*& list, uint32_t entrySize);
 
 template <typename T>
 inline T* XML_ListEntries(void* list) {
-    return reinterpret_cast<T*>(static_cast<char*>(list) + sizeof(CXML_ListHeader));
+    return list ? reinterpret_cast<T*>(static_cast<char*>(list) + sizeof(CXML_ListHeader)) : nullptr;
 }
 inline int32_t XML_ListCount(const void* list) {
     return list ? static_cast<const CXML_ListHeader*>(list)->m_nCount : 0;

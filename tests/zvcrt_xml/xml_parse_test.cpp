@@ -1,0 +1,221 @@
+// The parser on a table of documents covering every construct, through the
+// buffer accessor and through the stream accessor with tiny and real blocks.
+#include "xml_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Byte strings may hold NUL bytes.
+#define B(literal) std::string(literal, sizeof(literal) - 1)
+
+struct ParseCase {
+    const char* name;
+    std::string input;
+    const char* expected;   // DumpTree form
+};
+
+const ParseCase kCases[] = {
+    // Element forms
+    {"empty element tag", B("<a/>"), "(|a)"},
+    {"start tag then end tag", B("<a></a>"), "(|a)"},
+    {"white space inside tags", B("<a \t\r\n x = '1'\n/>"), "(|a @|x=\"1\")"},
+    {"input ends in start tag", B("<a x='1'"), "(|a @|x=\"1\")"},
+    {"input ends in value", B("<a x='unterminated"), "(|a @|x=\"unterminated\")"},
+    {"input ends in child start tag", B("<a><b x='1' "), "(|a (|b @|x=\"1\"))"},
+    {"byte after / not examined", B("<a/x<b/>"), "(|a)"},
+    {"everything after the root ignored", B("<a/><b/>junk"), "(|a)"},
+    // Before the root
+    {"declaration, comment and BOM skipped",
+     B("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- note -->\r\n<root/>"), "(|root)"},
+    {"doctype ended by -->", B("<!DOCTYPE r --><r/>"), "(|r)"},
+    {"doctype without --> consumes all", B("<!DOCTYPE r><r/>"), "none"},
+    {"top-level <!--> ends at its own -->", B("<!--><r/>"), "(|r)"},
+    {"several declarations", B("<?a?><?b ?? ?><r/>"), "(|r)"},
+    // No element
+    {"no < at all", B("just text"), "none"},
+    {"empty input", B(""), "none"},
+    {"end tag first", B("</a><b/>"), "none"},
+    {"< without a name", B("< a/>"), "none"},
+    {"< at the very end", B("text <"), "none"},
+    {"UTF-16 input", B("\xFF\xFE<\0a\0/\0>\0"), "none"},
+    {"root with a bad byte after attributes", B("<a x='1' ?>"), "none"},
+    // Names
+    {"prefixes on element and attributes", B("<ns:r ns:a='1' b='2'><ns:c/></ns:r>"),
+     "(ns|r @ns|a=\"1\" @|b=\"2\" (ns|c))"},
+    {"last colon wins", B("<p:q:r a:b:c='1' :d='2'/>"), "(q|r @b|c=\"1\" @|d=\"2\")"},
+    {"two colons in a row", B("<a::b/>"), "(|b)"},
+    {"name of a lone colon", B("<:/>"), "(|)"},
+    {"name may start with a digit", B("<1a/>"), "(|1a)"},
+    {"UTF-8 bytes in names kept", B("<\xC3\xA9l \xC3\xA9='1'/>"), "(|\xC3\xA9l @|\xC3\xA9=\"1\")"},
+    // Attributes
+    {"both quote kinds", B("<a x='1' y=\"2\"/>"), "(|a @|x=\"1\" @|y=\"2\")"},
+    {"second attribute of a name replaces", B("<a x='1' y='2' x='3'/>"), "(|a @|x=\"3\" @|y=\"2\")"},
+    {"unprefixed name replaces a prefixed one", B("<a p:x='1' x='2'/>"), "(|a @p|x=\"2\")"},
+    {"prefixed name does not replace unprefixed", B("<a x='1' p:x='2'/>"), "(|a @|x=\"1\" @p|x=\"2\")"},
+    {"name without = then >", B("<a x>t</a>"), "(|a \"t\")"},
+    {"name without = then />", B("<a k='v' x/>"), "(|a @|k=\"v\")"},
+    {"unquoted value is empty, word dropped", B("<a x=y/>"), "(|a @|x=\"\")"},
+    {"unquoted value and another attribute", B("<a x=y z='2'/>"), "none"},
+    {"other quote and references in value", B("<a v='say \"hi\" &amp; &#x41;&#66;'/>"),
+     "(|a @|v=\"say \\u0022hi\\u0022 & AB\")"},
+    {"line ends in value kept", B("<a v='l1\r\n\tl2'/>"), "(|a @|v=\"l1\\u000D\\u000A\\u0009l2\")"},
+    {"empty value", B("<a v=''/>"), "(|a @|v=\"\")"},
+    {"reference runs past the quote to the end", B("<a v='&lt'/>"), "(|a @|v=\"\\u0000\")"},
+    // Content
+    {"text, child, text trimmed", B("<a> one <b/> two </a>"), "(|a \"one\" (|b) \"two\")"},
+    {"white space alone gives no text", B("<a>\n  <b/>\n  <c/>\n</a>"), "(|a (|b) (|c))"},
+    {"comment loses text before it", B("<a>lost<!-- c -->kept</a>"), "(|a \"kept\")"},
+    {"CDATA gives no text", B("<a>x<![CDATA[hidden]]>y</a>"), "(|a \"y\")"},
+    {"CDATA ends at first ]]>", B("<a><![CDATA[x]]]>after</a>"), "(|a \"after\")"},
+    {"CDATA with ]] > inside", B("<a><![CDATA[ ]] > ]]>t</a>"), "(|a \"t\")"},
+    {"comment ending --->", B("<a><!-- x --->t</a>"), "(|a \"t\")"},
+    {"other <! declaration skipped to >", B("<a>x<!ELEMENT y>z</a>"), "(|a \"z\")"},
+    {"unterminated comment consumes the rest", B("<a>x<!-- never closed"), "(|a)"},
+    {"processing instruction keeps text", B("<a>x<?pi data?>y</a>"), "(|a \"xy\")"},
+    {"input ends in content", B("<a><b>partial text"), "(|a (|b \"partial text\"))"},
+    {"end tag names not matched", B("<a><b>x</c>y</a>"), "(|a (|b \"x\") \"y\")"},
+    {"end tag with spaces", B("<a><b></b  >t</a>"), "(|a (|b) \"t\")"},
+    {"empty end tag closes", B("<a><b>t</>u</a>"), "(|a (|b \"t\") \"u\")"},
+    {"child with empty name", B("<a>x< y</a>"), "(|a \"x\" \" y\")"},
+    {"dropped child, parent goes on", B("<r><a x='1' ?>inner</a><b/></r>"), "(|r \">inner\")"},
+    {"leading control bytes skipped", B("<a>\x01\x02x\x01</a>"), "(|a \"x\\u0001\")"},
+    {"comment then text trimmed", B("<a>\n<!-- c -->\n text \n</a>"), "(|a \"text\")"},
+    // References
+    {"named and numeric references", B("<a>&lt;&amp;&#x20;&#65;&bogus;Z</a>"), "(|a \"<& A\\u0000Z\")"},
+    {"quote references", B("<a>&quot;&apos;&gt;</a>"), "(|a \"\\u0022'>\")"},
+    {"trailing references trimmed", B("<a>x&#x20;&#9;&#0;</a>"), "(|a \"x\")"},
+    {"leading reference kept", B("<a>&#x20;x</a>"), "(|a \" x\")"},
+    {"references above the BMP", B("<a v='&#x1F600;&#xD800;'/>"), "(|a @|v=\"\\uD83D\\uDE00\\uD800\")"},
+    {"too large code points dropped", B("<a v='&#x110000;&#99999999999999999999;&#xFFFFFFFFF1;x'/>"),
+     "(|a @|v=\"x\")"},
+    {"numeric references without digits", B("<a v='&#;&#x;&;'/>"), "(|a @|v=\"\\u0000\\u0000\\u0000\")"},
+    {"other bytes inside numeric references ignored", B("<a v='&#6z5;&#xg4h1;'/>"), "(|a @|v=\"AA\")"},
+    {"upper-case X reads as decimal", B("<a v='&#X41;'/>"), "(|a @|v=\")\")"},
+    {"reference ends with the input", B("<a>&amp"), "(|a \"&\")"},
+    // UTF-8 decoder
+    {"two, three and four byte forms", B("<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>"),
+     "(|a \"\\u00E9\\u20AC\\uD83D\\uDE00\")"},
+    {"overlong form and stray continuation", B("<a>\xC1\x81\x80Z</a>"), "(|a \"AZ\")"},
+    {"FE and FF ignored", B("<a>x\xFE\xFFy</a>"), "(|a \"xy\")"},
+    {"five and six byte forms beyond U+10FFFF dropped", B("<a>\xF8\x88\x80\x80\x80\xFC\x84\x80\x80\x80\x80y</a>"),
+     "(|a \"y\")"},
+    {"ASCII byte cuts a sequence", B("<a>\xE2\x82x</a>"), "(|a \"x\")"},
+    {"encoded surrogate kept as one unit", B("<a>\xED\xA0\x80</a>"), "(|a \"\\uD800\")"},
+    // A bit of everything
+    {"language file", B("<?xml version=\"1.0\"?>\r\n<Language name=\"Deutsch\">\r\n"
+                        "  <Strings>\r\n    <String id=\"5109\" text=\"Zarvo &amp; Co\"/>\r\n"
+                        "    <String id=\"1\" text=\"\xC3\x9C\"/>\r\n  </Strings>\r\n"
+                        "  <Dialogs><Dialog id=\"101\"><Control id=\"1\" text=\"OK\"/></Dialog></Dialogs>\r\n"
+                        "</Language>\r\n"),
+     "(|Language @|name=\"Deutsch\" (|Strings (|String @|id=\"5109\" @|text=\"Zarvo & Co\") "
+     "(|String @|id=\"1\" @|text=\"\\u00DC\")) (|Dialogs (|Dialog @|id=\"101\" (|Control @|id=\"1\" "
+     "@|text=\"OK\"))))"},
+};
+
+const uint32_t kBlockSizes[] = {1, 2, 3, 7, 32768};
+
+TEST(XmlParse, DocumentsThroughBufferAndStreamBlocks) {
+    for (const ParseCase& row : kCases) {
+        CXML_ElementNode* root = CXML_ParseBuffer(row.input.data(), static_cast<uint32_t>(row.input.size()));
+        EXPECT_EQ(DumpTree(root), row.expected) << "buffer: " << row.name;
+        if (root)
+            root->Destroy();
+        for (uint32_t blockSize : kBlockSizes) {
+            CXML_ElementNode* streamed = ParseThroughStream(row.input, blockSize);
+            EXPECT_EQ(DumpTree(streamed), row.expected) << "stream, blocks of " << blockSize << ": " << row.name;
+            if (streamed)
+                streamed->Destroy();
+        }
+    }
+}
+
+TEST(XmlParse, EveryDocumentKeepsTheRoundTripProperties) {
+    for (const ParseCase& row : kCases) {
+        const std::string failure =
+            CheckXmlInput(reinterpret_cast<const uint8_t*>(row.input.data()), row.input.size());
+        EXPECT_EQ(failure, "") << row.name;
+    }
+}
+
+TEST(XmlParse, ParentLinksAndKinds) {
+    const std::string doc = "<r>t<a/><b><c/></b></r>";
+    CXML_ElementNode* root = CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size()));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    ASSERT_EQ(root->CountChildren(), 3);
+    EXPECT_EQ(root->GetChildKind(0), ZV_XML_CHILD_TEXT);
+    EXPECT_EQ(root->GetChildKind(1), ZV_XML_CHILD_ELEMENT);
+    CXML_ElementNode* b = root->GetElement(2);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetParent(), root);
+    ASSERT_NE(b->GetElement(0), nullptr);
+    EXPECT_EQ(b->GetElement(0)->GetParent(), b);
+    root->Destroy();
+}
+
+TEST(XmlParse, NullInputs) {
+    EXPECT_EQ(CXML_ParseBuffer(nullptr, 10), nullptr);
+    EXPECT_EQ(CXML_ParseStream(nullptr), nullptr);
+    EXPECT_EQ(CXML_ParseStream(nullptr, 7), nullptr);
+}
+
+TEST(XmlParse, StreamBlocksNeverExceedTheLimit) {
+    // A document larger than one real block: reads are capped at 32768 bytes
+    // (and at the small limit asked for), and the tree is the same.
+    std::string doc = "<r>";
+    for (int i = 0; i < 5000; ++i)
+        doc += "<String id=\"" + std::to_string(i) + "\" text=\"value number " + std::to_string(i) + "\"/>\r\n";
+    doc += "</r>";
+    ASSERT_GT(doc.size(), 3u * 32768u);
+    CXML_ElementNode* expected = CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size()));
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(expected->CountChildren(), 5000);
+
+    struct Row {
+        const char* name;
+        uint32_t asked;
+        uint32_t cap;
+    } rows[] = {
+        {"default blocks", 0, 32768},
+        {"blocks of 7", 7, 7},
+        {"zero is taken as 1", 1, 1},
+        {"above 32768 is taken as 32768", 1u << 20, 32768},
+    };
+    for (const Row& row : rows) {
+        CMemoryFileRead* stream = new CMemoryFileRead(doc);
+        CXML_ElementNode* root = row.asked ? CXML_ParseStream(stream, row.asked) : CXML_ParseStream(stream);
+        EXPECT_EQ(stream->LargestRead(), row.cap) << row.name;
+        EXPECT_EQ(stream->ReadCount(), (doc.size() + row.cap - 1) / row.cap) << row.name;
+        EXPECT_EQ(stream->References(), 1) << row.name << ": the parse must not keep or release the stream";
+        EXPECT_EQ(DumpTree(root), DumpTree(expected)) << row.name;
+        if (root)
+            root->Destroy();
+        stream->Release();
+    }
+    expected->Destroy();
+}
+
+TEST(XmlParse, ShortReadsNeverExposeStaleBytes) {
+    // A stream that delivers fewer bytes than asked (a file that shrank): the
+    // parser sees only what was delivered, and ends where the stream stops.
+    const std::string doc = "<a x='1'><b/><c/></a>";
+    CMemoryFileRead* stream = new CMemoryFileRead(doc);
+    stream->ShortReadsBy(4);
+    CXML_ElementNode* root = CXML_ParseStream(stream, 8);
+    // Blocks of 4 real bytes each: "<a x", "'1'>", "<b/>", "<c/>", "</a>"
+    // at offsets 0, 4, 8, ... since each block starts past the previous one.
+    EXPECT_EQ(DumpTree(root), "(|a @|x=\"1\" (|b) (|c))");
+    if (root)
+        root->Destroy();
+    stream->Release();
+
+    CMemoryFileRead* empty = new CMemoryFileRead(doc);
+    empty->ShortReadsBy(100);
+    EXPECT_EQ(CXML_ParseStream(empty, 8), nullptr);
+    empty->Release();
+}
+
+}  // namespace
