@@ -1,0 +1,237 @@
+// AddinModule.cpp - the COM server module: lock count, class factory,
+// registration and the type information of the dual interface.
+#include "AddinModule.h"
+
+#include <new>
+#include <string>
+
+#include "AddinIds.h"
+#include "Registrar.h"
+#include "ZvrExcelAddin.h"
+#include "resource.h"
+
+HINSTANCE g_hModuleInstance = nullptr;
+
+namespace {
+
+LONG g_nLockCount = 0;
+CRITICAL_SECTION g_moduleLock;
+bool g_bModuleLockReady = false;
+IClassFactory* g_pClassFactory = nullptr;
+ITypeInfo* g_pTypeInfo = nullptr;
+bool g_bTypeInfoTried = false;
+
+class CModuleLockGuard {
+public:
+    CModuleLockGuard() {
+        if (g_bModuleLockReady) EnterCriticalSection(&g_moduleLock);
+    }
+    ~CModuleLockGuard() {
+        if (g_bModuleLockReady) LeaveCriticalSection(&g_moduleLock);
+    }
+    CModuleLockGuard(const CModuleLockGuard&) = delete;
+    CModuleLockGuard& operator=(const CModuleLockGuard&) = delete;
+};
+
+// The class factory of CZvrExcelAddin. Its references do not lock the
+// module; LockServer does.
+class CZvrClassFactory final : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+            *object = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+    STDMETHODIMP_(ULONG) Release() override {
+        LONG count = InterlockedDecrement(&m_cRef);
+        if (count == 0) delete this;
+        return static_cast<ULONG>(count);
+    }
+
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        // An aggregating outer object may only ask for the inner IUnknown.
+        if (outer && !IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+        IUnknown* inner = nullptr;
+        HRESULT hr = CZvrExcelAddin::Create(outer, &inner);
+        if (FAILED(hr)) return hr;
+        // The object starts with no reference: the first query gives it one,
+        // and an answer of "no" destroys it through the balancing Release.
+        inner->AddRef();
+        hr = inner->QueryInterface(iid, object);
+        inner->Release();
+        return hr;
+    }
+
+    STDMETHODIMP LockServer(BOOL lock) override {
+        if (lock) {
+            ZvrModuleLock();
+        } else {
+            ZvrModuleUnlock();
+        }
+        return S_OK;
+    }
+
+private:
+    LONG m_cRef = 1;
+};
+
+std::wstring ModulePath(HRESULT& hr) {
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(g_hModuleInstance, path, MAX_PATH);
+    if (length == 0) {
+        hr = HRESULT_FROM_WIN32(GetLastError());
+        return std::wstring();
+    }
+    // A path of MAX_PATH characters or more does not fit with its terminator.
+    if (length >= MAX_PATH) {
+        hr = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        return std::wstring();
+    }
+    hr = S_OK;
+    return std::wstring(path, length);
+}
+
+// The registration script resource, ANSI text, as UTF-16.
+HRESULT LoadRegistrationScript(std::wstring& script) {
+    HRSRC found = FindResourceW(g_hModuleInstance, MAKEINTRESOURCEW(IDR_ZVREXCELADDIN), L"REGISTRY");
+    if (!found) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
+    DWORD bytes = SizeofResource(g_hModuleInstance, found);
+    HGLOBAL loaded = LoadResource(g_hModuleInstance, found);
+    const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (!text || bytes == 0 || bytes > 0x7FFFFFFF) return HRESULT_FROM_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND);
+    int units = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), nullptr, 0);
+    if (units <= 0) return HRESULT_FROM_WIN32(GetLastError());
+    script.assign(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), &script[0], units);
+    return S_OK;
+}
+
+HRESULT RunScript(ERegistrarMode mode, const std::wstring& modulePath) {
+    std::wstring script;
+    HRESULT hr = LoadRegistrationScript(script);
+    if (FAILED(hr)) return hr;
+    return RunRegistrationScript(script, mode, modulePath);
+}
+
+}  // namespace
+
+void ZvrModuleInitialize(HINSTANCE instance) {
+    g_hModuleInstance = instance;
+    g_nLockCount = 0;
+    if (!g_bModuleLockReady) {
+        InitializeCriticalSection(&g_moduleLock);
+        g_bModuleLockReady = true;
+    }
+}
+
+void ZvrModuleTerminate() {
+    if (g_pClassFactory) {
+        g_pClassFactory->Release();
+        g_pClassFactory = nullptr;
+    }
+    if (g_pTypeInfo) {
+        g_pTypeInfo->Release();
+        g_pTypeInfo = nullptr;
+    }
+    g_bTypeInfoTried = false;
+    if (g_bModuleLockReady) {
+        DeleteCriticalSection(&g_moduleLock);
+        g_bModuleLockReady = false;
+    }
+}
+
+void ZvrModuleLock() { InterlockedIncrement(&g_nLockCount); }
+void ZvrModuleUnlock() { InterlockedDecrement(&g_nLockCount); }
+LONG ZvrModuleLockCount() { return g_nLockCount; }
+
+HRESULT ZvrCanUnloadNow() { return g_nLockCount == 0 ? S_OK : S_FALSE; }
+
+HRESULT ZvrGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualCLSID(clsid, CLSID_ZvrExcelAddin)) return CLASS_E_CLASSNOTAVAILABLE;
+    IClassFactory* factory = nullptr;
+    {
+        CModuleLockGuard guard;
+        if (!g_pClassFactory) g_pClassFactory = new (std::nothrow) CZvrClassFactory();
+        factory = g_pClassFactory;
+        if (factory) factory->AddRef();
+    }
+    if (!factory) return E_OUTOFMEMORY;
+    HRESULT hr = factory->QueryInterface(iid, object);
+    factory->Release();
+    return hr;
+}
+
+HRESULT ZvrRegisterServer() {
+    HRESULT hr = S_OK;
+    std::wstring path = ModulePath(hr);
+    if (FAILED(hr)) return hr;
+    hr = RunScript(ERegistrarMode::Register, path);
+    if (FAILED(hr)) return hr;
+    ITypeLib* library = nullptr;
+    hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
+    if (FAILED(hr)) return hr;
+    // The help folder is the folder of the library's help file; this
+    // library names none.
+    BSTR helpFile = nullptr;
+    std::wstring helpFolder;
+    if (SUCCEEDED(library->GetDocumentation(-1, nullptr, nullptr, nullptr, &helpFile)) && helpFile) {
+        helpFolder.assign(helpFile, SysStringLen(helpFile));
+        size_t slash = helpFolder.find_last_of(L"\\/");
+        helpFolder = slash == std::wstring::npos ? std::wstring() : helpFolder.substr(0, slash);
+    }
+    SysFreeString(helpFile);
+    hr = RegisterTypeLib(library, const_cast<wchar_t*>(path.c_str()),
+                         helpFolder.empty() ? nullptr : const_cast<wchar_t*>(helpFolder.c_str()));
+    library->Release();
+    return hr;
+}
+
+HRESULT ZvrUnregisterServer() {
+    HRESULT hr = S_OK;
+    std::wstring path = ModulePath(hr);
+    if (FAILED(hr)) return hr;
+    hr = RunScript(ERegistrarMode::Unregister, path);
+    if (FAILED(hr)) return hr;
+    return UnRegisterTypeLib(LIBID_ZVR_EXCELADDINLib, kZvrTypeLibMajor, kZvrTypeLibMinor, kZvrTypeLibLcid, SYS_WIN64);
+}
+
+ITypeInfo* ZvrAddinTypeInfo() {
+    CModuleLockGuard guard;
+    if (g_pTypeInfo || g_bTypeInfoTried) return g_pTypeInfo;
+    g_bTypeInfoTried = true;
+    HRESULT hr = S_OK;
+    std::wstring path = ModulePath(hr);
+    if (FAILED(hr)) return nullptr;
+    ITypeLib* library = nullptr;
+    if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library))) return nullptr;
+    ITypeInfo* info = nullptr;
+    hr = library->GetTypeInfoOfGuid(IID_IZvrExcelAddin, &info);
+    library->Release();
+    if (FAILED(hr)) return nullptr;
+    // A dual interface is found as its dispatch description; invoking needs
+    // the vtable description behind it.
+    TYPEATTR* attributes = nullptr;
+    if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
+        bool dispatchSide = attributes->typekind == TKIND_DISPATCH && (attributes->wTypeFlags & TYPEFLAG_FDUAL);
+        info->ReleaseTypeAttr(attributes);
+        HREFTYPE vtableSide = 0;
+        ITypeInfo* vtableInfo = nullptr;
+        if (dispatchSide && SUCCEEDED(info->GetRefTypeOfImplType(-1, &vtableSide)) &&
+            SUCCEEDED(info->GetRefTypeInfo(vtableSide, &vtableInfo))) {
+            info->Release();
+            info = vtableInfo;
+        }
+    }
+    g_pTypeInfo = info;
+    return g_pTypeInfo;
+}

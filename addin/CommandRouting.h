@@ -1,0 +1,18 @@
+// CommandRouting.h - maps every control of the add-in to its command.
+#ifndef ZVR_ADDIN_COMMANDROUTING_H
+#define ZVR_ADDIN_COMMANDROUTING_H
+
+class CZvrExcelAddin;
+
+enum class EZvrCommand { None, CreatePdf, CreateAndEmail, PrinterSettings };
+
+// Runs command on addin: Create PDF and Create-and-email start the command
+// handler (e-mail flag 0 and 1), Settings shows the printer's properties.
+void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command);
+
+// The command the last RouteCommand ran, and on which object (for tests and
+// diagnostics); None and null before any.
+EZvrCommand LastRoutedCommand();
+const CZvrExcelAddin* LastRoutedTarget();
+
+#endif  // ZVR_ADDIN_COMMANDROUTING_H

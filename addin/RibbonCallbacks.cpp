@@ -1,0 +1,181 @@
+// RibbonCallbacks.cpp - what the ribbon calls: the document, the pictures,
+// the buttons and the check box, and the settings file behind the options.
+#include <olectl.h>
+
+#include <cwchar>
+#include <new>
+
+#include "AddinModule.h"
+#include "BL_DataExchange.h"
+#include "CommandRouting.h"
+#include "FunctionUtility.h"
+#include "RibbonDocument.h"
+#include "ZvrExcelAddin.h"
+#include "resource.h"
+
+namespace {
+
+VARIANT_BOOL ToVariantBool(int32_t option) { return option != 0 ? VARIANT_TRUE : VARIANT_FALSE; }
+
+int32_t Toggled(int32_t option) { return option == 0 ? 1 : 0; }
+
+// The bitmap resource of an image name of the ribbon document; 0 for none.
+// Whole name, case-sensitive.
+int BitmapForImage(const wchar_t* name) {
+    static const struct {
+        const wchar_t* name;
+        int bitmap;
+    } kImages[] = {
+        {L"IDB_BITMAP1", IDB_BITMAP1},
+        {L"IDB_BITMAP4", IDB_BITMAP4},
+        {L"IDB_BITMAP5", IDB_BITMAP5},
+    };
+    if (!name) return 0;
+    for (const auto& image : kImages) {
+        if (wcscmp(name, image.name) == 0) return image.bitmap;
+    }
+    return 0;
+}
+
+CZV_WideText SettingsFilePath() {
+    CZV_WideText path = g_FunctionUtility.GetUserDataFolder();
+    path += u"ZarvoBriskenAddinSetting.xml";
+    return path;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The document.
+
+HRESULT CZvrExcelAddin::GetCustomUI(BSTR /*RibbonID*/, BSTR* RibbonXml) {
+    if (!RibbonXml) return E_POINTER;
+    *RibbonXml = nullptr;
+    try {
+        std::wstring document = BuildRibbonDocument(FetchRibbonTexts());
+        *RibbonXml = SysAllocStringLen(document.data(), static_cast<UINT>(document.size()));
+        return *RibbonXml ? S_OK : E_OUTOFMEMORY;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pictures.
+
+STDMETHODIMP CZvrExcelAddin::GetImage(BSTR* /*pbstrImageId*/, IPictureDisp** ppdispImage) {
+    if (ppdispImage) *ppdispImage = nullptr;
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::GetImage1(BSTR /*pbstrImageId*/, IPictureDisp** ppdispImage) {
+    if (ppdispImage) *ppdispImage = nullptr;
+    return S_OK;
+}
+
+// The picture is asked for as IPictureDisp, the type the caller's slot
+// holds: the host uses it through IDispatch.
+STDMETHODIMP CZvrExcelAddin::GetImage2(BSTR* pbstrImageId, IPictureDisp** ppdispImage) {
+    if (!ppdispImage) return E_POINTER;
+    *ppdispImage = nullptr;
+    int bitmap = BitmapForImage(pbstrImageId ? *pbstrImageId : nullptr);
+    if (bitmap == 0) return S_OK;   // a name the document does not use: no picture
+    HBITMAP handle = static_cast<HBITMAP>(
+        LoadImageW(g_hModuleInstance, MAKEINTRESOURCEW(bitmap), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    if (!handle) return S_OK;
+    PICTDESC description = {};
+    description.cbSizeofstruct = sizeof(PICTDESC);
+    description.picType = PICTYPE_BITMAP;
+    description.bmp.hbitmap = handle;
+    description.bmp.hpal = nullptr;
+    HRESULT hr = OleCreatePictureIndirect(&description, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(ppdispImage));
+    if (FAILED(hr)) DeleteObject(handle);   // the picture did not take ownership
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Buttons.
+
+STDMETHODIMP CZvrExcelAddin::OnClickMenuButton(IDispatch* /*pIDispControl*/) {
+    try {
+        RouteCommand(*this, EZvrCommand::CreatePdf);
+    } catch (...) {
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::OnClickEmailButton(IDispatch* /*pIDispControl*/) {
+    try {
+        RouteCommand(*this, EZvrCommand::CreateAndEmail);
+    } catch (...) {
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::OnClickSettingButton(IDispatch* /*pIDispControl*/) {
+    try {
+        RouteCommand(*this, EZvrCommand::PrinterSettings);
+    } catch (...) {
+    }
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Check boxes: the state callback reports the option, the action callback
+// inverts it; neither writes the settings file.
+
+STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxLinkInit(IDispatch* /*pControl*/, VARIANT_BOOL* pvarfPressed) {
+    if (!pvarfPressed) return E_POINTER;
+    *pvarfPressed = ToVariantBool(m_bLink);
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxLink(IDispatch* /*pControl*/, VARIANT_BOOL* /*pvarfPressed*/) {
+    m_bLink = Toggled(m_bLink);
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxBookmarkInit(IDispatch* /*pControl*/, VARIANT_BOOL* pvarfPressed) {
+    if (!pvarfPressed) return E_POINTER;
+    *pvarfPressed = ToVariantBool(m_bBookmark);
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxBookmark(IDispatch* /*pControl*/, VARIANT_BOOL* /*pvarfPressed*/) {
+    m_bBookmark = Toggled(m_bBookmark);
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxDocinfoInit(IDispatch* /*pControl*/, VARIANT_BOOL* pvarfPressed) {
+    if (!pvarfPressed) return E_POINTER;
+    *pvarfPressed = ToVariantBool(m_bDocInfo);
+    return S_OK;
+}
+
+STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxDocinfo(IDispatch* /*pControl*/, VARIANT_BOOL* /*pvarfPressed*/) {
+    m_bDocInfo = Toggled(m_bDocInfo);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// The settings file. The store keeps the document of its first load, so a
+// later Load of the same path does not read the file again.
+
+int CZvrExcelAddin::ReadAddinSettings() {
+    if (!m_pSettingsStore) return 1;
+    m_pSettingsStore->Load(SettingsFilePath());
+    m_bBookmark = m_pSettingsStore->GetInteger("Excel", "Bookmark", 0);
+    m_bDocInfo = m_pSettingsStore->GetInteger("Excel", "DocInfo", 1);
+    m_bLink = m_pSettingsStore->GetInteger("Excel", "Link", 1);
+    return 1;
+}
+
+int CZvrExcelAddin::SaveAddinSettings() {
+    if (!m_pSettingsStore) return 1;
+    m_pSettingsStore->Load(SettingsFilePath());
+    m_pSettingsStore->SetInteger("Excel", "Bookmark", m_bBookmark);
+    m_pSettingsStore->SetInteger("Excel", "DocInfo", m_bDocInfo);
+    m_pSettingsStore->SetInteger("Excel", "Link", m_bLink);
+    m_pSettingsStore->Save(1);
+    return 1;
+}

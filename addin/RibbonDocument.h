@@ -1,0 +1,38 @@
+// RibbonDocument.h - the ribbon document that GetCustomUI hands to the host,
+// built from plain texts.
+#ifndef ZVR_ADDIN_RIBBONDOCUMENT_H
+#define ZVR_ADDIN_RIBBONDOCUMENT_H
+
+#include <string>
+
+// The namespace of the host's custom UI schema of 2006/01.
+constexpr const wchar_t* kCustomUiNamespace = L"http://schemas.microsoft.com/office/2006/01/customui";
+
+// The ten localized texts of the document, by the text number they come from.
+struct CRibbonTexts {
+    std::wstring tabLabel;          // 5112
+    std::wstring groupLabel;        // 5113
+    std::wstring createPdfLabel;    // 5113
+    std::wstring createPdfTip;      // 5117
+    std::wstring emailLabel;        // 5115
+    std::wstring emailTip;          // 5118
+    std::wstring settingsLabel;     // 5114
+    std::wstring settingsTip;       // 5119
+    std::wstring docInfoLabel;      // 221
+    std::wstring docInfoTip;        // 5138
+};
+
+// The texts as the language object delivers them (each fetched into its own
+// zeroed buffer of 260 characters).
+CRibbonTexts FetchRibbonTexts();
+
+// The document: one tab, one group, three large buttons and the document
+// information check box, with no line break. Each text is escaped for an
+// attribute value; an attribute whose text is empty is left out. Throws
+// std::bad_alloc only.
+std::wstring BuildRibbonDocument(const CRibbonTexts& texts);
+
+// text with &, <, > and " replaced by their entity references.
+std::wstring EscapeXmlAttribute(const std::wstring& text);
+
+#endif  // ZVR_ADDIN_RIBBONDOCUMENT_H
