@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include "zvcrt/zv_basic.h"
+#include "LanguageCore.h"      // ExpandEscapes, the language table
+#include "DialogEntryCore.h"   // FindControlEntry, ParseEntryText, CBL_WindowSettings
 
 class CXML_ElementNode;
 
@@ -24,14 +26,40 @@ public:
     // Sets the language document when the file parses.
     void LoadLanguageFile(const CZV_WideText& path);
 
+    // True once a language file has been parsed into the language document.
+    bool HasLanguageDocument() const { return m_pDocument != nullptr; }
+    // The combined entry text of control controlId ("" or "0": the dialog
+    // window) of dialog dialogId; empty without a document or an entry.
+    CZV_WideText GetEntryText(const CZV_WideText& dialogId, const CZV_WideText& controlId) const;
+    // Gives window the text and geometry (scaled from 96 dpi) of its entry
+    // in dialog dialogId; windows without an entry are left alone. Always true.
+    bool ApplyEntryToWindow(HWND window, const CZV_WideText& dialogId);
+
 private:
+    CBL_Language(const CBL_Language&) = delete;
+    CBL_Language& operator=(const CBL_Language&) = delete;
+
     HINSTANCE m_hModule = nullptr;
     CXML_ElementNode* m_pDocument = nullptr;
 };
 
 // The one language object, created on the first call (language chosen from
 // the registry, file loaded); nullptr only when it cannot be allocated.
+// The object is kept in g_pLanguage.
 CBL_Language* GetLanguageObject();
+// Destroys the one language object (with its document) and clears g_pLanguage.
+void ReleaseLanguageObject();
+// A new object, independent of g_pLanguage, with the language chosen from the
+// registry and its file loaded; the caller deletes it. nullptr when it cannot
+// be allocated.
+CBL_Language* CreateLanguageObject();
+
+// The language identifier from the registry: "langid" (HKCU) when
+// "nChooseLan" is not 0, else "installLangid" (HKLM); 49001 when missing.
+int32_t GetLanguageId();
+// Install folder + "Lang\" + the table's relative path for GetLanguageId();
+// the "Lang\" folder itself when the identifier has no row.
+CZV_WideText GetLanguageFilePath();
 
 extern CBL_Language* g_pLanguage;
 extern wchar_t g_szCaption[260];

@@ -1,0 +1,60 @@
+// LanguageCore.h - the language decisions on plain values: the language
+// table, the language file path, the language identifier from registry texts,
+// escape expansion and the lookup of a text in a parsed language document.
+// Portable: no Windows calls, nothing thrown.
+#ifndef ZVR_SRC_CORE_LANGUAGECORE_H
+#define ZVR_SRC_CORE_LANGUAGECORE_H
+
+#include "zvcrt/zv_basic.h"
+
+class CXML_ElementNode;
+
+// Identifier used when the registry names no language; it has no table row.
+constexpr int32_t ZVR_DEFAULT_LANGUAGE_ID = 49001;
+
+struct CBL_LanguageRow {
+    int32_t m_nId;
+    const char* m_pszLabel;            // for people reading the table; not used by the lookup
+    const char16_t* m_pszRelativePath; // below the "Lang\" folder
+};
+
+// The 38 rows, in table order; count in *count.
+const CBL_LanguageRow* GetLanguageTable(int32_t* count);
+// Relative path of the first row with this identifier; nullptr when none.
+const char16_t* FindLanguageRelativePath(int32_t languageId);
+// installPath (ending in a separator) + "Lang\" + the row's relative path;
+// without a row the result names the "Lang\" folder itself.
+CZV_WideText ComposeLanguageFilePath(const CZV_WideText& installPath, int32_t languageId);
+
+// Base-10 signed conversion: leading white space and one sign accepted,
+// stops at the first non-digit, no digits give 0. Out-of-range values are
+// clamped to the 32-bit range. null reads as 0.
+int32_t TextToInt32(const char16_t* text);
+int32_t TextToInt32(CZV_WideSpan text);
+
+// True when the "nChooseLan" text says the user chose a language (then
+// "langid" is read, otherwise the installer's "installLangid").
+bool IsUserLanguageChosen(const char16_t* chooseText);
+
+// Decimal text of a number: signed, and unsigned 32-bit.
+CZV_WideText FormatDecimal(int32_t value);
+CZV_WideText FormatUnsignedDecimal(uint32_t value);
+
+// Every \t and \n up to the first other backslash becomes a tab or a line
+// feed; a backslash followed by anything else, and all after it, is kept.
+CZV_WideText ExpandEscapes(const CZV_WideText& text);
+
+// The first child element of root whose tag is "Strings" (any prefix);
+// nullptr when root is null or has none.
+const CXML_ElementNode* FindStringsSection(const CXML_ElementNode* root);
+// Expanded "text" of the first entry of "Strings" whose "id" equals the
+// decimal text of id exactly; empty when there is no section, no entry or
+// no text.
+CZV_WideText LookupStringText(const CXML_ElementNode* root, int32_t id);
+
+// Copies text into destination cut to capacity - 1 units and terminated.
+// Nothing is written when destination is null or capacity < 1. Returns the
+// number of units copied.
+int32_t CopyTextCut(const CZV_WideText& text, char16_t* destination, int32_t capacity);
+
+#endif  // ZVR_SRC_CORE_LANGUAGECORE_H

@@ -1,0 +1,15 @@
+#include "core_test_support.h"
+
+#include <cstring>
+
+CParsedDocument::CParsedDocument(const char* utf8)
+    : m_pRoot(CXML_ParseBuffer(utf8, static_cast<uint32_t>(std::strlen(utf8)))) {}
+
+CParsedDocument::~CParsedDocument() {
+    if (m_pRoot)
+        m_pRoot->Destroy();
+}
+
+std::u16string U16(const CZV_WideText& text) {
+    return std::u16string(text.c_str(), static_cast<size_t>(text.GetLength()));
+}
