@@ -38,7 +38,8 @@ uint32_t CMemoryStreamWrite::AppendBlock(const void* buffer, uint32_t count) {
     if (n == 0)
         return 0;
     m_bytes.append(static_cast<const char*>(buffer), n);
-    m_chunks.emplace_back(static_cast<const char*>(buffer), n);
+    if (m_bKeepChunks)
+        m_chunks.emplace_back(static_cast<const char*>(buffer), n);
     return static_cast<uint32_t>(n);
 }
 

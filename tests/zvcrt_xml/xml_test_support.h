@@ -51,6 +51,7 @@ public:
     bool Flush() override { return true; }
 
     void FailAfter(size_t n) { m_nLimit = n; }
+    void KeepChunks(bool keep) { m_bKeepChunks = keep; }
     const std::string& Bytes() const { return m_bytes; }
     const std::vector<std::string>& Chunks() const { return m_chunks; }
 
@@ -58,6 +59,7 @@ private:
     std::string m_bytes;
     std::vector<std::string> m_chunks;
     size_t m_nLimit = SIZE_MAX;
+    bool m_bKeepChunks = true;
 };
 
 // One-line form of a tree: (prefix|tag @prefix|name="value" "text" (child))

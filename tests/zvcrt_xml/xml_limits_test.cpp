@@ -1,0 +1,207 @@
+// Allocation failure at every step, and documents nested a million deep.
+#include "xml_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+struct ElementDeleter {
+    void operator()(CXML_ElementNode* e) const { if (e) e->Destroy(); }
+};
+using ElementPtr = std::unique_ptr<CXML_ElementNode, ElementDeleter>;
+
+// Turns the failure hook off however the test ends.
+struct FailHookOff {
+    ~FailHookOff() { ZV_TestFailAllocationAfter(0); }
+};
+
+int64_t AllocationsOf(const std::string& doc) {
+    const int64_t before = ZV_TestAllocationCount();
+    ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+    EXPECT_TRUE(root);
+    return ZV_TestAllocationCount() - before;
+}
+
+TEST(XmlLimits, EachFailedAllocationLeavesOnlyItsPartOut) {
+    FailHookOff off;
+    const std::string doc = "<r a='1'><c/>t</r>";
+    struct Outcome {
+        const char* name;
+        const char* dump;
+    } outcomes[] = {
+        {"none (root)", "none"},
+        {"attribute left out", "(|r (|c) \"t\")"},
+        {"child element left out", "(|r @|a=\"1\" \"t\")"},
+        {"text left out", "(|r @|a=\"1\" (|c))"},
+        {"nothing lost", "(|r @|a=\"1\" (|c) \"t\")"},
+    };
+    std::set<std::string> seen;
+    const int64_t count = AllocationsOf(doc);
+    ASSERT_GT(count, 4);
+    for (int64_t k = 1; k <= count + 1; ++k) {
+        for (uint32_t blockSize : {0u, 1u}) {
+            ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+            CXML_ElementNode* root = blockSize ? ParseThroughStream(doc, blockSize)
+                                               : CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size()));
+            ZV_TestFailAllocationAfter(0);
+            const std::string dump = DumpTree(root);
+            if (root)
+                root->Destroy();
+            bool allowed = false;
+            for (const Outcome& o : outcomes)
+                if (dump == o.dump) {
+                    allowed = true;
+                    seen.insert(o.name);
+                }
+            EXPECT_TRUE(allowed) << "allocation " << k << " failed (blocks " << blockSize << "): " << dump;
+        }
+    }
+    for (const Outcome& o : outcomes)
+        EXPECT_TRUE(seen.count(o.name)) << "no failed allocation gave: " << o.name;
+}
+
+TEST(XmlLimits, DeeperContentOfALeftOutChildIsLeftOutWithIt) {
+    FailHookOff off;
+    // Whatever fails, a kept element keeps its place: "after" is always the
+    // last child of r, never adopted by a left-out element's parent chain.
+    const std::string doc = "<r><a><b>deep<c/></b></a><after/></r>";
+    const int64_t count = AllocationsOf(doc);
+    for (int64_t k = 1; k <= count; ++k) {
+        ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+        ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+        ZV_TestFailAllocationAfter(0);
+        if (!root)
+            continue;
+        const std::string dump = DumpTree(root.get());
+        const bool ok = dump == "(|r (|a (|b \"deep\" (|c))) (|after))" || dump == "(|r (|a (|b (|c))) (|after))" ||
+                        dump == "(|r (|a (|b \"deep\")) (|after))" || dump == "(|r (|a) (|after))" ||
+                        dump == "(|r (|after))" || dump == "(|r (|a (|b \"deep\" (|c))))";
+        EXPECT_TRUE(ok) << "allocation " << k << ": " << dump;
+    }
+}
+
+TEST(XmlLimits, WriterOutputSurvivesFailedAllocations) {
+    FailHookOff off;
+    std::string doc = "<Language><Strings>";
+    for (int i = 0; i < 40; ++i)
+        doc += "<String id='" + std::to_string(i) + "' text='" + std::string(static_cast<size_t>(i * 10), 'x') +
+               "&amp;'>a text &lt; that grows " + std::string(static_cast<size_t>(i * 7), 'y') + "</String>";
+    doc += "</Strings></Language>";
+    ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+    ASSERT_TRUE(root);
+    const std::string expected = WriteTree(root.get());
+    const int64_t before = ZV_TestAllocationCount();
+    WriteTree(root.get());
+    const int64_t count = ZV_TestAllocationCount() - before;
+    ASSERT_GT(count, 0);
+    for (int64_t k = 1; k <= count; ++k) {
+        ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+        CMemoryStreamWrite stream;
+        const bool ok = root->OutputStream(&stream);
+        ZV_TestFailAllocationAfter(0);
+        EXPECT_TRUE(ok) << "allocation " << k;
+        EXPECT_EQ(stream.Bytes(), expected) << "allocation " << k << " failed";
+    }
+}
+
+TEST(XmlLimits, TreeOperationsUnderFailedAllocations) {
+    FailHookOff off;
+    ZV_TestFailAllocationAfter(1);
+    EXPECT_EQ(CXML_ElementNode::NewElement("e"), nullptr);
+
+    ElementPtr e(CXML_ElementNode::NewElement("e"));
+    ASSERT_TRUE(e);
+    const CZV_WideText value(u"v");
+    for (int32_t k = 1; k <= 5; ++k) {
+        ZV_TestFailAllocationAfter(k);
+        e->SetAttribute("p:name", value);
+        ZV_TestFailAllocationAfter(0);
+        ASSERT_LE(e->CountAttributes(), 1) << k;
+        if (e->CountAttributes() == 1) {
+            EXPECT_TRUE(e->GetAttribute("p:name").Equals(u"v")) << k;
+            break;
+        }
+    }
+    EXPECT_EQ(e->CountAttributes(), 1);
+
+    const CZV_WideText text(u"text");
+    ZV_TestFailAllocationAfter(1);
+    const bool appended = e->AppendText(text);
+    ZV_TestFailAllocationAfter(0);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(e->CountChildren(), 0);
+
+    CXML_ElementNode* child = CXML_ElementNode::NewElement("c");
+    ZV_TestFailAllocationAfter(1);
+    const bool adopted = e->AppendChild(child);
+    ZV_TestFailAllocationAfter(0);
+    EXPECT_FALSE(adopted);
+    EXPECT_EQ(child->GetParent(), nullptr) << "not adopted: the caller still owns it";
+    child->Destroy();
+}
+
+// A million levels: recursion would overflow the stack long before.
+constexpr int kDepth = 1000000;
+
+std::string Repeat(const char* piece, int n) {
+    std::string s;
+    s.reserve(static_cast<size_t>(n) * 6);
+    for (int i = 0; i < n; ++i)
+        s += piece;
+    return s;
+}
+
+// Walks down the only child chain; the depth reached.
+int ChainDepth(const CXML_ElementNode* e) {
+    int depth = 0;
+    while (e) {
+        ++depth;
+        const CXML_ElementNode* next = e->GetElement(0);
+        if (next && next->GetParent() != e)
+            return -1;
+        e = next;
+    }
+    return depth;
+}
+
+TEST(XmlLimits, NestedAMillionLevelsDeep) {
+    const std::string doc = Repeat("<a>", kDepth) + Repeat("</a>", kDepth);
+    ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(ChainDepth(root.get()), kDepth);
+
+    CMemoryStreamWrite stream;
+    stream.KeepChunks(false);
+    EXPECT_TRUE(root->OutputStream(&stream));
+    const std::string expected = Repeat("<a>", kDepth - 1) + "<a/>\r\n" + Repeat("</a>\r\n", kDepth - 1);
+    EXPECT_TRUE(stream.Bytes() == expected) << "written form of the deep tree differs";
+    root.reset();   // destroys a million levels
+
+    // Through the stream accessor, and with no end tags at all.
+    ElementPtr streamed(ParseThroughStream(doc, 32768));
+    EXPECT_EQ(ChainDepth(streamed.get()), kDepth);
+    streamed.reset();
+    const std::string open = Repeat("<a>", kDepth);
+    ElementPtr unclosed(CXML_ParseBuffer(open.data(), static_cast<uint32_t>(open.size())));
+    EXPECT_EQ(ChainDepth(unclosed.get()), kDepth);
+}
+
+TEST(XmlLimits, BuiltAMillionLevelsDeepAndDestroyed) {
+    CXML_ElementNode* top = CXML_ElementNode::NewElement("leaf");
+    ASSERT_TRUE(top);
+    for (int i = 1; i < kDepth; ++i) {
+        CXML_ElementNode* parent = CXML_ElementNode::NewElement("n");
+        ASSERT_TRUE(parent);
+        ASSERT_TRUE(parent->AppendChild(top));
+        ASSERT_TRUE(parent->AppendText(CZV_WideText(u"t")));
+        top = parent;
+    }
+    EXPECT_EQ(ChainDepth(top), kDepth);
+    top->Destroy();
+}
+
+}  // namespace
