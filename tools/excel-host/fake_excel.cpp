@@ -879,7 +879,7 @@ bool ParseLong(const std::wstring& text, long* out) {
 bool ParseFlag(const std::wstring& text, bool* out) {
     std::wstring t = Lower(text);
     if (t == L"1" || t == L"yes" || t == L"true" || t == L"-1") return *out = true, true;
-    if (t == L"0" || t == L"no" || t == L"false") return *out = false, true;
+    if (t == L"0" || t == L"no" || t == L"false" || t == L"none") return *out = false, true;
     return false;
 }
 
