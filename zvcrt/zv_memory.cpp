@@ -10,6 +10,7 @@ constexpr size_t kMaxAllocation = 0x7FFFFFFF;   // no single block above 2^31 - 
 
 int32_t g_nFailAfter = 0;   // 0: off; n: the n-th allocation from now fails
 int64_t g_nAllocations = 0;
+size_t g_nLastAllocationSize = 0;
 
 bool ShouldFail() {
     ++g_nAllocations;
@@ -21,12 +22,14 @@ bool ShouldFail() {
 }  // namespace
 
 void* ZV_Alloc(size_t bytes) {
+    g_nLastAllocationSize = bytes;
     if (ShouldFail() || bytes > kMaxAllocation)
         return nullptr;
     return std::malloc(bytes ? bytes : 1);
 }
 
 void* ZV_Realloc(void* block, size_t bytes) {
+    g_nLastAllocationSize = bytes;
     if (ShouldFail() || bytes > kMaxAllocation)
         return nullptr;
     return std::realloc(block, bytes ? bytes : 1);
@@ -42,4 +45,8 @@ void ZV_TestFailAllocationAfter(int32_t n) {
 
 int64_t ZV_TestAllocationCount() {
     return g_nAllocations;
+}
+
+size_t ZV_TestLastAllocationSize() {
+    return g_nLastAllocationSize;
 }

@@ -25,6 +25,7 @@ void ZV_Free(void* block);                     // nullptr is ignored
 // allocations an operation made.
 void ZV_TestFailAllocationAfter(int32_t n);
 int64_t ZV_TestAllocationCount();             // allocations + reallocations so far
+size_t ZV_TestLastAllocationSize();           // bytes asked for by the last call, failed or not
 
 // Base of every core runtime object. Objects are allocated and freed through
 // the memory manager: new returns nullptr on failure instead of throwing.
@@ -121,7 +122,7 @@ public:
     int CompareNoCase(const char16_t* terminated) const;
 
     int32_t GetLength() const;
-    bool IsEmpty() const { return m_pBuffer == nullptr; }
+    bool IsEmpty() const { return GetLength() == 0; }   // also between reserve and commit
     const char16_t* c_str() const;                              // never null
     operator CZV_WideSpan() const { return CZV_WideSpan(c_str(), GetLength()); }
     char16_t operator[](int32_t index) const { return c_str()[index]; }
@@ -190,7 +191,7 @@ public:
     bool EqualsNoCase(CZV_ByteSpan span) const;
 
     int32_t GetLength() const;
-    bool IsEmpty() const { return m_pBuffer == nullptr; }
+    bool IsEmpty() const { return GetLength() == 0; }   // also between reserve and commit
     const char* c_str() const;
     operator CZV_ByteSpan() const { return CZV_ByteSpan(c_str(), GetLength()); }
     char operator[](int32_t index) const { return c_str()[index]; }
