@@ -158,8 +158,7 @@ TEST(XmlTree, SetAttributeReplacesOrAppends) {
     for (const Row& row : integers) {
         int32_t back = 0;
         ASSERT_TRUE(e->GetAttributeInteger(row.qualified, back)) << row.qualified;
-        if (std::string(row.qualified) != "n0")
-            EXPECT_EQ(back, row.value) << row.qualified;
+        EXPECT_EQ(back, std::string(row.qualified) == "n0" ? 42 : row.value) << row.qualified;
     }
 }
 
