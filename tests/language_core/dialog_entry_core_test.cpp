@@ -93,24 +93,19 @@ TEST(DialogEntryCoreGetEntryText, NeedsTheDialogsSection) {
 
 TEST(DialogEntryCoreFindControlEntry, SurvivesAVeryDeepDocument) {
     // A hostile file nests far deeper than any thread's stack could recurse.
-    CXML_ElementNode* root = CXML_ElementNode::NewElement(CZV_ByteSpan("Dialog", 6));
-    ASSERT_NE(root, nullptr);
-    CParsedDocument owner(root);
-    CXML_ElementNode* parent = root;
-    for (int i = 0; i < 200000; ++i) {
-        CXML_ElementNode* child = CXML_ElementNode::NewElement(CZV_ByteSpan("G", 1));
-        ASSERT_NE(child, nullptr);
-        ASSERT_TRUE(parent->AppendChild(child));
-        parent = child;
-    }
-    CXML_ElementNode* leaf = CXML_ElementNode::NewElement(CZV_ByteSpan("C", 1));
-    ASSERT_NE(leaf, nullptr);
-    leaf->SetAttribute(CZV_ByteSpan("id", 2), CZV_WideText(u"42"));
-    leaf->SetAttribute(CZV_ByteSpan("text", 4), CZV_WideText(u"at the bottom"));
-    ASSERT_TRUE(parent->AppendChild(leaf));
+    const int depth = 200000;
+    std::string text = "<Dialog id=\"218\">";
+    for (int i = 0; i < depth; ++i)
+        text += "<G>";
+    text += "<C id=\"42\" text=\"at the bottom\"/>";
+    for (int i = 0; i < depth; ++i)
+        text += "</G>";
+    text += "</Dialog>";
+    CParsedDocument document(text.c_str());
+    ASSERT_NE(document.Root(), nullptr);
 
-    EXPECT_EQ(U16(FindControlEntry(root, CZV_WideText(u"42"))), u"at the bottom");
-    EXPECT_TRUE(FindControlEntry(root, CZV_WideText(u"43")).IsEmpty());
+    EXPECT_EQ(U16(FindControlEntry(document.Root(), CZV_WideText(u"42"))), u"at the bottom");
+    EXPECT_TRUE(FindControlEntry(document.Root(), CZV_WideText(u"43")).IsEmpty());
     EXPECT_TRUE(FindControlEntry(nullptr, CZV_WideText(u"42")).IsEmpty());
 }
 

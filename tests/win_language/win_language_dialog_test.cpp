@@ -84,13 +84,6 @@ int Width(const RECT& rect) { return rect.right - rect.left; }
 int Height(const RECT& rect) { return rect.bottom - rect.top; }
 bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (wchar_t unit : text)
-        narrow.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
-    return narrow;
-}
-
 // A language document whose dialog 218 carries dialogAttributes, with the
 // control entries every test uses.
 std::string DialogDocument(const std::string& dialogAttributes) {
