@@ -7,22 +7,39 @@
 
 #include "zvcrt/zv_basic.h"
 
+// A text destination of ReadRegistryValue: 260 wide characters, terminator included.
+constexpr DWORD ZVR_REGISTRY_TEXT_BYTES = 260 * sizeof(wchar_t);
+
 class CFunctionUtility {
 public:
     virtual ~CFunctionUtility() = default;
 
-    // HKLM "SOFTWARE\Wow6432Node\Zarvo Software\Zarvo BriskenPDF" InstallPath,
-    // never empty, always ending in '\' or '/' ("\" when missing).
+    // HKLM "SOFTWARE\Wow6432Node\Zarvo Software\Zarvo BriskenPDF" InstallPath
+    // (REG_SZ, REG_EXPAND_SZ unexpanded, or the raw bytes of a REG_DWORD),
+    // never empty, always ending in '\' or '/' ("\" when missing, of another
+    // type, or longer than 259 characters).
     CZV_WideText GetInstallPath();
     // <roaming app data>\Zarvo Software\Zarvo PDF Creator\ ; both levels are
-    // created when missing. Recomputed on every call.
+    // created when missing (failure to create is not reported). Recomputed
+    // on every call. Empty, and nothing created, when the shell names no
+    // application-data folder.
     CZV_WideText GetUserDataFolder();
-    // Copies a REG_SZ / REG_EXPAND_SZ / REG_DWORD value raw into destination
-    // (260 wide characters for text, or a 32-bit integer); 1 when found,
-    // 0 when defaultText (empty when null) was copied instead.
+    // Copies a REG_SZ / REG_EXPAND_SZ / REG_DWORD value raw into destination;
+    // 1 when found, 0 when defaultText (empty when null) was copied instead.
+    // Text copied is always terminated (a terminator is added when the value
+    // was stored without one); a REG_DWORD in a text destination is its two
+    // raw wide characters, terminated. destinationBytes 0 means the usual
+    // destinations: 4 bytes (a 32-bit integer) when defaultText is the
+    // destination itself, else 260 wide characters. A value that does not fit
+    // the destination is treated as missing. When defaultText is the
+    // destination, the default leaves it unchanged; a longer default text is
+    // cut to the destination, terminated.
     int ReadRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,
-                          void* destination, const wchar_t* defaultText);
-    // 0 when the key cannot be opened or created, otherwise 1.
+                          void* destination, const wchar_t* defaultText, DWORD destinationBytes = 0);
+    // REG_DWORD (4 bytes) or REG_SZ / REG_EXPAND_SZ (text and terminator).
+    // 0 when the key cannot be opened or created, or for data that is null or
+    // of another type (nothing written); otherwise 1 (the write itself is not
+    // examined).
     int WriteRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,
                            const void* data, DWORD type);
 };

@@ -1,0 +1,188 @@
+// The install folder, the per-user data folder and raw registry access.
+// Keys are opened with create-if-missing semantics, also for reading, and
+// the machine-wide key is named by its literal 32-bit-view path from the
+// 64-bit module, without a registry-view flag.
+#include "FunctionUtility.h"
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <cwchar>
+
+CFunctionUtility g_FunctionUtility;
+
+namespace {
+
+const wchar_t kInstallKeyPath[] = L"SOFTWARE\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
+const wchar_t kInstallPathValue[] = L"InstallPath";
+
+// An open registry key, closed when the owner goes.
+class CRegistryKey {
+public:
+    CRegistryKey() = default;
+    ~CRegistryKey() { reset(); }
+    CRegistryKey(const CRegistryKey&) = delete;
+    CRegistryKey& operator=(const CRegistryKey&) = delete;
+
+    HKEY get() const { return m_hKey; }
+    void reset() {
+        if (m_hKey != nullptr)
+            RegCloseKey(m_hKey);
+        m_hKey = nullptr;
+    }
+    HKEY* receive() {
+        reset();
+        return &m_hKey;
+    }
+
+private:
+    HKEY m_hKey = nullptr;
+};
+
+bool OpenOrCreateKey(HKEY root, const wchar_t* keyPath, REGSAM access, CRegistryKey& key) {
+    return RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                           key.receive(), nullptr) == ERROR_SUCCESS;
+}
+
+bool IsCopiedType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_DWORD;
+}
+
+bool IsTextType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
+void SetUnit(BYTE* destination, DWORD index, wchar_t unit) {
+    std::memcpy(destination + index * sizeof(wchar_t), &unit, sizeof unit);
+}
+
+wchar_t GetUnit(const BYTE* destination, DWORD index) {
+    wchar_t unit;
+    std::memcpy(&unit, destination + index * sizeof(wchar_t), sizeof unit);
+    return unit;
+}
+
+// Copies a value of a copied type raw into destination. The size is learnt
+// first, so data larger than the destination is never written; it counts as
+// missing (false). Text is left terminated: a value stored without its
+// terminator gets one, and must leave room for it. A REG_DWORD gets a
+// terminator after its four bytes when the destination is a text buffer.
+// On false the destination may hold anything within its bounds.
+bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes) {
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    if (!IsCopiedType(type) || size > destinationBytes)
+        return false;
+    DWORD copied = size;
+    DWORD copiedType = REG_NONE;
+    // A value changed in between (grown, or of another type) is not taken.
+    if (RegQueryValueExW(key, valueName, nullptr, &copiedType, destination, &copied) != ERROR_SUCCESS ||
+        copiedType != type || copied > destinationBytes)
+        return false;
+    DWORD units = (copied + 1) / sizeof(wchar_t);
+    if (copied % sizeof(wchar_t) != 0) {
+        if (copied + 1 > destinationBytes)
+            return !IsTextType(type);
+        destination[copied] = 0;   // a lone last byte forms a unit with a zero high byte
+    }
+    bool terminated = units > 0 && GetUnit(destination, units - 1) == 0;
+    bool roomForTerminator = (units + 1) * sizeof(wchar_t) <= destinationBytes;
+    if (IsTextType(type) && !terminated && !roomForTerminator)
+        return false;
+    if (!terminated && roomForTerminator)
+        SetUnit(destination, units, 0);
+    return true;
+}
+
+// The default text, cut to the destination and terminated; nothing when the
+// default is the destination itself (a number left as it was).
+void CopyDefault(BYTE* destination, const wchar_t* defaultText, DWORD destinationBytes) {
+    if (static_cast<const void*>(destination) == static_cast<const void*>(defaultText))
+        return;
+    if (destinationBytes < sizeof(wchar_t))
+        return;
+    const wchar_t* text = defaultText != nullptr ? defaultText : L"";
+    size_t maxUnits = destinationBytes / sizeof(wchar_t) - 1;
+    size_t units = std::wcslen(text);
+    if (units > maxUnits)
+        units = maxUnits;
+    std::memmove(destination, text, units * sizeof(wchar_t));
+    SetUnit(destination, static_cast<DWORD>(units), 0);
+}
+
+void CreateFolderIfMissing(const CZV_WideText& folder) {
+    if (GetFileAttributesW(ZV_AsWide(folder.c_str())) == INVALID_FILE_ATTRIBUTES)
+        CreateDirectoryW(ZV_AsWide(folder.c_str()), nullptr);   // a failure shows at the caller's file access
+}
+
+}  // namespace
+
+CZV_WideText CFunctionUtility::GetInstallPath() {
+    wchar_t buffer[MAX_PATH] = {};
+    CRegistryKey key;
+    if (OpenOrCreateKey(HKEY_LOCAL_MACHINE, kInstallKeyPath, KEY_QUERY_VALUE, key)) {
+        if (!ReadRawValue(key.get(), kInstallPathValue, reinterpret_cast<BYTE*>(buffer), sizeof buffer))
+            std::memset(buffer, 0, sizeof buffer);
+        key.reset();
+    }
+    CZV_WideText path(ZV_AsU16(buffer));
+    int32_t length = path.GetLength();
+    if (length == 0 || (path[length - 1] != u'\\' && path[length - 1] != u'/'))
+        path += u'\\';
+    return path;
+}
+
+CZV_WideText CFunctionUtility::GetUserDataFolder() {
+    wchar_t buffer[MAX_PATH] = {};
+    // Without an application-data folder there is no sensible place: an
+    // empty base would put the folders at the root of the current drive.
+    if (!SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE))
+        return CZV_WideText();
+    buffer[MAX_PATH - 1] = 0;
+    CZV_WideText folder(ZV_AsU16(buffer));
+    if (folder.IsEmpty())
+        return folder;
+    if (folder[folder.GetLength() - 1] != u'\\')
+        folder += u'\\';
+    folder += u"Zarvo Software\\";
+    CreateFolderIfMissing(folder);
+    folder += u"Zarvo PDF Creator\\";
+    CreateFolderIfMissing(folder);
+    return folder;
+}
+
+int CFunctionUtility::ReadRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,
+                                        void* destination, const wchar_t* defaultText,
+                                        DWORD destinationBytes) {
+    if (destination == nullptr)
+        return 0;
+    if (destinationBytes == 0)
+        destinationBytes = destination == defaultText ? sizeof(DWORD) : ZVR_REGISTRY_TEXT_BYTES;
+    BYTE* bytes = static_cast<BYTE*>(destination);
+    CRegistryKey key;
+    if (OpenOrCreateKey(root, keyPath, KEY_QUERY_VALUE, key) &&
+        ReadRawValue(key.get(), valueName, bytes, destinationBytes))
+        return 1;
+    CopyDefault(bytes, defaultText, destinationBytes);
+    return 0;
+}
+
+int CFunctionUtility::WriteRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,
+                                         const void* data, DWORD type) {
+    if (data == nullptr)
+        return 0;
+    DWORD bytes = 0;
+    if (type == REG_DWORD)
+        bytes = sizeof(DWORD);
+    else if (IsTextType(type))
+        bytes = static_cast<DWORD>((std::wcslen(static_cast<const wchar_t*>(data)) + 1) * sizeof(wchar_t));
+    else
+        return 0;   // no size is known for other types
+    CRegistryKey key;
+    if (!OpenOrCreateKey(root, keyPath, KEY_SET_VALUE, key))
+        return 0;
+    RegSetValueExW(key.get(), valueName, 0, type, static_cast<const BYTE*>(data), bytes);
+    return 1;
+}
