@@ -314,6 +314,15 @@ TEST_F(WinLanguageStrings, FilesWithoutAnElementLeaveTheBuiltInTable) {
     }
 }
 
+TEST_F(WinLanguageStrings, Utf8FileWithByteOrderMarkIsRead) {
+    // Saved by an editor that writes a byte-order mark; non-ASCII text.
+    CBL_Language* language = Load("\xEF\xBB\xBF<Language><Strings><S id=\"5114\" text=\"Param\xC3\xA8tres\"/></Strings></Language>");
+    ASSERT_NE(language, nullptr);
+    EXPECT_TRUE(language->HasLanguageDocument());
+    EXPECT_EQ(TextOf(*language, 5114), L"Param\u00E8tres");
+    delete language;
+}
+
 TEST_F(WinLanguageStrings, DocumentWithoutStringsSectionGivesEmptyTexts) {
     CBL_Language* language = Load("<Language><Dialogs><D id=\"218\" text=\"x\"/></Dialogs></Language>");
     ASSERT_NE(language, nullptr);
