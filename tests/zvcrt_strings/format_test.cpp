@@ -195,6 +195,9 @@ TEST(Format, TheEstimateSizesTheBuffer) {
         {"%e counts 128", [](CZV_WideText& t) { t.Format(u"%e", 1.0); }, 128},
         // %f counts the number printed at precision + 6: "3.50000000".
         {"%10.2f", [](CZV_WideText& t) { t.Format(u"%10.2f", 3.5); }, 10},
+        // The double nearest 1e200 lies just below it: 200 digits, "." and
+        // 0 + 6 decimals (no precision given).
+        {"%f of 1e200", [](CZV_WideText& t) { t.Format(u"%f", 1e200); }, 207},
         {"%f beyond 100", [](CZV_WideText& t) { t.Format(u"%60.50f", 1.0); }, 60 + 50 + 128},
         {"%n counts nothing", [](CZV_WideText& t) { t.Format(u"%n%d", static_cast<int*>(nullptr), 1); }, 32},
     };

@@ -99,8 +99,10 @@ public:
 
     CZV_WideText& operator=(const CZV_WideText& other);         // shares the source's buffer
     CZV_WideText& operator=(CZV_WideText&& other) noexcept;
-    CZV_WideText& operator=(const char16_t* terminated);        // null/empty makes it empty
-    void Assign(const char16_t* units, int32_t length);
+    // Copies the text (which may lie in this string's own buffer); null/empty
+    // makes it empty, and so does an allocation failure.
+    CZV_WideText& operator=(const char16_t* terminated);
+    void Assign(const char16_t* units, int32_t length);         // length -1: up to the first NUL
 
     // Append: nothing for null/length 0. In place when exclusive and the
     // capacity holds the sum, else a new buffer of exactly the new length.
@@ -127,10 +129,15 @@ public:
     operator CZV_WideSpan() const { return CZV_WideSpan(c_str(), GetLength()); }
     char16_t operator[](int32_t index) const { return c_str()[index]; }
 
-    void SetAt(int32_t index, char16_t unit);                   // index inside the string
+    void SetAt(int32_t index, char16_t unit);                   // ignored outside the string
+    // First index at or after start (a negative start counts as 0), or -1: also
+    // for an empty string, an empty text, or a start beyond the remainder.
     int32_t Find(const char16_t* terminated, int32_t start = 0) const;
     int32_t Find(char16_t unit, int32_t start = 0) const;
-    int32_t Delete(int32_t index, int32_t count = 1);           // returns the new length
+    // Removes up to count units from index (negative counts as 0); returns
+    // the new length. Nothing for count <= 0 or index >= length.
+    int32_t Delete(int32_t index, int32_t count = 1);
+    // First/last n units; n >= length shares this buffer, n <= 0 gives empty.
     CZV_WideText Left(int32_t n) const;
     CZV_WideText Right(int32_t n) const;
 
@@ -145,8 +152,10 @@ public:
     void Format(const char16_t* format, const Args&... args);
     void FormatV(const char16_t* format, va_list args);
 
-    // Writable pointer to at least n units (nullptr on failure, or when empty
-    // and n == 0). CommitBuffer(-1) takes the length up to the first NUL.
+    // Writable pointer to at least n units (and the terminator's place), the
+    // text kept; nullptr when empty and n == 0, and nullptr with the string
+    // left empty on allocation failure. CommitBuffer sets the length (-1: up
+    // to the first NUL), never beyond the capacity; 0 makes the string empty.
     char16_t* ReserveBuffer(int32_t n);
     void CommitBuffer(int32_t length = -1);
 
@@ -196,7 +205,7 @@ public:
     operator CZV_ByteSpan() const { return CZV_ByteSpan(c_str(), GetLength()); }
     char operator[](int32_t index) const { return c_str()[index]; }
 
-    char* ReserveBuffer(int32_t n);
+    char* ReserveBuffer(int32_t n);                             // as for CZV_WideText
     void CommitBuffer(int32_t length = -1);
 
     const void* BufferIdentity() const { return m_pBuffer; }
@@ -220,8 +229,9 @@ inline void CZV_WideText::Format(const char16_t* format, const Args&... args) {
 }
 
 // Conversion to ANSI with the system code page (WideCharToMultiByte, CP_ACP,
-// no flags). Natively the code page is taken as UTF-8. Empty when the
-// converted size is 0.
+// no flags; characters the code page lacks become its replacement character).
+// Natively the code page is taken as UTF-8, a lone surrogate becoming U+FFFD.
+// Empty when the converted size is 0 or on allocation failure.
 CZV_ByteText ZV_ToAnsi(const CZV_WideText& text);
 CZV_ByteText ZV_ToAnsi(const char16_t* units, int32_t length = -1);
 
