@@ -12,10 +12,8 @@
 #include "zvcrt/zv_basic.h"
 #include "zvcrt/zv_xml.h"
 
-enum : int {
-    BL_SAVE_STORE_FILE = 1,   // Save target: the store file
-    BL_SAVE_COMPANION = 2,    // Save target: the companion file (any mode other than 1)
-};
+constexpr int BL_SAVE_STORE_FILE = 1;   // Save target: the store file
+constexpr int BL_SAVE_COMPANION = 2;    // Save target: the companion file (any mode other than 1)
 
 class CBL_DataExchange {
 public:
@@ -30,7 +28,8 @@ public:
     int Load(const CZV_WideText& path);
     // Mode 1 writes the store file, any other mode the companion file (creating
     // or emptying it). 1 when written; 0 without a document, without a path,
-    // or when the file cannot be created (the document stays in memory).
+    // when the file cannot be created or did not take every byte (the
+    // document stays in memory either way).
     int Save(int mode);
 
     // The key's decimal value (0 for an empty or non-numeric text), or
