@@ -1044,6 +1044,18 @@ IDispatch* CFakeExcel::CreateRibbonControl(const std::wstring& id, const std::ws
     return o;
 }
 
+IDispatch* CFakeExcel::CreateAddInObject(const std::wstring& progId, const std::wstring& description) {
+    CModel& m = *m_model;
+    CFakeObject* o = m.state.Own(new CFakeObject(m.state, L"COMAddIn", progId, {}));
+    auto connected = std::make_shared<bool>(true);
+    o->AddMember(L"ProgId", 0x60020003, kGet, 0, 0, [progId](CFakeInvocation& c) { return c.ReturnText(progId); });
+    o->AddMember(L"Description", 0x0, kGet, 0, 0,
+                 [description](CFakeInvocation& c) { return c.ReturnText(description); });
+    o->AddMember(L"Connect", 0x60020007, kGet, 0, 0, [connected](CFakeInvocation& c) { return c.ReturnBool(*connected); });
+    o->AddRef();
+    return o;
+}
+
 std::vector<CFakeCall> CFakeExcel::Calls() const { return m_model->state.calls; }
 
 std::vector<CFakeCall> CFakeExcel::CallsTo(const std::wstring& key) const {

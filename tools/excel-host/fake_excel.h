@@ -18,7 +18,7 @@
 // _Worksheet), PageSetup[Sheet], Pages[Sheet], Range[Sheet!$A$1],
 // DocumentProperties, DocumentProperty[Title], FileDialog, _CommandBars,
 // CommandBar[Name], CommandBarControls[Owner], CommandBarControl[Caption]
-// (buttons and pop-ups alike), IRibbonControl[Id].
+// (buttons and pop-ups alike), IRibbonControl[Id], COMAddIn[ProgId].
 #ifndef ZVR_TOOLS_FAKE_EXCEL_H
 #define ZVR_TOOLS_FAKE_EXCEL_H
 
@@ -86,6 +86,9 @@ public:
     // A ribbon control stand-in with this Id and Tag: a new, counted
     // reference the caller releases.
     IDispatch* CreateRibbonControl(const std::wstring& id, const std::wstring& tag = std::wstring());
+    // The host's record of one loaded add-in (ProgId, Description, Connect),
+    // as passed to OnConnection: a new, counted reference.
+    IDispatch* CreateAddInObject(const std::wstring& progId, const std::wstring& description);
 
     // --- call log
     std::vector<CFakeCall> Calls() const;

@@ -1,0 +1,345 @@
+// The host program, run as a separate process on a small add-in of our own
+// registered in this prefix: what it loads from the add-ins key, how it calls
+// the connection interface and the ribbon callbacks, what it reports and
+// what its exit code says.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Widen(const std::string& text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+    return out;
+}
+
+// A build path ("/work/...") as this Windows process sees it.
+std::wstring WindowsPath(const char* path) {
+    std::wstring p = Widen(path);
+    if (!p.empty() && p[0] == L'/') p = L"Z:" + p;
+    for (wchar_t& c : p)
+        if (c == L'/') c = L'\\';
+    return p;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const wchar_t kAddinsKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins";
+
+class HostProgramTest : public testing::Test {
+protected:
+    struct Result {
+        DWORD exitCode = 0;
+        std::string output;
+    };
+
+    void SetUp() override {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        m_name = Widen(info->name());
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        m_dir = std::wstring(temp) + L"zvr_host_program_" + m_name + L"_" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_dir.c_str(), nullptr);
+        m_addinLog = m_dir + L"\\addin.log";
+        SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_LOG", m_addinLog.c_str());
+        SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_RIBBON", nullptr);
+        SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_LEAK", nullptr);
+    }
+
+    void TearDown() override {
+        for (const std::wstring& key : m_keys) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+        for (const std::wstring& addin : m_addins) RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::wstring(kAddinsKey) + L"\\" + addin).c_str());
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((m_dir + L"\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((m_dir + L"\\" + found.cFileName).c_str());
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryW(m_dir.c_str());
+    }
+
+    // Registers the test add-in under a ProgID of this test (class, ProgID
+    // and the host's add-ins key with this LoadBehavior); returns the ProgID.
+    std::wstring Register(const std::wstring& suffix, DWORD loadBehavior) {
+        std::wstring progId = L"ZvrHostTest." + m_name + suffix;
+        // A class identifier of the test add-in's family, distinct per ProgID.
+        unsigned short tag = static_cast<unsigned short>(std::hash<std::wstring>()(progId) & 0xFFFF);
+        wchar_t clsid[40];
+        swprintf(clsid, 40, L"{5A565254-%04X-4A1D-9E2C-61C3F0A8B7D1}", tag);
+        std::wstring classKey = std::wstring(L"Software\\Classes\\CLSID\\") + clsid;
+        std::wstring progKey = L"Software\\Classes\\" + progId;
+        m_keys.push_back(classKey);
+        m_keys.push_back(progKey);
+        m_addins.push_back(progId);
+        SetValue(progKey + L"\\CLSID", nullptr, clsid);
+        SetValue(classKey + L"\\InprocServer32", nullptr, WindowsPath(ZVR_TEST_ADDIN_PATH));
+        SetValue(classKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kAddinsKey) + L"\\" + progId).c_str(), 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&loadBehavior), sizeof loadBehavior);
+        RegCloseKey(key);
+        return progId;
+    }
+
+    void SetValue(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+
+    Result Run(const std::wstring& arguments) {
+        Result result;
+        std::wstring outPath = m_dir + L"\\out.txt";
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(out, INVALID_HANDLE_VALUE);
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        std::wstring exe = WindowsPath(ZVR_EXCEL_HOST_PATH);
+        std::wstring command = L"\"" + exe + L"\" " + arguments;
+        PROCESS_INFORMATION process = {};
+        BOOL started = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        CloseHandle(out);
+        EXPECT_TRUE(started) << GetLastError();
+        if (!started) return result;
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &result.exitCode);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        result.output = ReadBytes(outPath);
+        return result;
+    }
+
+    std::wstring Path(const wchar_t* file) const { return m_dir + L"\\" + file; }
+    std::wstring Quoted(const wchar_t* file) const { return L"\"" + Path(file) + L"\""; }
+    std::string AddinLog() const { return ReadBytes(m_addinLog); }
+
+    std::wstring m_name, m_dir, m_addinLog;
+    std::vector<std::wstring> m_keys, m_addins;
+};
+
+const char kDefaultRibbon[] =
+    "<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\" loadImage=\"LoadImage\">"
+    "<ribbon><tabs><tab id=\"TestTab\" label=\"Test\"><group id=\"TestGroup\" label=\"Tests\">"
+    "<button id=\"TestButton\" size=\"large\" tag=\"b-tag\" onAction=\"OnButton\" image=\"Face\" label=\"Go\"/>"
+    "<checkBox id=\"TestCheck\" getPressed=\"GetCheck\" onAction=\"OnCheck\" label=\"Option\"/>"
+    "</group></tab></tabs></ribbon></customUI>";
+
+TEST_F(HostProgramTest, LoadsOnlyStartupAddinsAndDrivesTheirRibbon) {
+    std::wstring loaded = Register(L".Loaded", 3);
+    std::wstring skipped = Register(L".Skipped", 2);
+    Result r = Run(L"--addin " + loaded + L" --addin " + skipped +
+                   L" --click TestButton --toggle TestCheck --pressed TestCheck --dump-ribbon " + Quoted(L"ribbon.xml") +
+                   L" --log " + Quoted(L"calls.txt"));
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string l = Narrow(loaded), s = Narrow(skipped);
+    for (const std::string& line : {
+             "addin " + s + ": LoadBehavior 2, not loaded",
+             "addin " + l + ": LoadBehavior 3, loading",
+             "addin " + l + ": OnConnection -> 0x00000000",
+             "addin " + l + ": GetCustomUI(Microsoft.Excel.Workbook) -> 0x00000000, 391 characters",
+             "addin " + l + ": ribbon shown, 4 controls",
+             "addin " + l + ": loadImage LoadImage(\"Face\") -> 0x00000000, bitmap 16x16, 32 bits",
+             "addin " + l + ": getPressed TestCheck GetCheck -> 0x00000000, false",
+             std::string("click TestButton: onAction OnButton(control) -> 0x00000000"),
+             std::string("toggle TestCheck: onAction OnCheck(control, true) -> 0x00000000"),
+             std::string("pressed TestCheck: getPressed GetCheck -> 0x00000000, true"),
+             "addin " + l + ": OnDisconnection -> 0x00000000",
+             std::string("host: references still held: 0"),
+         })
+        EXPECT_TRUE(Contains(r.output, line + "\n")) << "missing: " << line << "\n" << r.output;
+    EXPECT_FALSE(Contains(r.output, "addin " + s + ": created")) << r.output;
+
+    // What the add-in saw, in order: the host's start-up sequence, the
+    // ribbon being shown, the user's three actions, the shutdown.
+    std::vector<std::string> expected = {
+        "OnConnection mode=1 version=16.0 bars=3 progid=" + l + " custom",
+        "OnStartupComplete",
+        "GetCustomUI Microsoft.Excel.Workbook",
+        "LoadImage Face",
+        "GetCheck TestCheck -> false",
+        "OnButton TestButton tag=b-tag",
+        "OnCheck TestCheck pressed=true",
+        "GetCheck TestCheck -> true",
+        "OnBeginShutdown",
+        "OnDisconnection mode=0",
+        "destroyed",
+    };
+    EXPECT_EQ(Lines(AddinLog()), expected);
+    EXPECT_EQ(ReadBytes(Path(L"ribbon.xml")), kDefaultRibbon);
+    std::string calls = ReadBytes(Path(L"calls.txt"));
+    EXPECT_TRUE(Contains(calls, "_Application.Version get() lcid=0 -> 0x00000000\n")) << calls;
+    EXPECT_TRUE(Contains(calls, "_CommandBars.Count get() lcid=0 -> 0x00000000\n")) << calls;
+}
+
+TEST_F(HostProgramTest, VersionElevenAsksForNoRibbon) {
+    std::wstring progId = Register(L"", 3);
+    Result r = Run(L"--addin " + progId + L" --version 11.0");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_TRUE(Contains(r.output, "host: version 11.0 has no ribbon\n")) << r.output;
+    std::string log = AddinLog();
+    EXPECT_TRUE(Contains(log, "OnConnection mode=1 version=11.0")) << log;
+    EXPECT_FALSE(Contains(log, "GetCustomUI")) << log;
+    // Without a ribbon there is nothing to click.
+    r = Run(L"--addin " + progId + L" --version 11.0 --click TestButton");
+    EXPECT_EQ(r.exitCode, 1u) << r.output;
+    EXPECT_TRUE(Contains(r.output, "click TestButton: no such control\n")) << r.output;
+}
+
+TEST_F(HostProgramTest, RibbonDocumentsTheHostRejects) {
+    std::wstring progId = Register(L"", 3);
+    const std::string head = "<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\"><ribbon><tabs>";
+    const std::string tail = "</tabs></ribbon></customUI>";
+    struct Row {
+        const char* name;
+        std::string document;
+        const char* message;   // what the host says
+    };
+    const Row rows[] = {
+        {"unescaped ampersand in a label", head + "<tab id=\"T\" label=\"A & B\"/>" + tail, "bad reference"},
+        {"entity XML does not know", head + "<tab id=\"T\" label=\"A&nbsp;B\"/>" + tail, "unknown entity &nbsp;"},
+        {"unclosed element", head + "<tab id=\"T\" label=\"x\">" + tail, "does not close"},
+        {"empty label", head + "<tab id=\"T\" label=\"\"/>" + tail, "tab label: 0 characters (1 to 1024 allowed)"},
+        {"label too long", head + "<tab id=\"T\" label=\"" + std::string(1025, 'x') + "\"/>" + tail,
+         "tab label: 1025 characters"},
+        {"id used twice", head + "<tab id=\"T\" label=\"a\"/><tab id=\"T\" label=\"b\"/>" + tail, "id T used twice"},
+        {"size that is neither", head + "<tab id=\"T\" label=\"a\"><group id=\"G\" label=\"g\"><button id=\"B\" size=\"huge\" label=\"b\"/></group></tab>" + tail,
+         "button size: huge is not normal or large"},
+        {"wrong namespace", "<customUI xmlns=\"urn:other\"/>", "not in the custom UI namespace"},
+    };
+    for (const Row& row : rows) {
+        WriteBytes(Path(L"ribbon.xml"), row.document);
+        SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_RIBBON", Path(L"ribbon.xml").c_str());
+        Result r = Run(L"--addin " + progId);
+        EXPECT_EQ(r.exitCode, 1u) << row.name << "\n" << r.output;
+        EXPECT_TRUE(Contains(r.output, "ribbon rejected: ")) << row.name << "\n" << r.output;
+        EXPECT_TRUE(Contains(r.output, row.message)) << row.name << "\n" << r.output;
+        EXPECT_FALSE(Contains(r.output, "ribbon shown")) << row.name;
+        // The add-in is still disconnected and released cleanly.
+        EXPECT_TRUE(Contains(r.output, "host: references still held: 0\n")) << row.name << "\n" << r.output;
+    }
+}
+
+TEST_F(HostProgramTest, FailingAndMissingCallbacksFailTheRun) {
+    std::wstring progId = Register(L"", 3);
+    const std::string doc =
+        "<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\"><ribbon><tabs>"
+        "<tab id=\"T\" label=\"t\"><group id=\"G\" label=\"g\">"
+        "<button id=\"Broken\" label=\"b\" onAction=\"Fails\"/>"
+        "<button id=\"Absent\" label=\"a\" onAction=\"NoSuchCallback\"/>"
+        "<button id=\"Fine\" label=\"f\" onAction=\"OnButton\" getLabel=\"GetLabel\"/>"
+        "</group></tab></tabs></ribbon></customUI>";
+    WriteBytes(Path(L"ribbon.xml"), doc);
+    SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_RIBBON", Path(L"ribbon.xml").c_str());
+    struct Row {
+        const char* name;
+        const wchar_t* args;
+        DWORD exitCode;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"a callback that works", L" --click Fine", 0, "click Fine: onAction OnButton(control) -> 0x00000000"},
+        {"a callback that fails", L" --click Broken", 1, "click Broken: onAction Fails(control) -> 0x80004005"},
+        {"a callback the add-in lacks", L" --click Absent", 1, "callback NoSuchCallback not found (0x80020006)"},
+        {"a button has no pressed state", L" --toggle Fine", 1, "toggle Fine: a button has no pressed state"},
+    };
+    for (const Row& row : rows) {
+        Result r = Run(L"--addin " + progId + row.args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.name << "\n" << r.output;
+        EXPECT_TRUE(Contains(r.output, std::string(row.line) + "\n")) << row.name << "\n" << r.output;
+        EXPECT_TRUE(Contains(r.output, "getLabel Fine GetLabel -> 0x00000000, \"Label\"\n")) << row.name << "\n" << r.output;
+    }
+}
+
+TEST_F(HostProgramTest, ReferencesKeptByTheAddinAreReported) {
+    std::wstring progId = Register(L"", 3);
+    SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_LEAK", L"1");
+    Result r = Run(L"--addin " + progId);
+    EXPECT_EQ(r.exitCode, 3u) << r.output;
+    EXPECT_TRUE(Contains(r.output, "host: references still held: 1\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "host:   _Application 1\n")) << r.output;
+}
+
+TEST_F(HostProgramTest, CommandLineAndWorkbookErrors) {
+    std::wstring progId = Register(L"", 3);
+    WriteBytes(Path(L"bad.txt"), "[workbook]\nColour = red\n");
+    WriteBytes(Path(L"good.txt"), "[application]\nVersion = 14.0\n[workbook]\nName = A.xlsx\n");
+    struct Row {
+        const char* name;
+        std::wstring args;
+        DWORD exitCode;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"unknown argument", L"--frobnicate", 2, "unknown argument --frobnicate"},
+        {"value missing", L"--click", 2, "--click needs a value"},
+        {"bad workbook description", L"--addin " + progId + L" --workbook " + Quoted(L"bad.txt"), 2,
+         "host: cannot read the workbook description: line 2: unknown key Colour"},
+        {"add-in not registered", L"--addin ZvrHostTest.Nowhere", 1, "addin ZvrHostTest.Nowhere: not registered"},
+        {"version from the description", L"--addin " + progId + L" --workbook " + Quoted(L"good.txt"), 0,
+         "host: Excel 14.0 stand-in, workbook "},
+    };
+    for (const Row& row : rows) {
+        Result r = Run(row.args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.name << "\n" << r.output;
+        EXPECT_TRUE(Contains(r.output, row.line)) << row.name << "\n" << r.output;
+    }
+}
+
+}  // namespace

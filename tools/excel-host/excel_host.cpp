@@ -1,0 +1,572 @@
+// excel_host.exe - loads the registered COM add-ins the way Excel does and
+// drives their ribbon, over the stand-in application of fake_excel.h.
+// Command line and output: tools/excel-host/README.md.
+#include <windows.h>
+#include <ocidl.h>
+#include <olectl.h>
+#include <shellapi.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ComOwners.h"
+#include "HostIds.h"
+#include "addin_interfaces.h"
+#include "fake_excel.h"
+#include "ribbon_xml.h"
+
+using namespace ZvrHost;
+
+namespace {
+
+const wchar_t kAddinsKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins";
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+void Say(const std::wstring& line) {
+    std::string bytes = Utf8(line + L"\n");
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+std::wstring Hex(HRESULT hr) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+bool WriteUtf8File(const std::wstring& path, const std::wstring& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::string bytes = Utf8(text);
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+enum class ActionKind { Click, Toggle, Pressed };
+
+struct Action {
+    ActionKind kind;
+    std::wstring id;
+};
+
+struct Options {
+    std::wstring workbook;
+    std::wstring version;
+    std::wstring ribbonId = L"Microsoft.Excel.Workbook";
+    std::wstring dumpRibbon;
+    std::wstring log;
+    std::vector<std::wstring> addins;   // only these ProgIDs, when given
+    std::vector<Action> actions;
+};
+
+const wchar_t kUsage[] =
+    L"usage: excel_host [--workbook FILE] [--version TEXT] [--addin PROGID]... [--ribbon-id TEXT]\n"
+    L"                  [--click ID]... [--toggle ID]... [--pressed ID]... [--dump-ribbon FILE] [--log FILE]";
+
+bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* error) {
+    for (int i = 1; i < argc; ++i) {
+        std::wstring arg = argv[i];
+        auto value = [&](std::wstring* out) {
+            if (i + 1 >= argc) {
+                *error = arg + L" needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::wstring v;
+        if (arg == L"--workbook") {
+            if (!value(&options->workbook)) return false;
+        } else if (arg == L"--version") {
+            if (!value(&options->version)) return false;
+        } else if (arg == L"--ribbon-id") {
+            if (!value(&options->ribbonId)) return false;
+        } else if (arg == L"--dump-ribbon") {
+            if (!value(&options->dumpRibbon)) return false;
+        } else if (arg == L"--log") {
+            if (!value(&options->log)) return false;
+        } else if (arg == L"--addin") {
+            if (!value(&v)) return false;
+            options->addins.push_back(v);
+        } else if (arg == L"--click" || arg == L"--toggle" || arg == L"--pressed") {
+            if (!value(&v)) return false;
+            ActionKind kind = arg == L"--click" ? ActionKind::Click : arg == L"--toggle" ? ActionKind::Toggle : ActionKind::Pressed;
+            options->actions.push_back({kind, v});
+        } else {
+            *error = L"unknown argument " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+struct RibbonControl {
+    std::wstring kind;   // element name without prefix: button, checkBox, ...
+    std::wstring id;
+    std::wstring tag;
+    const CRibbonElement* element = nullptr;
+    bool pressed = false;
+};
+
+struct LoadedAddin {
+    std::wstring progId;
+    CComRef<IUnknown> object;
+    CComRef<IHostAddinConnection> connection;
+    CComRef<IDispatch> dispatch;
+    CComRef<IDispatch> record;   // the host's COMAddIn object
+    bool connected = false;
+    bool hasRibbon = false;
+    CRibbonElement ribbon;
+    std::vector<RibbonControl> controls;
+};
+
+class CHost {
+public:
+    CHost(CFakeExcel& excel, const Options& options) : m_excel(excel), m_options(options) {}
+    int Failures() const { return m_failures; }
+
+    void LoadRegisteredAddins();
+    void ShowRibbons();
+    void RunActions();
+    void Shutdown();
+    bool AnyLoaded() const { return !m_addins.empty(); }
+
+private:
+    void Fail(const std::wstring& line) {
+        ++m_failures;
+        Say(line);
+    }
+    void Load(const std::wstring& progId, const std::wstring& description);
+    void ReadRibbon(LoadedAddin& addin);
+    void WalkControls(LoadedAddin& addin, const CRibbonElement& element);
+    // Calls a ribbon callback by name through the add-in's IDispatch.
+    HRESULT Callback(LoadedAddin& addin, const std::wstring& name, std::vector<VARIANT> args, VARIANT* result);
+    HRESULT ControlCallback(LoadedAddin& addin, RibbonControl& control, const std::wstring& name,
+                            const VARIANT* extra, VARIANT* result);
+    std::wstring DescribePicture(const VARIANT& value);
+    std::wstring DescribeBool(const VARIANT& value);
+    bool FindControl(const std::wstring& id, LoadedAddin** addin, RibbonControl** control);
+    void Act(const Action& action);
+
+    CFakeExcel& m_excel;
+    const Options& m_options;
+    std::vector<std::unique_ptr<LoadedAddin>> m_addins;
+    int m_failures = 0;
+};
+
+void CHost::LoadRegisteredAddins() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAddinsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        Say(L"host: no add-ins registered");
+        return;
+    }
+    std::vector<std::pair<std::wstring, DWORD>> entries;
+    std::vector<std::wstring> descriptions;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        DWORD behavior = 0, size = sizeof behavior;
+        LSTATUS status = RegGetValueW(key, name, L"LoadBehavior", RRF_RT_REG_DWORD, nullptr, &behavior, &size);
+        if (status != ERROR_SUCCESS) behavior = 0;
+        wchar_t description[260] = L"";
+        DWORD bytes = sizeof description;
+        if (RegGetValueW(key, name, L"Description", RRF_RT_REG_SZ, nullptr, description, &bytes) != ERROR_SUCCESS)
+            description[0] = 0;
+        entries.emplace_back(name, behavior);
+        descriptions.push_back(description);
+    }
+    RegCloseKey(key);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::wstring& progId = entries[i].first;
+        if (!m_options.addins.empty()) {
+            bool wanted = false;
+            for (const std::wstring& a : m_options.addins) wanted = wanted || lstrcmpiW(a.c_str(), progId.c_str()) == 0;
+            if (!wanted) continue;
+        }
+        // LoadBehavior 3: loaded at start-up and connected.
+        if (entries[i].second != 3) {
+            Say(L"addin " + progId + L": LoadBehavior " + std::to_wstring(entries[i].second) + L", not loaded");
+            continue;
+        }
+        Say(L"addin " + progId + L": LoadBehavior 3, loading");
+        Load(progId, descriptions[i]);
+    }
+    for (const std::wstring& wanted : m_options.addins) {
+        bool found = false;
+        for (const auto& entry : entries) found = found || lstrcmpiW(wanted.c_str(), entry.first.c_str()) == 0;
+        if (!found) Fail(L"addin " + wanted + L": not registered under HKLM\\" + kAddinsKey);
+    }
+}
+
+void CHost::Load(const std::wstring& progId, const std::wstring& description) {
+    auto addin = std::make_unique<LoadedAddin>();
+    addin->progId = progId;
+    CLSID clsid;
+    HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+    if (FAILED(hr)) return Fail(L"addin " + progId + L": CLSIDFromProgID -> " + Hex(hr));
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, addin->object.put_void());
+    if (FAILED(hr)) return Fail(L"addin " + progId + L": CoCreateInstance -> " + Hex(hr));
+    wchar_t text[40] = L"";
+    StringFromGUID2(clsid, text, 40);
+    Say(L"addin " + progId + L": created " + text);
+    hr = addin->connection.QueryFrom(addin->object.get(), IID__IDTExtensibility2);
+    if (FAILED(hr)) return Fail(L"addin " + progId + L": no _IDTExtensibility2 (" + Hex(hr) + L")");
+    addin->dispatch.QueryFrom(addin->object.get(), IID_IDispatch);
+
+    addin->record.reset(m_excel.CreateAddInObject(progId, description));
+    SAFEARRAY* custom = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+    hr = addin->connection->OnConnection(m_excel.Application(), ext_cm_Startup, addin->record.get(), &custom);
+    Say(L"addin " + progId + L": OnConnection -> " + Hex(hr));
+    if (FAILED(hr)) ++m_failures;
+    addin->connected = true;
+    hr = addin->connection->OnStartupComplete(&custom);
+    // A add-in may decline the notifications it has no use for.
+    Say(L"addin " + progId + L": OnStartupComplete -> " + Hex(hr));
+    if (FAILED(hr) && hr != E_NOTIMPL) ++m_failures;
+    if (custom) SafeArrayDestroy(custom);
+    m_addins.push_back(std::move(addin));
+}
+
+void CHost::ShowRibbons() {
+    std::wstring version = m_options.version;
+    CComRef<IDispatch> app = CComRef<IDispatch>::Retain(m_excel.Application());
+    long major = std::wcstol(version.c_str(), nullptr, 10);
+    // Hosts before version 12 have no ribbon and never ask for one.
+    if (major < 12) {
+        Say(L"host: version " + version + L" has no ribbon");
+        return;
+    }
+    for (auto& addin : m_addins) ReadRibbon(*addin);
+}
+
+void CHost::ReadRibbon(LoadedAddin& addin) {
+    const std::wstring& progId = addin.progId;
+    CComRef<IHostRibbonExtensibility> ribbon;
+    HRESULT hr = ribbon.QueryFrom(addin.object.get(), IID_IRibbonExtensibility);
+    if (FAILED(hr)) {
+        Say(L"addin " + progId + L": no IRibbonExtensibility");
+        return;
+    }
+    CBstr id = CBstr::FromText(m_options.ribbonId.c_str());
+    CBstr xml;
+    hr = ribbon->GetCustomUI(id.get(), xml.put());
+    std::wstring text(xml.text(), xml.length());
+    Say(L"addin " + progId + L": GetCustomUI(" + m_options.ribbonId + L") -> " + Hex(hr) + L", " +
+        std::to_wstring(text.size()) + L" characters");
+    if (FAILED(hr)) return Fail(L"addin " + progId + L": no ribbon document");
+    if (!m_options.dumpRibbon.empty() && !WriteUtf8File(m_options.dumpRibbon, text))
+        Fail(L"host: cannot write " + m_options.dumpRibbon);
+    if (text.empty()) {
+        Say(L"addin " + progId + L": empty ribbon document, nothing shown");
+        return;
+    }
+    std::wstring error;
+    if (!ParseRibbonXml(text, &addin.ribbon, &error)) return Fail(L"addin " + progId + L": ribbon rejected: " + error);
+    std::vector<std::wstring> problems = CheckRibbonRules(addin.ribbon);
+    for (const std::wstring& problem : problems) Fail(L"addin " + progId + L": ribbon rejected: " + problem);
+    if (!problems.empty()) return;
+    addin.hasRibbon = true;
+    WalkControls(addin, addin.ribbon);
+    Say(L"addin " + progId + L": ribbon shown, " + std::to_wstring(addin.controls.size()) + L" controls");
+
+    // Showing the tab: every image through loadImage or getImage, and every
+    // state, label and screentip through its get callback.
+    const std::wstring* loadImage = addin.ribbon.Attribute(L"loadImage");
+    for (RibbonControl& control : addin.controls) {
+        const CRibbonElement& e = *control.element;
+        if (const std::wstring* image = e.Attribute(L"image")) {
+            if (loadImage) {
+                VARIANT name;
+                name.vt = VT_BSTR;
+                name.bstrVal = SysAllocString(image->c_str());
+                CVariant picture;
+                hr = Callback(addin, *loadImage, {name}, picture.put());
+                VariantClear(&name);
+                Say(L"addin " + progId + L": loadImage " + *loadImage + L"(\"" + *image + L"\") -> " + Hex(hr) +
+                    (SUCCEEDED(hr) ? L", " + DescribePicture(picture.get()) : L""));
+                if (FAILED(hr)) ++m_failures;
+            }
+        }
+        if (const std::wstring* getImage = e.Attribute(L"getImage")) {
+            CVariant picture;
+            hr = ControlCallback(addin, control, *getImage, nullptr, picture.put());
+            Say(L"addin " + progId + L": getImage " + control.id + L" " + *getImage + L" -> " + Hex(hr) +
+                (SUCCEEDED(hr) ? L", " + DescribePicture(picture.get()) : L""));
+            if (FAILED(hr)) ++m_failures;
+        }
+        if (const std::wstring* getPressed = e.Attribute(L"getPressed")) {
+            CVariant state;
+            hr = ControlCallback(addin, control, *getPressed, nullptr, state.put());
+            if (SUCCEEDED(hr)) control.pressed = state.type() == VT_BOOL && state.get().boolVal != VARIANT_FALSE;
+            Say(L"addin " + progId + L": getPressed " + control.id + L" " + *getPressed + L" -> " + Hex(hr) +
+                (SUCCEEDED(hr) ? L", " + DescribeBool(state.get()) : L""));
+            if (FAILED(hr)) ++m_failures;
+        }
+        for (const wchar_t* key : {L"getLabel", L"getScreentip", L"getEnabled", L"getVisible"}) {
+            const std::wstring* name = e.Attribute(key);
+            if (!name) continue;
+            CVariant value;
+            hr = ControlCallback(addin, control, *name, nullptr, value.put());
+            std::wstring shown;
+            if (SUCCEEDED(hr))
+                shown = value.type() == VT_BSTR ? L", \"" + std::wstring(value.get().bstrVal ? value.get().bstrVal : L"") + L"\""
+                                                : L", " + DescribeBool(value.get());
+            Say(L"addin " + progId + L": " + key + L" " + control.id + L" " + *name + L" -> " + Hex(hr) + shown);
+            if (FAILED(hr)) ++m_failures;
+        }
+    }
+}
+
+void CHost::WalkControls(LoadedAddin& addin, const CRibbonElement& element) {
+    const std::wstring* id = element.Attribute(L"id");
+    if (id) {
+        RibbonControl control;
+        size_t colon = element.name.find(L':');
+        control.kind = colon == std::wstring::npos ? element.name : element.name.substr(colon + 1);
+        control.id = *id;
+        if (const std::wstring* tag = element.Attribute(L"tag")) control.tag = *tag;
+        control.element = &element;
+        addin.controls.push_back(control);
+    }
+    for (const CRibbonElement& child : element.children) WalkControls(addin, child);
+}
+
+HRESULT CHost::Callback(LoadedAddin& addin, const std::wstring& name, std::vector<VARIANT> args, VARIANT* result) {
+    if (!addin.dispatch) return E_NOINTERFACE;
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[1] = {const_cast<LPOLESTR>(name.c_str())};
+    HRESULT hr = addin.dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    if (FAILED(hr)) {
+        Say(L"addin " + addin.progId + L": callback " + name + L" not found (" + Hex(hr) + L")");
+        return hr;
+    }
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    EXCEPINFO exception = {};
+    UINT argError = 0;
+    hr = addin.dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, &exception, &argError);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return hr;
+}
+
+HRESULT CHost::ControlCallback(LoadedAddin& addin, RibbonControl& control, const std::wstring& name,
+                               const VARIANT* extra, VARIANT* result) {
+    // A fresh control object for each call, as the host hands them out.
+    CComRef<IDispatch> ribbonControl(m_excel.CreateRibbonControl(control.id, control.tag));
+    VARIANT first;
+    first.vt = VT_DISPATCH;
+    first.pdispVal = ribbonControl.get();
+    std::vector<VARIANT> args = {first};
+    if (extra) args.push_back(*extra);
+    return Callback(addin, name, args, result);
+}
+
+std::wstring CHost::DescribePicture(const VARIANT& value) {
+    IUnknown* unknown = value.vt == VT_DISPATCH ? value.pdispVal : value.vt == VT_UNKNOWN ? value.punkVal : nullptr;
+    if (!unknown) return L"no picture";
+    CComRef<IPicture> picture;
+    if (FAILED(picture.QueryFrom(unknown, IID_IPicture))) return L"not a picture";
+    SHORT type = PICTYPE_UNINITIALIZED;
+    picture->get_Type(&type);
+    OLE_HANDLE handle = 0;
+    picture->get_Handle(&handle);
+    if (type != PICTYPE_BITMAP) return L"picture of type " + std::to_wstring(type);
+    BITMAP bitmap = {};
+    if (!GetObjectW(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)), sizeof bitmap, &bitmap))
+        return L"bitmap without data";
+    return L"bitmap " + std::to_wstring(bitmap.bmWidth) + L"x" + std::to_wstring(bitmap.bmHeight) + L", " +
+           std::to_wstring(bitmap.bmBitsPixel) + L" bits";
+}
+
+std::wstring CHost::DescribeBool(const VARIANT& value) {
+    if (value.vt != VT_BOOL) return L"not a Boolean (vt " + std::to_wstring(value.vt) + L")";
+    return value.boolVal != VARIANT_FALSE ? L"true" : L"false";
+}
+
+bool CHost::FindControl(const std::wstring& id, LoadedAddin** addin, RibbonControl** control) {
+    for (auto& a : m_addins)
+        for (RibbonControl& c : a->controls)
+            if (c.id == id) {
+                *addin = a.get();
+                *control = &c;
+                return true;
+            }
+    return false;
+}
+
+void CHost::Act(const Action& action) {
+    const wchar_t* verb = action.kind == ActionKind::Click ? L"click" : action.kind == ActionKind::Toggle ? L"toggle" : L"pressed";
+    LoadedAddin* addin = nullptr;
+    RibbonControl* control = nullptr;
+    if (!FindControl(action.id, &addin, &control)) return Fail(std::wstring(verb) + L" " + action.id + L": no such control");
+    bool stateful = control->kind == L"checkBox" || control->kind == L"toggleButton";
+    if (action.kind == ActionKind::Pressed) {
+        const std::wstring* getPressed = control->element->Attribute(L"getPressed");
+        if (!getPressed) return Fail(L"pressed " + action.id + L": no getPressed callback");
+        CVariant state;
+        HRESULT hr = ControlCallback(*addin, *control, *getPressed, nullptr, state.put());
+        if (SUCCEEDED(hr)) control->pressed = state.type() == VT_BOOL && state.get().boolVal != VARIANT_FALSE;
+        Say(L"pressed " + action.id + L": getPressed " + *getPressed + L" -> " + Hex(hr) +
+            (SUCCEEDED(hr) ? L", " + DescribeBool(state.get()) : L""));
+        if (FAILED(hr)) ++m_failures;
+        return;
+    }
+    if (action.kind == ActionKind::Toggle && !stateful)
+        return Fail(L"toggle " + action.id + L": a " + control->kind + L" has no pressed state");
+    const std::wstring* onAction = control->element->Attribute(L"onAction");
+    if (!onAction) return Fail(std::wstring(verb) + L" " + action.id + L": no onAction callback");
+    HRESULT hr;
+    std::wstring shown;
+    if (stateful) {
+        // The host flips the state it shows and passes the new one.
+        control->pressed = !control->pressed;
+        VARIANT pressed;
+        pressed.vt = VT_BOOL;
+        pressed.boolVal = control->pressed ? VARIANT_TRUE : VARIANT_FALSE;
+        hr = ControlCallback(*addin, *control, *onAction, &pressed, nullptr);
+        shown = control->pressed ? L"(control, true)" : L"(control, false)";
+    } else {
+        hr = ControlCallback(*addin, *control, *onAction, nullptr, nullptr);
+        shown = L"(control)";
+    }
+    Say(std::wstring(verb) + L" " + action.id + L": onAction " + *onAction + shown + L" -> " + Hex(hr));
+    if (FAILED(hr)) ++m_failures;
+}
+
+void CHost::RunActions() {
+    for (const Action& action : m_options.actions) Act(action);
+}
+
+void CHost::Shutdown() {
+    for (auto& addin : m_addins) {
+        if (addin->connected) {
+            SAFEARRAY* custom = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+            HRESULT hr = addin->connection->OnBeginShutdown(&custom);
+            Say(L"addin " + addin->progId + L": OnBeginShutdown -> " + Hex(hr));
+            if (FAILED(hr) && hr != E_NOTIMPL) ++m_failures;
+            hr = addin->connection->OnDisconnection(ext_dm_HostShutdown, &custom);
+            Say(L"addin " + addin->progId + L": OnDisconnection -> " + Hex(hr));
+            if (FAILED(hr)) ++m_failures;
+            if (custom) SafeArrayDestroy(custom);
+        }
+        addin->connection.reset();
+        addin->dispatch.reset();
+        addin->object.reset();
+        addin->record.reset();
+        Say(L"addin " + addin->progId + L": released");
+    }
+    m_addins.clear();
+}
+
+HWND CreateMainWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"XLMAIN";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, L"XLMAIN", L"Microsoft Excel", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+int Run(const Options& options) {
+    std::wstring error;
+    std::unique_ptr<CFakeExcel> excel =
+        options.workbook.empty() ? CFakeExcel::FromText(L"", &error) : CFakeExcel::FromFile(options.workbook, &error);
+    if (!excel) {
+        Say(L"host: cannot read the workbook description: " + error);
+        return 2;
+    }
+    Options effective = options;
+    if (!effective.version.empty()) excel->SetVersion(effective.version);
+    // The version the add-ins will read.
+    {
+        IDispatch* app = excel->Application();
+        DISPID id = Dispid::Application_Version;
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        VARIANT v;
+        VariantInit(&v);
+        if (SUCCEEDED(app->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr)) && v.vt == VT_BSTR)
+            effective.version = v.bstrVal ? v.bstrVal : L"";
+        VariantClear(&v);
+        excel->ClearCalls();
+    }
+    HWND window = CreateMainWindow();
+    excel->SetHwnd(static_cast<long>(reinterpret_cast<INT_PTR>(window)));
+    Say(L"host: Excel " + effective.version + L" stand-in" +
+        (options.workbook.empty() ? std::wstring() : L", workbook " + options.workbook));
+
+    int failures;
+    {
+        CHost host(*excel, effective);
+        host.LoadRegisteredAddins();
+        if (!host.AnyLoaded()) {
+            Say(L"host: no add-in loaded");
+            if (window) DestroyWindow(window);
+            return 1;
+        }
+        host.ShowRibbons();
+        host.RunActions();
+        host.Shutdown();
+        failures = host.Failures();
+    }
+    if (!options.log.empty() && !WriteUtf8File(options.log, excel->CallLogText())) {
+        Say(L"host: cannot write " + options.log);
+        ++failures;
+    }
+    long held = excel->OutstandingReferences();
+    Say(L"host: references still held: " + std::to_wstring(held));
+    for (const CFakeReference& r : excel->References()) Say(L"host:   " + r.object + L" " + std::to_wstring(r.count));
+    if (excel->OverReleases()) {
+        Say(L"host: references released once too often: " + std::to_wstring(excel->OverReleases()));
+        ++failures;
+    }
+    Say(L"host: done, " + std::to_wstring(failures) + L" failure(s)");
+    // Objects still referenced stay alive: the stand-in must outlive them.
+    if (held != 0) excel.release();
+    if (window) DestroyWindow(window);
+    if (failures) return 1;
+    return held != 0 ? 3 : 0;
+}
+
+}  // namespace
+
+int main() {
+    // Plain LF line ends, the same in a console, a pipe and a file.
+    _setmode(_fileno(stdout), _O_BINARY);
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    Options options;
+    std::wstring error;
+    if (!argv || !ParseOptions(argc, argv, &options, &error)) {
+        Say(error);
+        Say(kUsage);
+        if (argv) LocalFree(argv);
+        return 2;
+    }
+    LocalFree(argv);
+    HRESULT hr = OleInitialize(nullptr);
+    if (FAILED(hr)) {
+        Say(L"host: OleInitialize -> " + Hex(hr));
+        return 1;
+    }
+    int code = Run(options);
+    OleUninitialize();
+    return code;
+}

@@ -1,0 +1,230 @@
+#include "ribbon_xml.h"
+
+#include <cwchar>
+#include <cwctype>
+#include <set>
+
+namespace {
+
+const wchar_t kNamespace2006[] = L"http://schemas.microsoft.com/office/2006/01/customui";
+const wchar_t kNamespace2009[] = L"http://schemas.microsoft.com/office/2009/07/customui";
+
+class CParser {
+public:
+    CParser(const std::wstring& text, std::wstring* error) : m_text(text), m_error(error) {}
+
+    bool Document(CRibbonElement* root) {
+        if (!Misc(true)) return false;
+        if (!At(L"<")) return Fail(L"no root element");
+        if (!Element(root, 0)) return false;
+        if (!Misc(false)) return false;
+        if (m_pos != m_text.size()) return Fail(L"content after the root element");
+        return true;
+    }
+
+private:
+    bool Fail(const std::wstring& why) {
+        if (m_error && m_error->empty()) *m_error = L"offset " + std::to_wstring(m_pos) + L": " + why;
+        return false;
+    }
+    bool At(const wchar_t* s) const { return m_text.compare(m_pos, std::wcslen(s), s) == 0; }
+    void Blanks() {
+        while (m_pos < m_text.size() && (m_text[m_pos] == L' ' || m_text[m_pos] == L'\t' || m_text[m_pos] == L'\r' ||
+                                         m_text[m_pos] == L'\n'))
+            ++m_pos;
+    }
+    static bool NameStart(wchar_t c) { return std::iswalpha(c) || c == L'_' || c == L':' || c > 0x7F; }
+    static bool NameChar(wchar_t c) { return NameStart(c) || std::iswdigit(c) || c == L'-' || c == L'.'; }
+    bool Name(std::wstring* name) {
+        size_t start = m_pos;
+        if (m_pos >= m_text.size() || !NameStart(m_text[m_pos])) return Fail(L"name expected");
+        while (m_pos < m_text.size() && NameChar(m_text[m_pos])) ++m_pos;
+        *name = m_text.substr(start, m_pos - start);
+        return true;
+    }
+    // Comments, processing instructions (the declaration) and blanks.
+    bool Misc(bool prolog) {
+        for (;;) {
+            Blanks();
+            if (At(L"<!--")) {
+                size_t end = m_text.find(L"-->", m_pos + 4);
+                if (end == std::wstring::npos) return Fail(L"unterminated comment");
+                m_pos = end + 3;
+            } else if (At(L"<?")) {
+                size_t end = m_text.find(L"?>", m_pos + 2);
+                if (end == std::wstring::npos) return Fail(L"unterminated processing instruction");
+                m_pos = end + 2;
+            } else if (At(L"<!")) {
+                return Fail(prolog ? L"document type declarations are not accepted" : L"markup after the root element");
+            } else {
+                return true;
+            }
+        }
+    }
+    // Resolves one reference at m_pos ('&'); appends its character(s).
+    bool Reference(std::wstring* out) {
+        size_t end = m_text.find(L';', m_pos);
+        if (end == std::wstring::npos || end - m_pos > 12) return Fail(L"bad reference");
+        std::wstring ref = m_text.substr(m_pos + 1, end - m_pos - 1);
+        if (ref == L"lt") *out += L'<';
+        else if (ref == L"gt") *out += L'>';
+        else if (ref == L"amp") *out += L'&';
+        else if (ref == L"quot") *out += L'"';
+        else if (ref == L"apos") *out += L'\'';
+        else if (ref.size() > 1 && ref[0] == L'#') {
+            bool hex = ref[1] == L'x';
+            std::wstring digits = ref.substr(hex ? 2 : 1);
+            if (digits.empty()) return Fail(L"bad character reference");
+            unsigned long code = 0;
+            for (wchar_t c : digits) {
+                if (hex ? !std::iswxdigit(c) : !std::iswdigit(c)) return Fail(L"bad character reference");
+                code = code * (hex ? 16 : 10) + (std::iswdigit(c) ? c - L'0' : (std::towlower(c) - L'a' + 10));
+                if (code > 0x10FFFF) return Fail(L"bad character reference");
+            }
+            if (code == 0) return Fail(L"bad character reference");
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                *out += static_cast<wchar_t>(0xD800 + (code >> 10));
+                *out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+            } else {
+                *out += static_cast<wchar_t>(code);
+            }
+        } else {
+            return Fail(L"unknown entity &" + ref + L";");
+        }
+        m_pos = end + 1;
+        return true;
+    }
+    bool Element(CRibbonElement* element, int depth) {
+        if (depth > 64) return Fail(L"elements nested too deeply");
+        ++m_pos;   // '<'
+        if (!Name(&element->name)) return false;
+        for (;;) {
+            size_t before = m_pos;
+            Blanks();
+            if (At(L"/>")) {
+                m_pos += 2;
+                return true;
+            }
+            if (At(L">")) {
+                ++m_pos;
+                break;
+            }
+            if (m_pos == before) return Fail(L"blank expected before an attribute");
+            std::wstring key, value;
+            if (!Name(&key)) return false;
+            Blanks();
+            if (!At(L"=")) return Fail(L"'=' expected after " + key);
+            ++m_pos;
+            Blanks();
+            if (m_pos >= m_text.size() || (m_text[m_pos] != L'"' && m_text[m_pos] != L'\''))
+                return Fail(L"quoted value expected for " + key);
+            wchar_t quote = m_text[m_pos++];
+            for (;;) {
+                if (m_pos >= m_text.size()) return Fail(L"unterminated value of " + key);
+                wchar_t c = m_text[m_pos];
+                if (c == quote) break;
+                if (c == L'<') return Fail(L"'<' in the value of " + key);
+                if (c == L'&') {
+                    if (!Reference(&value)) return false;
+                    continue;
+                }
+                value += c;
+                ++m_pos;
+            }
+            ++m_pos;
+            if (element->Attribute(key)) return Fail(L"attribute " + key + L" given twice");
+            element->attributes.emplace_back(key, value);
+        }
+        // Content: child elements, text, comments, CDATA, then the end tag.
+        for (;;) {
+            if (m_pos >= m_text.size()) return Fail(L"end tag of " + element->name + L" missing");
+            if (At(L"</")) {
+                m_pos += 2;
+                std::wstring name;
+                if (!Name(&name)) return false;
+                if (name != element->name) return Fail(L"end tag " + name + L" does not close " + element->name);
+                Blanks();
+                if (!At(L">")) return Fail(L"'>' expected");
+                ++m_pos;
+                return true;
+            }
+            if (At(L"<!--")) {
+                size_t end = m_text.find(L"-->", m_pos + 4);
+                if (end == std::wstring::npos) return Fail(L"unterminated comment");
+                m_pos = end + 3;
+            } else if (At(L"<![CDATA[")) {
+                size_t end = m_text.find(L"]]>", m_pos);
+                if (end == std::wstring::npos) return Fail(L"unterminated CDATA section");
+                m_pos = end + 3;
+            } else if (At(L"<?")) {
+                size_t end = m_text.find(L"?>", m_pos + 2);
+                if (end == std::wstring::npos) return Fail(L"unterminated processing instruction");
+                m_pos = end + 2;
+            } else if (At(L"<")) {
+                element->children.emplace_back();
+                if (!Element(&element->children.back(), depth + 1)) return false;
+            } else if (At(L"&")) {
+                std::wstring ignored;
+                if (!Reference(&ignored)) return false;
+            } else {
+                ++m_pos;
+            }
+        }
+    }
+
+    const std::wstring& m_text;
+    std::wstring* m_error;
+    size_t m_pos = 0;
+};
+
+std::wstring LocalName(const std::wstring& name) {
+    size_t colon = name.find(L':');
+    return colon == std::wstring::npos ? name : name.substr(colon + 1);
+}
+
+void CheckElement(const CRibbonElement& e, std::set<std::wstring>& ids, std::vector<std::wstring>& problems) {
+    for (const auto& attribute : e.attributes) {
+        const std::wstring& key = attribute.first;
+        const std::wstring& value = attribute.second;
+        std::wstring where = LocalName(e.name) + L" " + key;
+        if (key == L"id") {
+            if (value.empty()) problems.push_back(where + L": empty id");
+            else if (!ids.insert(value).second) problems.push_back(where + L": id " + value + L" used twice");
+        } else if (key == L"label" || key == L"screentip" || key == L"supertip") {
+            if (value.empty() || value.size() > 1024)
+                problems.push_back(where + L": " + std::to_wstring(value.size()) + L" characters (1 to 1024 allowed)");
+        } else if (key == L"size") {
+            if (value != L"normal" && value != L"large") problems.push_back(where + L": " + value + L" is not normal or large");
+        }
+    }
+    for (const CRibbonElement& child : e.children) CheckElement(child, ids, problems);
+}
+
+}  // namespace
+
+const std::wstring* CRibbonElement::Attribute(const std::wstring& key) const {
+    for (const auto& a : attributes)
+        if (a.first == key) return &a.second;
+    return nullptr;
+}
+
+bool ParseRibbonXml(const std::wstring& text, CRibbonElement* root, std::wstring* error) {
+    if (error) error->clear();
+    *root = CRibbonElement();
+    CParser parser(text, error);
+    return parser.Document(root);
+}
+
+std::vector<std::wstring> CheckRibbonRules(const CRibbonElement& root) {
+    std::vector<std::wstring> problems;
+    if (LocalName(root.name) != L"customUI") problems.push_back(L"root element is " + root.name + L", not customUI");
+    size_t colon = root.name.find(L':');
+    std::wstring xmlns = colon == std::wstring::npos ? L"xmlns" : L"xmlns:" + root.name.substr(0, colon);
+    const std::wstring* ns = root.Attribute(xmlns);
+    if (!ns || (*ns != kNamespace2006 && *ns != kNamespace2009))
+        problems.push_back(L"root element is not in the custom UI namespace");
+    std::set<std::wstring> ids;
+    CheckElement(root, ids, problems);
+    return problems;
+}
