@@ -328,6 +328,19 @@ TEST_F(StoreTest, SaveFailures) {
     EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 0) << "the document stays in memory";
 }
 
+TEST_F(StoreTest, FileThatTakesNoBytesIsNotSaved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a device that refuses every write (/dev/full), which Windows has not";
+#else
+    // Every write to this device fails as on a full disk.
+    CBL_DataExchange store;
+    store.Load(CZV_WideText(u"/dev/full"));
+    EXPECT_EQ(store.SetInteger("Excel", "Link", 1), 1);
+    EXPECT_EQ(store.Save(BL_SAVE_STORE_FILE), 0) << "a write that failed is reported";
+    EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 1) << "the document stays in memory";
+#endif
+}
+
 TEST_F(StoreTest, OutOfMemoryGivesDefaultsAndReportsUnsetValues) {
     int failures = 0;
     for (int32_t n = 1; n <= 40; ++n) {

@@ -236,6 +236,18 @@ TEST_F(FileStreamTest, WritesInARangeCountFromItsStart) {
     EXPECT_EQ(ReadBytes(path), "012XYZ6789");
 }
 
+TEST_F(FileStreamTest, FailedWritesReportNothingWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a device that refuses every write (/dev/full), which Windows has not";
+#else
+    IZV_FileWrite* stream = ZV_OpenFileWrite(CZV_WideText(u"/dev/full"));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->AppendBlock("abc", 3), 0u);
+    EXPECT_EQ(stream->WriteBlock("abc", 0, 3), 0u);
+    stream->Release();
+#endif
+}
+
 // --- reference count and closing ---------------------------------------------
 
 TEST_F(FileStreamTest, ReleasingTheLastReferenceClosesTheFile) {
