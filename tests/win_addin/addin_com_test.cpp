@@ -1,0 +1,571 @@
+// addin_com_test.cpp - the add-in DLL as the host meets it: registered with
+// regsvr32, created by ProgID through COM, its callbacks called by name
+// through the registered type library, its ribbon document under language
+// files (each in a fresh process), and unloaded when its last object goes.
+#include <gtest/gtest.h>
+#include <olectl.h>
+
+#include <string>
+#include <vector>
+
+#include "AddinIds.h"
+#include "HostIds.h"
+#include "addin_test_support.h"
+#include "fake_excel.h"
+
+namespace {
+
+const wchar_t kClsidText[] = L"{7DC507E4-D97B-41EA-843E-3E7805EE4B41}";
+const wchar_t kLibidText[] = L"{33C73CC1-36D3-4D51-984A-3A2C0824200F}";
+const wchar_t kIidText[] = L"{2410C603-C2BC-4816-835A-127A8F882866}";
+const wchar_t kAddinsKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins";
+const wchar_t kAddinKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins\\ZVR_ExcelAddin.ZvrExcelAddin";
+const wchar_t kLanguagesKey[] = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
+const wchar_t kProductKey[] = L"Software\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
+
+// A build path ("/work/...") as this Windows process names it.
+std::wstring WindowsPath(const char* unixPath) {
+    std::wstring path = L"Z:" + Wide(unixPath);
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+std::wstring DllPath() { return WindowsPath(ZVR_ADDIN_DLL); }
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+    return text;
+}
+
+// Runs a program and waits; its exit code, or -1 when it cannot start.
+long RunProgram(const std::wstring& commandLine) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hThread == nullptr ? process.hProcess : process.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<long>(code);
+}
+
+// Calls DllRegisterServer or DllUnregisterServer of the DLL at path.
+HRESULT CallRegistrationExport(const std::wstring& path, const char* name) {
+    HMODULE dll = LoadLibraryW(path.c_str());
+    if (!dll) return HRESULT_FROM_WIN32(GetLastError());
+    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    HRESULT hr = entry ? entry() : E_NOINTERFACE;
+    FreeLibrary(dll);
+    return hr;
+}
+
+class CComApartment {
+public:
+    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~CComApartment() { CoUninitialize(); }
+};
+
+// Leaves the class registered as it found it: a registration of another
+// copy of the DLL is put back afterwards.
+class RegistrationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CRegValue server = ReadRegValue(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kClsidText + L"\\InprocServer32", nullptr);
+        m_previous = server.exists ? server.Text() : std::wstring();
+    }
+    void TearDown() override {
+        CallRegistrationExport(DllPath(), "DllUnregisterServer");
+        if (!m_previous.empty() && FileExists(m_previous)) CallRegistrationExport(m_previous, "DllRegisterServer");
+    }
+    std::wstring m_previous;
+};
+
+struct CExpectedValue {
+    HKEY root;
+    const wchar_t* rootName;
+    std::wstring key;
+    const wchar_t* value;   // null: the default value
+    DWORD type;
+    std::wstring text;
+    DWORD number;
+};
+
+std::vector<CExpectedValue> ExpectedRegistration(const std::wstring& module) {
+    const std::wstring clsid = std::wstring(L"CLSID\\") + kClsidText;
+    return {
+        {HKEY_CLASSES_ROOT, L"HKCR", L"ZVR_ExcelAddin.ZvrExcelAddin.1", nullptr, REG_SZ, L"ZvrExcelAddin Class", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", L"ZVR_ExcelAddin.ZvrExcelAddin.1\\CLSID", nullptr, REG_SZ, kClsidText, 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", L"ZVR_ExcelAddin.ZvrExcelAddin", nullptr, REG_SZ, L"ZvrExcelAddin Class", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", L"ZVR_ExcelAddin.ZvrExcelAddin\\CLSID", nullptr, REG_SZ, kClsidText, 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", L"ZVR_ExcelAddin.ZvrExcelAddin\\CurVer", nullptr, REG_SZ,
+         L"ZVR_ExcelAddin.ZvrExcelAddin.1", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", clsid, nullptr, REG_SZ, L"ZvrExcelAddin Class", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", clsid + L"\\ProgID", nullptr, REG_SZ, L"ZVR_ExcelAddin.ZvrExcelAddin.1", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", clsid + L"\\VersionIndependentProgID", nullptr, REG_SZ,
+         L"ZVR_ExcelAddin.ZvrExcelAddin", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", clsid + L"\\InprocServer32", nullptr, REG_SZ, module, 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", clsid + L"\\InprocServer32", L"ThreadingModel", REG_SZ, L"Apartment", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", clsid + L"\\TypeLib", nullptr, REG_SZ, kLibidText, 0},
+        {HKEY_LOCAL_MACHINE, L"HKLM", kAddinKey, L"FriendlyName", REG_SZ, L"BriskenPDF Creator COM Addin", 0},
+        {HKEY_LOCAL_MACHINE, L"HKLM", kAddinKey, L"Description", REG_SZ, L"BriskenPDF Creator COM Addin", 0},
+        {HKEY_LOCAL_MACHINE, L"HKLM", kAddinKey, L"LoadBehavior", REG_DWORD, L"", 3},
+        {HKEY_LOCAL_MACHINE, L"HKLM", kAddinKey, L"CommandLineSafe", REG_DWORD, L"", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", std::wstring(L"TypeLib\\") + kLibidText + L"\\1.0", nullptr, REG_SZ,
+         L"ZVR_ExcelAddin 1.0 Type Library", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", std::wstring(L"TypeLib\\") + kLibidText + L"\\1.0\\409\\win64", nullptr, REG_SZ,
+         module, 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", std::wstring(L"Interface\\") + kIidText, nullptr, REG_SZ, L"IZvrExcelAddin", 0},
+    };
+}
+
+void ExpectRegistered(const std::wstring& module) {
+    for (const CExpectedValue& e : ExpectedRegistration(module)) {
+        std::string where = Utf8(std::wstring(e.rootName) + L"\\" + e.key + L" " + (e.value ? e.value : L"(default)"));
+        CRegValue v = ReadRegValue(e.root, e.key, e.value);
+        ASSERT_TRUE(v.exists) << where;
+        EXPECT_EQ(v.type, e.type) << where;
+        if (e.type == REG_SZ) {
+            EXPECT_EQ(v.Text(), e.text) << where;
+        } else {
+            EXPECT_EQ(v.Number(), e.number) << where;
+        }
+    }
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kClsidText + L"\\Programmable"));
+}
+
+TEST_F(RegistrationTest, RegsvrWritesEveryKeyAndValue) {
+    ASSERT_EQ(RunProgram(L"regsvr32.exe /s \"" + DllPath() + L"\""), 0);
+    ExpectRegistered(DllPath());
+    // The host's own interfaces are declared beside ours but not taken over.
+    for (const wchar_t* hostInterface : {L"Interface\\{B65AD801-ABAF-11D0-BB8B-00A0C90F2744}\\TypeLib",
+                                         L"Interface\\{000C0396-0000-0000-C000-000000000046}\\TypeLib"}) {
+        CRegValue lib = ReadRegValue(HKEY_CLASSES_ROOT, hostInterface, nullptr);
+        if (lib.exists) EXPECT_NE(lib.Text(), kLibidText) << Utf8(hostInterface);
+    }
+}
+
+TEST_F(RegistrationTest, ForceRemoveKeysAreWrittenAnew) {
+    const std::wstring clsid = std::wstring(L"CLSID\\") + kClsidText;
+    WriteRegText(HKEY_CLASSES_ROOT, clsid + L"\\Stale", nullptr, L"left by an old version");
+    WriteRegText(HKEY_CLASSES_ROOT, clsid + L"\\Programmable\\Old", nullptr, L"old");
+    WriteRegText(HKEY_CLASSES_ROOT, clsid, L"OldValue", L"old");
+    ASSERT_EQ(CallRegistrationExport(DllPath(), "DllRegisterServer"), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, clsid + L"\\Stale"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, clsid + L"\\Programmable\\Old"));
+    EXPECT_FALSE(ReadRegValue(HKEY_CLASSES_ROOT, clsid, L"OldValue").exists);
+    ExpectRegistered(DllPath());
+    // Registering twice is harmless.
+    ASSERT_EQ(CallRegistrationExport(DllPath(), "DllRegisterServer"), S_OK);
+    ExpectRegistered(DllPath());
+}
+
+TEST_F(RegistrationTest, UnregistrationRemovesOursAndKeepsWhatOthersUse) {
+    const std::wstring other = std::wstring(kAddinsKey) + L"\\ZvrTest.OtherAddin";
+    WriteRegText(HKEY_LOCAL_MACHINE, other, L"FriendlyName", L"another add-in");
+    ASSERT_EQ(RunProgram(L"regsvr32.exe /s \"" + DllPath() + L"\""), 0);
+    ExpectRegistered(DllPath());
+    ASSERT_EQ(RunProgram(L"regsvr32.exe /u /s \"" + DllPath() + L"\""), 0);
+    for (const CExpectedValue& e : ExpectedRegistration(DllPath())) {
+        EXPECT_FALSE(ReadRegValue(e.root, e.key, e.value).exists)
+            << Utf8(std::wstring(e.rootName) + L"\\" + e.key + L" " + (e.value ? e.value : L"(default)"));
+    }
+    for (const std::wstring& key : {std::wstring(L"ZVR_ExcelAddin.ZvrExcelAddin.1"),
+                                    std::wstring(L"ZVR_ExcelAddin.ZvrExcelAddin"),
+                                    std::wstring(L"CLSID\\") + kClsidText, std::wstring(L"TypeLib\\") + kLibidText,
+                                    std::wstring(L"Interface\\") + kIidText}) {
+        EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << Utf8(key);
+    }
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAddinKey));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID"));
+    EXPECT_EQ(ReadRegValue(HKEY_LOCAL_MACHINE, other, L"FriendlyName").Text(), L"another add-in")
+        << "the Addins key holding another add-in stays";
+
+    // Without the other add-in each parent on the way goes once it is empty;
+    // Microsoft and Software stay.
+    DeleteRegTree(HKEY_LOCAL_MACHINE, other);
+    ASSERT_EQ(CallRegistrationExport(DllPath(), "DllRegisterServer"), S_OK);
+    ASSERT_EQ(CallRegistrationExport(DllPath(), "DllUnregisterServer"), S_OK);
+    for (const wchar_t* parent : {L"Software\\Microsoft\\Office\\Excel\\Addins", L"Software\\Microsoft\\Office\\Excel",
+                                  L"Software\\Microsoft\\Office"}) {
+        if (KeyExists(HKEY_LOCAL_MACHINE, parent))
+            EXPECT_GT(SubkeyCount(HKEY_LOCAL_MACHINE, parent), 0u) << Utf8(parent) << " is kept only when in use";
+    }
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Microsoft"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software"));
+}
+
+TEST_F(RegistrationTest, AModulePathWithAQuoteIsWrittenExactly) {
+    std::wstring folder = MakeTempFolder(L"it's");
+    ASSERT_FALSE(folder.empty());
+    std::wstring copy = folder + L"\\ZVR_ExcelAddin.dll";
+    ASSERT_TRUE(CopyFileW(DllPath().c_str(), copy.c_str(), FALSE));
+    ASSERT_EQ(CallRegistrationExport(copy, "DllRegisterServer"), S_OK);
+    ExpectRegistered(copy);
+    ASSERT_EQ(CallRegistrationExport(copy, "DllUnregisterServer"), S_OK);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kClsidText));
+    RemoveFolder(folder);
+}
+
+// ---------------------------------------------------------------------------
+// Through COM.
+
+class ComTest : public RegistrationTest {
+protected:
+    void SetUp() override {
+        RegistrationTest::SetUp();
+        ASSERT_EQ(CallRegistrationExport(DllPath(), "DllRegisterServer"), S_OK);
+    }
+    CComApartment m_apartment;
+};
+
+template <class T>
+T* Query(IUnknown* from, REFIID iid) {
+    T* p = nullptr;
+    from->QueryInterface(iid, reinterpret_cast<void**>(&p));
+    return p;
+}
+
+TEST_F(ComTest, CreatedByProgIdWithItsInterfaceTable) {
+    for (const wchar_t* progId : {kZvrProgId, kZvrVersionIndependentProgId}) {
+        CLSID clsid = CLSID_NULL;
+        ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << Utf8(progId);
+        EXPECT_TRUE(IsEqualCLSID(clsid, CLSID_ZvrExcelAddin)) << Utf8(progId);
+    }
+    IDispatch* addin = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZvrExcelAddin, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&addin)),
+              S_OK);
+    struct Row {
+        const char* name;
+        IID iid;
+        bool answered;
+    } rows[] = {
+        {"IUnknown", IID_IUnknown, true},
+        {"IZvrExcelAddin", IID_IZvrExcelAddin, true},
+        {"IDispatch", IID_IDispatch, true},
+        {"_IDTExtensibility2", ZvrHost::IID__IDTExtensibility2, true},
+        {"IRibbonExtensibility", ZvrHost::IID_IRibbonExtensibility, true},
+        {"_CommandBarButtonEvents", ZvrHost::DIID__CommandBarButtonEvents, false},
+        {"IProvideClassInfo", IID_IProvideClassInfo, false},
+        {"IClassFactory", IID_IClassFactory, false},
+    };
+    for (const Row& row : rows) {
+        IUnknown* p = Query<IUnknown>(addin, row.iid);
+        EXPECT_EQ(p != nullptr, row.answered) << row.name;
+        if (p) p->Release();
+    }
+    EXPECT_EQ(addin->Release(), 0u);
+}
+
+TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
+    ITypeLib* library = nullptr;
+    ASSERT_EQ(LoadRegTypeLib(LIBID_ZVR_EXCELADDINLib, 1, 0, 0x0409, &library), S_OK);
+    TLIBATTR* attributes = nullptr;
+    ASSERT_EQ(library->GetLibAttr(&attributes), S_OK);
+    EXPECT_EQ(attributes->lcid, 0x0409u);
+    EXPECT_EQ(attributes->wMajorVerNum, 1);
+    EXPECT_EQ(attributes->wMinorVerNum, 0);
+    library->ReleaseTLibAttr(attributes);
+    BSTR name = nullptr, doc = nullptr;
+    ASSERT_EQ(library->GetDocumentation(-1, &name, &doc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::wstring(name), L"ZVR_EXCELADDINLib");
+    EXPECT_EQ(std::wstring(doc), L"ZVR_ExcelAddin 1.0 Type Library");
+    SysFreeString(name);
+    SysFreeString(doc);
+
+    ITypeInfo* coclass = nullptr;
+    ASSERT_EQ(library->GetTypeInfoOfGuid(CLSID_ZvrExcelAddin, &coclass), S_OK);
+    ASSERT_EQ(coclass->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::wstring(name), L"ZvrExcelAddin");
+    EXPECT_EQ(std::wstring(doc), L"ZvrExcelAddin Class");
+    SysFreeString(name);
+    SysFreeString(doc);
+    HREFTYPE href = 0;
+    INT flags = 0;
+    ASSERT_EQ(coclass->GetImplTypeFlags(0, &flags), S_OK);
+    EXPECT_TRUE(flags & IMPLTYPEFLAG_FDEFAULT);
+    ASSERT_EQ(coclass->GetRefTypeOfImplType(0, &href), S_OK);
+    ITypeInfo* iface = nullptr;
+    ASSERT_EQ(coclass->GetRefTypeInfo(href, &iface), S_OK);
+    TYPEATTR* type = nullptr;
+    ASSERT_EQ(iface->GetTypeAttr(&type), S_OK);
+    EXPECT_TRUE(IsEqualIID(type->guid, IID_IZvrExcelAddin));
+    EXPECT_TRUE(type->wTypeFlags & TYPEFLAG_FDUAL);
+    EXPECT_TRUE(type->wTypeFlags & TYPEFLAG_FDISPATCHABLE);
+    iface->ReleaseTypeAttr(type);
+    // The vtable side of the dual interface is the OLE-automation one.
+    HREFTYPE vtableRef = 0;
+    ITypeInfo* vtable = nullptr;
+    ASSERT_EQ(iface->GetRefTypeOfImplType(-1, &vtableRef), S_OK);
+    ASSERT_EQ(iface->GetRefTypeInfo(vtableRef, &vtable), S_OK);
+    ASSERT_EQ(vtable->GetTypeAttr(&type), S_OK);
+    EXPECT_EQ(type->typekind, TKIND_INTERFACE);
+    EXPECT_TRUE(type->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
+    EXPECT_TRUE(type->wTypeFlags & TYPEFLAG_FDUAL);
+    EXPECT_EQ(type->cFuncs, 12) << "slots 7 to 18";
+    vtable->ReleaseTypeAttr(type);
+    vtable->Release();
+    ASSERT_EQ(iface->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::wstring(doc), L"IZvrExcelAddin Interface");
+    SysFreeString(name);
+    SysFreeString(doc);
+    iface->Release();
+    coclass->Release();
+    library->Release();
+}
+
+HRESULT InvokeByName(IDispatch* target, const std::wstring& name, std::vector<VARIANT> args, VARIANT* result) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR n = const_cast<LPOLESTR>(name.c_str());
+    HRESULT hr = target->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+    if (FAILED(hr)) return hr;
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    return target->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+}
+
+TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
+    auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+    ASSERT_TRUE(fake);
+    IDispatch* addin = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZvrExcelAddin, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&addin)),
+              S_OK);
+    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ZvrHost::IID_IRibbonExtensibility);
+    ASSERT_NE(ribbon, nullptr);
+    BSTR xml = nullptr;
+    ASSERT_EQ(ribbon->GetCustomUI(nullptr, &xml), S_OK);
+    std::wstring document(xml, SysStringLen(xml));
+    SysFreeString(xml);
+    EXPECT_EQ(document.size(), 916u);
+    std::vector<CRibbonElement> elements;
+    std::string error;
+    ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
+    int calls = 0;
+    for (const CRibbonElement& e : elements) {
+        bool found = false;
+        std::wstring loadImage = e.Attribute(L"loadImage", &found);
+        if (found) {
+            // The picture of every image name in the document.
+            for (const CRibbonElement& withImage : elements) {
+                bool has = false;
+                std::wstring image = withImage.Attribute(L"image", &has);
+                if (!has) continue;
+                VARIANT arg, result;
+                V_VT(&arg) = VT_BSTR;
+                V_BSTR(&arg) = SysAllocString(image.c_str());
+                VariantInit(&result);
+                EXPECT_EQ(InvokeByName(addin, loadImage, {arg}, &result), S_OK) << Utf8(image);
+                EXPECT_EQ(V_VT(&result), VT_DISPATCH) << Utf8(image);
+                EXPECT_NE(V_DISPATCH(&result), nullptr) << Utf8(image);
+                VariantClear(&result);
+                VariantClear(&arg);
+                ++calls;
+            }
+        }
+        IDispatch* control = fake->CreateRibbonControl(e.Attribute(L"id"));
+        VARIANT ctl;
+        V_VT(&ctl) = VT_DISPATCH;
+        V_DISPATCH(&ctl) = control;
+        std::wstring getPressed = e.Attribute(L"getPressed", &found);
+        bool pressed = false;
+        if (found) {
+            VARIANT result;
+            VariantInit(&result);
+            EXPECT_EQ(InvokeByName(addin, getPressed, {ctl}, &result), S_OK) << Utf8(getPressed);
+            EXPECT_EQ(V_VT(&result), VT_BOOL) << Utf8(getPressed);
+            pressed = V_BOOL(&result) != VARIANT_FALSE;
+            EXPECT_TRUE(pressed) << "document information is converted by default";
+            ++calls;
+        }
+        std::wstring onAction = e.Attribute(L"onAction", &found);
+        if (found) {
+            VARIANT result;
+            VariantInit(&result);
+            if (e.tag == L"checkBox") {
+                VARIANT state;
+                V_VT(&state) = VT_BOOL;
+                V_BOOL(&state) = pressed ? VARIANT_FALSE : VARIANT_TRUE;
+                EXPECT_EQ(InvokeByName(addin, onAction, {ctl, state}, &result), S_OK) << Utf8(onAction);
+                EXPECT_EQ(InvokeByName(addin, getPressed, {ctl}, &result), S_OK) << Utf8(getPressed);
+                EXPECT_EQ(V_BOOL(&result), VARIANT_FALSE) << "toggled";
+            } else {
+                EXPECT_EQ(InvokeByName(addin, onAction, {ctl}, &result), S_OK) << Utf8(onAction);
+            }
+            VariantClear(&result);
+            ++calls;
+        }
+        control->Release();
+    }
+    EXPECT_EQ(calls, 3 + 1 + 4) << "three pictures, one state, four actions";
+    ribbon->Release();
+    EXPECT_EQ(addin->Release(), 0u);
+    EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
+
+TEST_F(ComTest, DllCanUnloadNowOnlyAfterTheLastRelease) {
+    IUnknown* addin = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZvrExcelAddin, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&addin)),
+              S_OK);
+    HMODULE dll = GetModuleHandleW(L"ZVR_ExcelAddin.dll");
+    ASSERT_NE(dll, nullptr);
+    auto canUnload =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    IUnknown* second = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZvrExcelAddin, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&second)),
+              S_OK);
+    addin->Release();
+    EXPECT_EQ(canUnload(), S_FALSE) << "one object still lives";
+    second->Release();
+    EXPECT_EQ(canUnload(), S_OK);
+}
+
+// ---------------------------------------------------------------------------
+// The ribbon document under a language file, in a fresh process each time.
+
+class LanguageFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_choose = ReadRegValue(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan");
+        m_langid = ReadRegValue(HKEY_CURRENT_USER, kLanguagesKey, L"langid");
+        m_install = ReadRegValue(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath");
+        m_folder = MakeTempFolder(L"lang");
+        ASSERT_FALSE(m_folder.empty());
+        CreateDirectoryW((m_folder + L"\\Lang").c_str(), nullptr);
+        CreateDirectoryW((m_folder + L"\\Lang\\de_de").c_str(), nullptr);
+    }
+    void TearDown() override {
+        WriteRegValue(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan", m_choose);
+        WriteRegValue(HKEY_CURRENT_USER, kLanguagesKey, L"langid", m_langid);
+        WriteRegValue(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", m_install);
+        RemoveFolder(m_folder);
+    }
+
+    // The document a fresh process gets with this German language file.
+    std::wstring DocumentWith(const std::string& languageFile) {
+        EXPECT_TRUE(WriteFileBytes(m_folder + L"\\Lang\\de_de\\zvqcreatorlang_de_de.xml", languageFile));
+        WriteRegText(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan", L"1");
+        WriteRegText(HKEY_CURRENT_USER, kLanguagesKey, L"langid", L"49016");
+        WriteRegText(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", m_folder + L"\\");
+        std::wstring out = m_folder + L"\\ribbon.bin";
+        long rc = RunProgram(L"\"" + WindowsPath(ZVR_RIBBON_PROBE) + L"\" \"" + DllPath() + L"\" \"" + out + L"\"");
+        // Put the language back at once: other programs read it too.
+        TearDownRegistryOnly();
+        EXPECT_EQ(rc, 0);
+        std::string bytes;
+        EXPECT_TRUE(ReadFileBytes(out, &bytes));
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    }
+    void TearDownRegistryOnly() {
+        WriteRegValue(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan", m_choose);
+        WriteRegValue(HKEY_CURRENT_USER, kLanguagesKey, L"langid", m_langid);
+        WriteRegValue(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", m_install);
+    }
+
+    CRegValue m_choose, m_langid, m_install;
+    std::wstring m_folder;
+};
+
+// A language file: entries (id, text as written in the XML file).
+std::string LanguageFile(const std::vector<std::pair<int, std::string>>& entries) {
+    std::string file = "<Language><Strings>";
+    for (const auto& e : entries) file += "<S id=\"" + std::to_string(e.first) + "\" text=\"" + e.second + "\"/>";
+    return file + "</Strings></Language>";
+}
+
+void ExpectSoundDocument(const std::wstring& document, std::vector<CRibbonElement>* elements, const char* what) {
+    std::string error;
+    ASSERT_TRUE(ReadRibbonDocument(document, elements, &error)) << what << ": " << error << "\n" << Utf8(document);
+    EXPECT_EQ(CheckCustomUiRules(*elements), "") << what;
+    ASSERT_GE(document.size(), 11u);
+    EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << what;
+}
+
+TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
+    std::wstring document = DocumentWith(LanguageFile({
+        {5112, "Zarvo &amp; Co"},
+        {5113, "PDF &lt;erstellen&gt;"},
+        {5114, "&quot;Einstellungen&quot;"},
+        {5115, "Erstellen &amp; senden"},
+        {5117, "A &lt; B"},
+        {5118, "Tom &amp; Jerry"},
+        {5119, "x&gt;y"},
+        {221, "Dokument&quot;info"},
+        {5138, "Info &amp; mehr"},
+    }));
+    std::vector<CRibbonElement> elements;
+    ExpectSoundDocument(document, &elements, "translated");
+    struct Row {
+        const wchar_t* id;
+        const wchar_t* label;
+        const wchar_t* tip;   // null: element has none
+    } rows[] = {
+        {L"ZarvoTab", L"Zarvo & Co", nullptr},
+        {L"ZarvoControls", L"PDF <erstellen>", nullptr},
+        {L"ZarvoButton", L"PDF <erstellen>", L"A < B"},
+        {L"ZarvoEmail", L"Erstellen & senden", L"Tom & Jerry"},
+        {L"ZarvoSetting", L"\"Einstellungen\"", L"x>y"},
+        {L"CheckBox3", L"Dokument\"info", L"Info & mehr"},
+    };
+    for (const Row& row : rows) {
+        const CRibbonElement* found = nullptr;
+        for (const CRibbonElement& e : elements)
+            if (e.Attribute(L"id") == row.id) found = &e;
+        ASSERT_NE(found, nullptr) << Utf8(row.id);
+        EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
+        if (row.tip) EXPECT_EQ(found->Attribute(L"screentip"), row.tip) << Utf8(row.id);
+    }
+    EXPECT_NE(document.find(L"label=\"Zarvo &amp; Co\""), std::wstring::npos);
+}
+
+TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {
+    std::string longText(250, 'L');
+    std::string escaped;
+    for (int i = 0; i < 120; ++i) escaped += "&amp;";
+    std::wstring document = DocumentWith(LanguageFile({
+        {5112, longText}, {5113, escaped}, {5114, longText}, {5115, longText}, {5117, escaped},
+        {5118, longText}, {5119, escaped}, {221, longText}, {5138, longText},
+    }));
+    std::vector<CRibbonElement> elements;
+    ExpectSoundDocument(document, &elements, "long");
+    EXPECT_GT(document.size(), 1999u) << "not cut at the old buffer size";
+    bool sawCheckBox = false;
+    for (const CRibbonElement& e : elements) {
+        if (e.tag == L"checkBox") {
+            sawCheckBox = true;
+            EXPECT_EQ(e.Attribute(L"screentip"), Wide(longText));
+        }
+    }
+    EXPECT_TRUE(sawCheckBox) << "the last control is still there";
+}
+
+TEST_F(LanguageFileTest, MissingEntriesLeaveTheirAttributesOut) {
+    std::wstring document = DocumentWith(LanguageFile({{5112, "Zarvo PDF (de)"}, {5117, "Umwandeln"}, {221, ""}}));
+    std::vector<CRibbonElement> elements;
+    ExpectSoundDocument(document, &elements, "incomplete");
+    EXPECT_EQ(document.find(L"=\"\""), std::wstring::npos) << "no empty attribute value";
+    for (const CRibbonElement& e : elements) {
+        bool hasLabel = false, hasTip = false;
+        std::wstring label = e.Attribute(L"label", &hasLabel);
+        std::wstring tip = e.Attribute(L"screentip", &hasTip);
+        std::wstring id = e.Attribute(L"id");
+        EXPECT_EQ(hasLabel, id == L"ZarvoTab") << Utf8(id);
+        EXPECT_EQ(hasTip, id == L"ZarvoButton") << Utf8(id);
+        if (hasLabel) EXPECT_EQ(label, L"Zarvo PDF (de)");
+        if (hasTip) EXPECT_EQ(tip, L"Umwandeln");
+    }
+    EXPECT_NE(document.find(L"<checkBox id=\"CheckBox3\" getPressed=\"OnClickCheckBoxDocinfoInit\" "
+                            L"onAction=\"OnClickCheckBoxDocinfo\" /> "),
+              std::wstring::npos);
+}
+
+}  // namespace

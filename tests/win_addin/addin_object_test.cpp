@@ -1,0 +1,927 @@
+// addin_object_test.cpp - the add-in object hosted in this process: its
+// interface table, aggregation, construction, connection against the
+// stand-in Excel, the ribbon document and callbacks, and the settings file.
+#include <gtest/gtest.h>
+#include <olectl.h>
+
+#include <string>
+#include <vector>
+
+#include "AddinIds.h"
+#include "AddinModule.h"
+#include "BL_Language.h"
+#include "CommandRouting.h"
+#include "HostIds.h"
+#include "RibbonDocument.h"
+#include "ZvrExcelAddin.h"
+#include "addin_test_support.h"
+#include "fake_excel.h"
+#include "resource.h"
+#include "zvcrt/zv_basic.h"
+
+namespace {
+
+// The module is this executable: it carries the add-in's resources.
+class CModuleEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        HINSTANCE self = GetModuleHandleW(nullptr);
+        ZvrModuleInitialize(self);
+        g_pLanguage = GetLanguageObject();
+        ASSERT_NE(g_pLanguage, nullptr);
+        g_pLanguage->SetModuleInstance(self);
+    }
+};
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleEnvironment);
+
+const wchar_t kEnglishDocument[] =
+    L"<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\" loadImage=\"GetImage2\"> "
+    L"<ribbon> <tabs> <tab id=\"ZarvoTab\" label=\"Zarvo PDF\"> "
+    L"<group id=\"ZarvoControls\" label=\"Create PDF\"> "
+    L"<button id=\"ZarvoButton\" size=\"large\" onAction=\"OnClickMenuButton\" image=\"IDB_BITMAP1\" "
+    L"label=\"Create PDF\" screentip=\"Convert the current document to PDF \" /> "
+    L"<button id=\"ZarvoEmail\" size=\"large\" onAction=\"OnClickEmailButton\" image=\"IDB_BITMAP5\" "
+    L"label=\"Create and email\" screentip=\"Convert the current document to PDF and attach to an email\" /> "
+    L"<button id=\"ZarvoSetting\" size=\"large\" onAction=\"OnClickSettingButton\" image=\"IDB_BITMAP4\" "
+    L"label=\"Settings\" screentip=\"Set BriskenPDF printer properties\" /> "
+    L"<checkBox id=\"CheckBox3\" getPressed=\"OnClickCheckBoxDocinfoInit\" onAction=\"OnClickCheckBoxDocinfo\" "
+    L"label=\"Convert document information\" screentip=\"Convert document information\" /> "
+    L"</group></tab></tabs></ribbon></customUI>";
+
+const IID kSomeOtherIid = {0x12345678, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+    return text;
+}
+
+class CComApartment {
+public:
+    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~CComApartment() { CoUninitialize(); }
+};
+
+// Makes an add-in through the module's class factory, as COM would.
+IZvrExcelAddin* NewAddin() {
+    IClassFactory* factory = nullptr;
+    if (FAILED(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+        return nullptr;
+    IZvrExcelAddin* addin = nullptr;
+    factory->CreateInstance(nullptr, IID_IZvrExcelAddin, reinterpret_cast<void**>(&addin));
+    factory->Release();
+    return addin;
+}
+
+CZvrExcelAddin* Object(IZvrExcelAddin* addin) { return static_cast<CZvrExcelAddin*>(addin); }
+
+// Property reads of key ("_Application.Version"), leaving out name lookups.
+std::vector<CFakeCall> Gets(const CFakeExcel& fake, const wchar_t* key) {
+    std::vector<CFakeCall> gets;
+    for (const CFakeCall& call : fake.CallsTo(key)) {
+        if (call.kind == L"get") gets.push_back(call);
+    }
+    return gets;
+}
+
+template <class T>
+T* Query(IUnknown* from, REFIID iid) {
+    T* p = nullptr;
+    from->QueryInterface(iid, reinterpret_cast<void**>(&p));
+    return p;
+}
+
+ULONG RefCount(IUnknown* p) {
+    p->AddRef();
+    return p->Release();
+}
+
+class AddinObjectTest : public testing::Test {
+protected:
+    CComApartment m_apartment;
+};
+
+// ---------------------------------------------------------------------------
+// Identity.
+
+TEST_F(AddinObjectTest, AnswersItsInterfaceTableAndNothingElse) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    IUnknown* identity = Query<IUnknown>(addin, IID_IUnknown);
+    ASSERT_NE(identity, nullptr);
+    EXPECT_EQ(static_cast<void*>(identity), static_cast<void*>(addin)) << "IUnknown is the IZvrExcelAddin part";
+    struct Row {
+        const char* name;
+        IID iid;
+        bool answered;
+    } rows[] = {
+        {"IUnknown", IID_IUnknown, true},
+        {"IZvrExcelAddin", IID_IZvrExcelAddin, true},
+        {"IDispatch", IID_IDispatch, true},
+        {"_IDTExtensibility2", ZvrHost::IID__IDTExtensibility2, true},
+        {"IRibbonExtensibility", ZvrHost::IID_IRibbonExtensibility, true},
+        {"_CommandBarButtonEvents (sinks are not reachable)", ZvrHost::DIID__CommandBarButtonEvents, false},
+        {"IClassFactory", IID_IClassFactory, false},
+        {"IConnectionPointContainer", IID_IConnectionPointContainer, false},
+        {"IPersist", IID_IPersist, false},
+        {"IRibbonControl", ZvrHost::IID_IRibbonControl, false},
+        {"an unknown identifier", kSomeOtherIid, false},
+    };
+    for (const Row& row : rows) {
+        void* p = reinterpret_cast<void*>(1);
+        HRESULT hr = addin->QueryInterface(row.iid, &p);
+        if (!row.answered) {
+            EXPECT_EQ(hr, E_NOINTERFACE) << row.name;
+            EXPECT_EQ(p, nullptr) << row.name;
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK) << row.name;
+        IUnknown* unknown = static_cast<IUnknown*>(p);
+        IUnknown* back = Query<IUnknown>(unknown, IID_IUnknown);
+        EXPECT_EQ(back, identity) << row.name << ": one identity";
+        IZvrExcelAddin* main = Query<IZvrExcelAddin>(unknown, IID_IZvrExcelAddin);
+        EXPECT_EQ(main, addin) << row.name << ": reaches the dual interface";
+        if (main) main->Release();
+        if (back) back->Release();
+        unknown->Release();
+    }
+    IDispatch* dispatch = Query<IDispatch>(addin, IID_IDispatch);
+    EXPECT_EQ(static_cast<void*>(dispatch), static_cast<void*>(addin)) << "IDispatch is the IZvrExcelAddin part";
+    dispatch->Release();
+    EXPECT_EQ(addin->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+    identity->Release();
+    EXPECT_EQ(addin->Release(), 0u);
+}
+
+TEST_F(AddinObjectTest, ObjectHoldsTheModuleAndSetsTheGlobalPointer) {
+    LONG before = ZvrModuleLockCount();
+    IZvrExcelAddin* first = NewAddin();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(RefCount(first), 1u) << "the factory's query is the only reference";
+    EXPECT_EQ(ZvrModuleLockCount(), before + 1);
+    EXPECT_EQ(ZvrCanUnloadNow(), S_FALSE);
+    EXPECT_EQ(g_pAddin, Object(first));
+    IZvrExcelAddin* second = NewAddin();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(g_pAddin, Object(second)) << "the most recently constructed object";
+    EXPECT_EQ(ZvrModuleLockCount(), before + 2);
+    second->Release();
+    EXPECT_EQ(g_pAddin, nullptr) << "never left pointing at a destroyed object";
+    first->Release();
+    EXPECT_EQ(ZvrModuleLockCount(), before);
+    if (before == 0) EXPECT_EQ(ZvrCanUnloadNow(), S_OK);
+}
+
+TEST_F(AddinObjectTest, ConstructionStartsWithTheStatedState) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    EXPECT_EQ(o->m_bLink, 1);
+    EXPECT_EQ(o->m_bBookmark, 0);
+    EXPECT_EQ(o->m_bDocInfo, 1);
+    EXPECT_EQ(o->m_nExcelVersion, 0);
+    EXPECT_EQ(o->m_pApplication, nullptr);
+    EXPECT_EQ(o->m_pCommandBar, nullptr);
+    EXPECT_TRUE(o->m_savedClipboard.empty());
+    EXPECT_NE(o->m_pSettingsStore, nullptr);
+    for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu);
+    addin->Release();
+}
+
+TEST_F(AddinObjectTest, ClassFactoryRules) {
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IClassFactory* again = nullptr;
+    ASSERT_EQ(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IUnknown, reinterpret_cast<void**>(&again)), S_OK);
+    EXPECT_EQ(again, factory) << "one factory, made once";
+    again->Release();
+
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(ZvrGetClassObject(kSomeOtherIid, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+
+    LONG before = ZvrModuleLockCount();
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_EQ(ZvrModuleLockCount(), before + 1);
+    EXPECT_EQ(ZvrCanUnloadNow(), S_FALSE);
+    EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_EQ(ZvrModuleLockCount(), before);
+
+    // A query the object does not answer destroys it again.
+    p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &p), E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(ZvrModuleLockCount(), before);
+
+    // An aggregating caller may only ask for IUnknown.
+    IUnknown* outer = reinterpret_cast<IUnknown*>(factory);
+    EXPECT_EQ(factory->CreateInstance(outer, IID_IZvrExcelAddin, &p), CLASS_E_NOAGGREGATION);
+
+    // Out of memory for the settings store: nothing is handed out.
+    CZvrExcelAddin* latest = g_pAddin;
+    ZV_TestFailAllocationAfter(1);
+    p = reinterpret_cast<void*>(1);
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IZvrExcelAddin, &p);
+    ZV_TestFailAllocationAfter(0);
+    EXPECT_EQ(hr, E_OUTOFMEMORY) << Hex(hr);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(ZvrModuleLockCount(), before);
+    EXPECT_EQ(g_pAddin, latest);
+    factory->Release();
+}
+
+// An outer object that aggregates the add-in and answers one interface of
+// its own (IPersist), to see that the inner parts delegate to it.
+class COuter : public IPersist {
+public:
+    HRESULT Init() {
+        IClassFactory* factory = nullptr;
+        HRESULT hr = ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+        if (FAILED(hr)) return hr;
+        hr = factory->CreateInstance(this, IID_IUnknown, reinterpret_cast<void**>(&m_inner));
+        factory->Release();
+        return hr;
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** p) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPersist)) {
+            *p = static_cast<IPersist*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return m_inner ? m_inner->QueryInterface(iid, p) : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override {
+        ULONG n = --m_refs;
+        if (n == 0) {
+            IUnknown* inner = m_inner;
+            m_inner = nullptr;
+            m_refs = 1;   // guard against re-entry while the inner object goes
+            if (inner) inner->Release();
+            delete this;
+        }
+        return n;
+    }
+    STDMETHODIMP GetClassID(CLSID* clsid) override {
+        *clsid = CLSID_NULL;
+        return S_OK;
+    }
+    ULONG m_refs = 1;
+    IUnknown* m_inner = nullptr;
+};
+
+TEST_F(AddinObjectTest, AggregatedObjectDelegatesToItsOuter) {
+    LONG before = ZvrModuleLockCount();
+    COuter* outer = new COuter;
+    ASSERT_EQ(outer->Init(), S_OK);
+    ASSERT_NE(outer->m_inner, nullptr);
+    EXPECT_NE(static_cast<void*>(outer->m_inner), static_cast<void*>(outer));
+    EXPECT_EQ(ZvrModuleLockCount(), before + 1);
+
+    for (const IID& iid : {IID_IZvrExcelAddin, IID_IDispatch, ZvrHost::IID__IDTExtensibility2,
+                           ZvrHost::IID_IRibbonExtensibility}) {
+        IUnknown* part = Query<IUnknown>(outer, iid);
+        ASSERT_NE(part, nullptr);
+        ULONG outerRefs = outer->m_refs;
+        part->AddRef();
+        EXPECT_EQ(outer->m_refs, outerRefs + 1) << "AddRef of a part counts on the outer object";
+        part->Release();
+        IPersist* persist = Query<IPersist>(part, IID_IPersist);
+        EXPECT_EQ(persist, static_cast<IPersist*>(outer)) << "a part's QueryInterface is the outer's";
+        if (persist) persist->Release();
+        IUnknown* identity = Query<IUnknown>(part, IID_IUnknown);
+        EXPECT_EQ(identity, static_cast<IUnknown*>(outer));
+        if (identity) identity->Release();
+        part->Release();
+    }
+    EXPECT_EQ(outer->Release(), 0u);
+    EXPECT_EQ(ZvrModuleLockCount(), before) << "the inner object went with its outer";
+}
+
+// ---------------------------------------------------------------------------
+// Ribbon document.
+
+TEST_F(AddinObjectTest, RibbonDocumentIsTheEnglishDocumentByteForByte) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ZvrHost::IID_IRibbonExtensibility);
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->GetCustomUI(nullptr, nullptr), E_POINTER);
+    BSTR ids[] = {SysAllocString(L"Microsoft.Excel.Workbook"), nullptr, SysAllocString(L"anything")};
+    for (BSTR id : ids) {
+        BSTR xml = nullptr;
+        ASSERT_EQ(ribbon->GetCustomUI(id, &xml), S_OK);
+        std::wstring document(xml, SysStringLen(xml));
+        EXPECT_EQ(document, kEnglishDocument);
+        EXPECT_EQ(document.size(), 916u);
+        EXPECT_EQ(document.find_first_of(L"\r\n"), std::wstring::npos);
+        std::vector<CRibbonElement> elements;
+        std::string error;
+        EXPECT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
+        EXPECT_EQ(CheckCustomUiRules(elements), "");
+        SysFreeString(xml);
+        SysFreeString(id);
+    }
+
+    // The same document through the ribbon interface's own IDispatch.
+    DISPID dispid = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(L"GetCustomUI");
+    ASSERT_EQ(ribbon->GetIDsOfNames(IID_NULL, &name, 1, 0, &dispid), S_OK);
+    EXPECT_EQ(dispid, 1);
+    VARIANT arg, result;
+    VariantInit(&result);
+    V_VT(&arg) = VT_BSTR;
+    V_BSTR(&arg) = SysAllocString(L"Microsoft.Excel.Workbook");
+    DISPPARAMS params = {&arg, nullptr, 1, 0};
+    ASSERT_EQ(ribbon->Invoke(dispid, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(V_VT(&result), VT_BSTR);
+    EXPECT_EQ(std::wstring(V_BSTR(&result)), kEnglishDocument);
+    VariantClear(&result);
+    VariantClear(&arg);
+    ribbon->Release();
+    addin->Release();
+}
+
+TEST(RibbonDocumentTest, EscapesAndOmitsAndGrowsAsNeeded) {
+    CRibbonTexts english = FetchRibbonTexts();
+    ASSERT_EQ(BuildRibbonDocument(english), kEnglishDocument);
+
+    struct Row {
+        const char* name;
+        std::wstring text;       // given to every one of the ten texts
+        std::wstring expected;   // as an attribute value in the document; empty: attribute left out
+    } rows[] = {
+        {"ampersand", L"Save & send", L"Save &amp; send"},
+        {"angle brackets", L"<b>PDF</b>", L"&lt;b&gt;PDF&lt;/b&gt;"},
+        {"double quote", L"Say \"PDF\"", L"Say &quot;PDF&quot;"},
+        {"apostrophe needs nothing", L"l'PDF", L"l'PDF"},
+        {"an entity already written stays literal text", L"&amp;", L"&amp;amp;"},
+        {"empty: attribute left out", L"", L""},
+        {"longest text of a 260 buffer", std::wstring(259, L'W'), std::wstring(259, L'W')},
+        {"long and escaped, beyond 1999 in all", std::wstring(259, L'&'), [] {
+             std::wstring s;
+             for (int i = 0; i < 259; ++i) s += L"&amp;";
+             return s;
+         }()},
+    };
+    for (const Row& row : rows) {
+        CRibbonTexts t;
+        for (std::wstring* s : {&t.tabLabel, &t.groupLabel, &t.createPdfLabel, &t.createPdfTip, &t.emailLabel,
+                                &t.emailTip, &t.settingsLabel, &t.settingsTip, &t.docInfoLabel, &t.docInfoTip})
+            *s = row.text;
+        std::wstring document = BuildRibbonDocument(t);
+        std::vector<CRibbonElement> elements;
+        std::string error;
+        ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << row.name << ": " << error;
+        EXPECT_EQ(CheckCustomUiRules(elements), "") << row.name;
+        EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << row.name;
+        int labels = 0, tips = 0;
+        for (const CRibbonElement& e : elements) {
+            bool found = false;
+            std::wstring label = e.Attribute(L"label", &found);
+            if (found) {
+                ++labels;
+                EXPECT_EQ(label, row.text) << row.name << " in " << Utf8(e.tag);
+            }
+            e.Attribute(L"screentip", &found);
+            if (found) ++tips;
+        }
+        EXPECT_EQ(labels, row.text.empty() ? 0 : 6) << row.name;
+        EXPECT_EQ(tips, row.text.empty() ? 0 : 4) << row.name;
+        if (!row.expected.empty()) {
+            EXPECT_NE(document.find(L"label=\"" + row.expected + L"\""), std::wstring::npos) << row.name;
+        } else {
+            EXPECT_EQ(document.find(L"=\"\""), std::wstring::npos) << row.name << ": no empty attribute";
+        }
+        if (row.text.size() == 259) EXPECT_GT(document.size(), 1999u) << row.name << ": not cut";
+    }
+}
+
+TEST(RibbonDocumentTest, OnlyTheEmptyTextsAreLeftOut) {
+    CRibbonTexts t = FetchRibbonTexts();
+    t.createPdfLabel.clear();
+    t.emailTip.clear();
+    t.tabLabel.clear();
+    std::wstring document = BuildRibbonDocument(t);
+    std::vector<CRibbonElement> elements;
+    std::string error;
+    ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
+    EXPECT_EQ(CheckCustomUiRules(elements), "");
+    EXPECT_NE(document.find(L"<tab id=\"ZarvoTab\"> "), std::wstring::npos);
+    EXPECT_NE(document.find(L"image=\"IDB_BITMAP1\" screentip=\"Convert the current document to PDF \" /> "),
+              std::wstring::npos);
+    EXPECT_NE(document.find(L"image=\"IDB_BITMAP5\" label=\"Create and email\" /> "), std::wstring::npos);
+    EXPECT_NE(document.find(L"label=\"Settings\" screentip=\"Set BriskenPDF printer properties\" /> "),
+              std::wstring::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks by name, as the host calls them.
+
+struct CNamedCall {
+    IDispatch* dispatch;
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT Resolve(const wchar_t* name) {
+        LPOLESTR n = const_cast<LPOLESTR>(name);
+        return dispatch->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+    }
+    // args in declared order
+    HRESULT Call(std::vector<VARIANT> args, VARIANT* result) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        UINT argError = 0;
+        return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, &argError);
+    }
+};
+
+VARIANT DispatchArg(IDispatch* p) {
+    VARIANT v;
+    V_VT(&v) = VT_DISPATCH;
+    V_DISPATCH(&v) = p;
+    return v;
+}
+VARIANT BoolArg(bool b) {
+    VARIANT v;
+    V_VT(&v) = VT_BOOL;
+    V_BOOL(&v) = b ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+TEST_F(AddinObjectTest, EveryCallbackNameResolvesToItsNumber) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    const wchar_t* names[] = {L"OnClickMenuButton",       L"GetImage",
+                              L"GetImage1",               L"GetImage2",
+                              L"OnClickSettingButton",    L"OnClickEmailButton",
+                              L"OnClickCheckBoxLinkInit", L"OnClickCheckBoxLink",
+                              L"OnClickCheckBoxBookmarkInit", L"OnClickCheckBoxBookmark",
+                              L"OnClickCheckBoxDocinfoInit",  L"OnClickCheckBoxDocinfo"};
+    CNamedCall call{addin};
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_EQ(call.Resolve(names[i]), S_OK) << Utf8(names[i]);
+        EXPECT_EQ(call.id, i + 1) << Utf8(names[i]);
+    }
+    EXPECT_EQ(call.Resolve(L"OnClickCheckBoxLinkState"), DISP_E_UNKNOWNNAME);
+    UINT count = 0;
+    EXPECT_EQ(addin->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    ITypeInfo* info = nullptr;
+    ASSERT_EQ(addin->GetTypeInfo(0, 0, &info), S_OK);
+    BSTR name = nullptr, doc = nullptr;
+    ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::wstring(name), L"IZvrExcelAddin");
+    EXPECT_EQ(std::wstring(doc), L"IZvrExcelAddin Interface");
+    SysFreeString(name);
+    SysFreeString(doc);
+    info->Release();
+    addin->Release();
+}
+
+TEST_F(AddinObjectTest, ButtonsRouteToTheirCommands) {
+    auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    struct Row {
+        const wchar_t* callback;
+        const wchar_t* control;
+        EZvrCommand command;
+    } rows[] = {
+        {L"OnClickMenuButton", L"ZarvoButton", EZvrCommand::CreatePdf},
+        {L"OnClickEmailButton", L"ZarvoEmail", EZvrCommand::CreateAndEmail},
+        {L"OnClickSettingButton", L"ZarvoSetting", EZvrCommand::PrinterSettings},
+        {L"OnClickMenuButton", L"ZarvoButton", EZvrCommand::CreatePdf},
+    };
+    CNamedCall call{addin};
+    for (const Row& row : rows) {
+        IDispatch* control = fake->CreateRibbonControl(row.control);
+        ASSERT_EQ(call.Resolve(row.callback), S_OK) << Utf8(row.callback);
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(call.Call({DispatchArg(control)}, &result), S_OK) << Utf8(row.callback);
+        EXPECT_EQ(LastRoutedCommand(), row.command) << Utf8(row.callback);
+        EXPECT_EQ(LastRoutedTarget(), Object(addin)) << Utf8(row.callback);
+        control->Release();
+    }
+    addin->Release();
+    EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
+
+TEST_F(AddinObjectTest, CheckBoxCallbacksReportAndToggleTheirOption) {
+    CSettingsFileGuard settings;
+    auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    IDispatch* control = fake->CreateRibbonControl(L"CheckBox3");
+    struct Row {
+        const wchar_t* init;
+        const wchar_t* action;
+        int32_t CZvrExcelAddin::*option;
+    } rows[] = {
+        {L"OnClickCheckBoxLinkInit", L"OnClickCheckBoxLink", &CZvrExcelAddin::m_bLink},
+        {L"OnClickCheckBoxBookmarkInit", L"OnClickCheckBoxBookmark", &CZvrExcelAddin::m_bBookmark},
+        {L"OnClickCheckBoxDocinfoInit", L"OnClickCheckBoxDocinfo", &CZvrExcelAddin::m_bDocInfo},
+    };
+    CNamedCall init{addin}, action{addin};
+    for (const Row& row : rows) {
+        ASSERT_EQ(init.Resolve(row.init), S_OK);
+        ASSERT_EQ(action.Resolve(row.action), S_OK);
+        int32_t start = o->*row.option;
+        for (int round = 0; round < 3; ++round) {
+            VARIANT pressed;
+            VariantInit(&pressed);
+            ASSERT_EQ(init.Call({DispatchArg(control)}, &pressed), S_OK) << Utf8(row.init);
+            ASSERT_EQ(V_VT(&pressed), VT_BOOL) << Utf8(row.init);
+            EXPECT_EQ(V_BOOL(&pressed), o->*row.option ? VARIANT_TRUE : VARIANT_FALSE) << Utf8(row.init);
+            // The host passes the new state; the add-in inverts its own.
+            VARIANT result;
+            VariantInit(&result);
+            ASSERT_EQ(action.Call({DispatchArg(control), BoolArg(V_BOOL(&pressed) == VARIANT_FALSE)}, &result), S_OK)
+                << Utf8(row.action);
+            EXPECT_EQ(o->*row.option, round % 2 == 0 ? 1 - start : start) << Utf8(row.action) << " round " << round;
+        }
+        // Anything but 0 counts as set and toggles to 0.
+        o->*row.option = 7;
+        VARIANT result;
+        VariantInit(&result);
+        action.Call({DispatchArg(control), BoolArg(true)}, &result);
+        EXPECT_EQ(o->*row.option, 0) << Utf8(row.action);
+    }
+    EXPECT_EQ(o->OnClickCheckBoxDocinfoInit(control, nullptr), E_POINTER);
+    EXPECT_FALSE(FileExists(settings.Path())) << "a toggle writes no file";
+    control->Release();
+    addin->Release();
+}
+
+// ---------------------------------------------------------------------------
+// Pictures.
+
+std::vector<BYTE> BitmapBits(HBITMAP bitmap, BITMAP* info) {
+    std::vector<BYTE> bits;
+    if (!GetObjectW(bitmap, sizeof(BITMAP), info)) return bits;
+    BITMAPINFO header = {};
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = info->bmWidth;
+    header.bmiHeader.biHeight = info->bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    bits.resize(static_cast<size_t>(info->bmWidth) * info->bmHeight * 4);
+    HDC dc = GetDC(nullptr);
+    GetDIBits(dc, bitmap, 0, info->bmHeight, bits.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    return bits;
+}
+
+TEST_F(AddinObjectTest, GetImage2GivesThePicturesOfTheThreeBitmaps) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    struct Row {
+        const wchar_t* name;
+        int bitmap;   // 0: no picture
+    } rows[] = {
+        {L"IDB_BITMAP1", IDB_BITMAP1},  {L"IDB_BITMAP4", IDB_BITMAP4}, {L"IDB_BITMAP5", IDB_BITMAP5},
+        {L"idb_bitmap1", 0},            {L"IDB_BITMAP2", 0},           {L"IDB_BITMAP1 ", 0},
+        {L"IDB_BITMAP", 0},             {L"", 0},
+    };
+    CNamedCall call{addin};
+    ASSERT_EQ(call.Resolve(L"GetImage2"), S_OK);
+    std::vector<std::vector<BYTE>> seen;
+    for (const Row& row : rows) {
+        BSTR name = SysAllocString(row.name);
+        VARIANT arg, result;
+        V_VT(&arg) = VT_BSTR;   // the host passes the name by value
+        V_BSTR(&arg) = name;
+        VariantInit(&result);
+        ASSERT_EQ(call.Call({arg}, &result), S_OK) << Utf8(row.name);
+        if (row.bitmap == 0) {
+            EXPECT_TRUE(V_VT(&result) == VT_EMPTY || (V_VT(&result) == VT_DISPATCH && !V_DISPATCH(&result)))
+                << Utf8(row.name) << ": no picture";
+            VariantClear(&result);
+            SysFreeString(name);
+            continue;
+        }
+        ASSERT_EQ(V_VT(&result), VT_DISPATCH) << Utf8(row.name);
+        ASSERT_NE(V_DISPATCH(&result), nullptr) << Utf8(row.name);
+        // Usable through IDispatch, as the host uses it.
+        VARIANT type;
+        VariantInit(&type);
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        ASSERT_EQ(V_DISPATCH(&result)->Invoke(DISPID_PICT_TYPE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &type,
+                                              nullptr, nullptr),
+                  S_OK)
+            << Utf8(row.name);
+        VariantChangeType(&type, &type, 0, VT_I4);
+        EXPECT_EQ(V_I4(&type), PICTYPE_BITMAP) << Utf8(row.name);
+        IPicture* picture = Query<IPicture>(V_DISPATCH(&result), IID_IPicture);
+        ASSERT_NE(picture, nullptr);
+        OLE_HANDLE handle = 0;
+        ASSERT_EQ(picture->get_Handle(&handle), S_OK);
+        BITMAP shown = {}, resource = {};
+        std::vector<BYTE> bits = BitmapBits(reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle)), &shown);
+        EXPECT_EQ(shown.bmWidth, 32) << Utf8(row.name);
+        EXPECT_EQ(shown.bmHeight, 32) << Utf8(row.name);
+        EXPECT_EQ(shown.bmBitsPixel, 32) << Utf8(row.name);
+        HBITMAP original = static_cast<HBITMAP>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(row.bitmap), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        ASSERT_NE(original, nullptr);
+        EXPECT_EQ(bits, BitmapBits(original, &resource)) << Utf8(row.name) << ": the pixels of bitmap " << row.bitmap;
+        DeleteObject(original);
+        for (const auto& other : seen) EXPECT_NE(bits, other) << Utf8(row.name) << ": a picture of its own";
+        seen.push_back(bits);
+        picture->Release();
+        VariantClear(&result);
+        SysFreeString(name);
+    }
+    IPictureDisp* picture = reinterpret_cast<IPictureDisp*>(1);
+    BSTR name = SysAllocString(L"IDB_BITMAP1");
+    EXPECT_EQ(addin->GetImage(&name, &picture), S_OK);
+    EXPECT_EQ(picture, nullptr);
+    picture = reinterpret_cast<IPictureDisp*>(1);
+    EXPECT_EQ(addin->GetImage1(name, &picture), S_OK);
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_EQ(addin->GetImage2(&name, nullptr), E_POINTER);
+    SysFreeString(name);
+    addin->Release();
+}
+
+// ---------------------------------------------------------------------------
+// Connection.
+
+class ConnectionTest : public AddinObjectTest {
+protected:
+    CSettingsFileGuard m_settings;
+
+    void WriteSettings(const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(m_settings.Path(), bytes)); }
+};
+
+TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
+    struct Row {
+        const wchar_t* version;
+        int32_t major;
+    } rows[] = {
+        {L"11.0", 11},  // legacy toolbar
+        {L"12.0", 12},  {L"14.0", 14}, {L"15.0", 15}, {L"16.0", 16},
+        {L"10.0", 10},  // neither ribbon nor toolbar built
+        {L"9.0", 9},    {L"Excel", 0}, {L"", 0}, {L" 11.0", 0}, {L"11", 11},
+        {L"99999999999999.0", INT32_MAX},   // saturates, never overflows
+    };
+    for (const Row& row : rows) {
+        auto fake = CFakeExcel::FromText(L"[application]\nversion = 1\n");
+        ASSERT_TRUE(fake);
+        fake->SetVersion(row.version);
+        IZvrExcelAddin* addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+        ASSERT_NE(connection, nullptr);
+        EXPECT_EQ(connection->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        CZvrExcelAddin* o = Object(addin);
+        EXPECT_EQ(o->m_nExcelVersion, row.major) << Utf8(row.version);
+        EXPECT_NE(o->m_pApplication, nullptr) << Utf8(row.version);
+        EXPECT_EQ(Gets(*fake, L"_Application.Version").size(), 1u) << Utf8(row.version);
+        EXPECT_EQ(Gets(*fake, L"_Application.Version")[0].lcid, 0u) << Utf8(row.version);
+        EXPECT_EQ(Gets(*fake, L"_Application.CommandBars").size(), 1u) << Utf8(row.version);
+        // Ribbon hosts and old hosts get no toolbar at connection.
+        EXPECT_TRUE(fake->CallsTo(L"_CommandBars.Add").empty()) << Utf8(row.version);
+        EXPECT_EQ(connection->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
+        connection->Release();
+        // The command bars are released at the end of the sequence, the
+        // application when the object goes.
+        EXPECT_EQ(fake->OutstandingReferences(), 1) << Utf8(row.version);
+        EXPECT_EQ(addin->Release(), 0u);
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << Utf8(row.version);
+        EXPECT_EQ(fake->OverReleases(), 0) << Utf8(row.version);
+    }
+}
+
+TEST_F(ConnectionTest, FailingHostCallsEndTheSequenceQuietly) {
+    WriteSettings("<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n");
+    struct Row {
+        const char* name;
+        const wchar_t* failing;   // "Interface.Member"
+        HRESULT hr;
+        bool application;         // m_pApplication set afterwards
+        bool settingsRead;
+        int32_t version;
+        size_t versionCalls, commandBarCalls;
+    } rows[] = {
+        {"host that is not Excel", L"_Application.QueryInterface", E_NOINTERFACE, false, true, 0, 0, 0},
+        {"query fails otherwise", L"_Application.QueryInterface", E_FAIL, false, false, 0, 0, 0},
+        {"query out of memory", L"_Application.QueryInterface", E_OUTOFMEMORY, false, false, 0, 0, 0},
+        {"Version fails", L"_Application.Version", E_FAIL, true, true, 0, 1, 0},
+        {"CommandBars fails", L"_Application.CommandBars", DISP_E_EXCEPTION, true, true, 11, 1, 1},
+        {"nothing fails", L"_Application.Nothing", E_FAIL, true, true, 11, 1, 1},
+    };
+    for (const Row& row : rows) {
+        auto fake = CFakeExcel::FromText(L"[application]\nversion = 11.0\n");
+        ASSERT_TRUE(fake);
+        fake->FailCall(row.failing, row.hr);
+        IZvrExcelAddin* addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        CZvrExcelAddin* o = Object(addin);
+        EXPECT_EQ(o->OnConnection(fake->Application(), ext_cm_AfterStartup, nullptr, nullptr), S_OK) << row.name;
+        EXPECT_EQ(o->m_pApplication != nullptr, row.application) << row.name;
+        EXPECT_EQ(o->m_bDocInfo, row.settingsRead ? 0 : 1) << row.name;
+        EXPECT_EQ(o->m_bLink, 1) << row.name;
+        EXPECT_EQ(o->m_bBookmark, 0) << row.name;
+        EXPECT_EQ(o->m_nExcelVersion, row.version) << row.name;
+        EXPECT_EQ(Gets(*fake, L"_Application.Version").size(), row.versionCalls) << row.name;
+        EXPECT_EQ(Gets(*fake, L"_Application.CommandBars").size(), row.commandBarCalls) << row.name;
+        // The ribbon answers whatever the host.
+        BSTR xml = nullptr;
+        EXPECT_EQ(o->GetCustomUI(nullptr, &xml), S_OK) << row.name;
+        EXPECT_EQ(SysStringLen(xml), 916u) << row.name;
+        SysFreeString(xml);
+        EXPECT_EQ(o->OnDisconnection(ext_dm_UserClosed, nullptr), S_OK) << row.name;
+        EXPECT_EQ(addin->Release(), 0u);
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
+    }
+}
+
+TEST_F(ConnectionTest, ANullApplicationEndsQuietly) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    EXPECT_EQ(Object(addin)->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Object(addin)->m_pApplication, nullptr);
+    addin->Release();
+}
+
+TEST_F(ConnectionTest, OtherMethodsAreNotImplemented) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->OnAddInsUpdate(nullptr), static_cast<HRESULT>(0x80004001));
+    EXPECT_EQ(connection->OnStartupComplete(nullptr), E_NOTIMPL);
+    EXPECT_EQ(connection->OnBeginShutdown(nullptr), E_NOTIMPL);
+    // And by name through the interface's IDispatch.
+    for (const wchar_t* name : {L"OnAddInsUpdate", L"OnStartupComplete", L"OnBeginShutdown"}) {
+        CNamedCall call{connection};
+        ASSERT_EQ(call.Resolve(name), S_OK) << Utf8(name);
+        VARIANT custom;
+        V_VT(&custom) = VT_ARRAY | VT_VARIANT | VT_BYREF;
+        SAFEARRAY* none = nullptr;
+        V_ARRAYREF(&custom) = &none;
+        EXPECT_EQ(call.Call({custom}, nullptr), E_NOTIMPL) << Utf8(name);
+    }
+    connection->Release();
+    addin->Release();
+}
+
+TEST_F(ConnectionTest, OnConnectionThroughDispatchAsAHostMightCallIt) {
+    auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+    ASSERT_NE(connection, nullptr);
+    CNamedCall call{connection};
+    ASSERT_EQ(call.Resolve(L"OnConnection"), S_OK);
+    VARIANT mode, inst, custom;
+    V_VT(&mode) = VT_I4;
+    V_I4(&mode) = ext_cm_Startup;
+    V_VT(&inst) = VT_DISPATCH;
+    V_DISPATCH(&inst) = nullptr;
+    SAFEARRAY* none = nullptr;
+    V_VT(&custom) = VT_ARRAY | VT_VARIANT | VT_BYREF;
+    V_ARRAYREF(&custom) = &none;
+    EXPECT_EQ(call.Call({DispatchArg(fake->Application()), mode, inst, custom}, nullptr), S_OK);
+    EXPECT_EQ(Object(addin)->m_nExcelVersion, 16);
+    EXPECT_EQ(call.Call({DispatchArg(fake->Application())}, nullptr), DISP_E_BADPARAMCOUNT);
+    ASSERT_EQ(call.Resolve(L"OnDisconnection"), S_OK);
+    VARIANT removeMode;
+    V_VT(&removeMode) = VT_I4;
+    V_I4(&removeMode) = ext_dm_HostShutdown;
+    EXPECT_EQ(call.Call({removeMode, custom}, nullptr), S_OK);
+    connection->Release();
+    addin->Release();
+    EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
+
+TEST_F(ConnectionTest, DisconnectionInRibbonModeTouchesNeitherRegistryNorHost) {
+    auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+    o->m_bDocInfo = 0;   // a toggle made after the last conversion
+    fake->ClearCalls();
+    std::vector<std::wstring> before = SnapshotRegTree(HKEY_CURRENT_USER, L"Software\\Zarvo Software");
+    EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
+    EXPECT_EQ(fake->CallLogText(), L"");
+    EXPECT_EQ(SnapshotRegTree(HKEY_CURRENT_USER, L"Software\\Zarvo Software"), before);
+    EXPECT_FALSE(FileExists(m_settings.Path())) << "the options are not written at disconnection";
+    EXPECT_NE(o->m_pApplication, nullptr) << "the application stays referenced until destruction";
+    // A second connection repeats the whole sequence.
+    ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_AfterStartup, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Gets(*fake, L"_Application.Version").size(), 1u);
+    addin->Release();
+    EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
+
+TEST_F(ConnectionTest, LegacyDisconnectionResetsTheSinkCookies) {
+    auto fake = CFakeExcel::FromText(L"[application]\nversion = 11.0\n");
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        EXPECT_EQ(o->m_nExcelVersion, 11);
+        for (DWORD& cookie : o->m_sinkCookies) cookie = 42;   // as if connected
+        EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
+        for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu) << "round " << round;
+    }
+    addin->Release();
+    EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The settings file.
+
+TEST_F(ConnectionTest, SettingsAreReadAtConnectionWithDefaultsForAbsentKeys) {
+    struct Row {
+        const char* name;
+        const char* file;   // null: no file
+        int32_t link, bookmark, docInfo;
+    } rows[] = {
+        {"no file", nullptr, 1, 0, 1},
+        {"DocInfo 0 only", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", 1, 0, 0},
+        {"all three", "<ZVCreatorData><Excel Bookmark=\"1\" DocInfo=\"0\" Link=\"0\"/>\r\n</ZVCreatorData>\r\n", 0, 1, 0},
+        {"another section only", "<ZVCreatorData><Word Link=\"0\"/>\r\n</ZVCreatorData>\r\n", 1, 0, 1},
+        {"any root name", "<Profile><Excel Bookmark=\"1\"/></Profile>", 1, 1, 1},
+        {"not XML at all", "garbage", 1, 0, 1},
+    };
+    for (const Row& row : rows) {
+        if (row.file) {
+            WriteSettings(row.file);
+        } else {
+            DeleteFileW(m_settings.Path().c_str());
+        }
+        auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+        ASSERT_TRUE(fake);
+        IZvrExcelAddin* addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        CZvrExcelAddin* o = Object(addin);
+        ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        EXPECT_EQ(o->m_bLink, row.link) << row.name;
+        EXPECT_EQ(o->m_bBookmark, row.bookmark) << row.name;
+        EXPECT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
+        std::string after;
+        EXPECT_EQ(ReadFileBytes(m_settings.Path(), &after), row.file != nullptr) << row.name << ": reading writes nothing";
+        if (row.file) EXPECT_EQ(after, row.file) << row.name;
+        addin->Release();
+    }
+}
+
+TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
+    struct Row {
+        const char* name;
+        const char* file;       // null: no file before
+        const char* expected;   // after toggling the check box once and saving
+    } rows[] = {
+        {"no file before", nullptr,
+         "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
+        {"only DocInfo before: the others are appended",
+         "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><Excel DocInfo=\"1\" Bookmark=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
+        {"other sections are kept",
+         "<ZVCreatorData><General PDFVersion=\"17\"/>\r\n<Excel Link=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><General PDFVersion=\"17\"/>\r\n<Excel Link=\"0\" Bookmark=\"0\" DocInfo=\"0\"/>\r\n"
+         "</ZVCreatorData>\r\n"},
+    };
+    for (const Row& row : rows) {
+        if (row.file) {
+            WriteSettings(row.file);
+        } else {
+            DeleteFileW(m_settings.Path().c_str());
+        }
+        auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+        ASSERT_TRUE(fake);
+        IZvrExcelAddin* addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        CZvrExcelAddin* o = Object(addin);
+        ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        IDispatch* control = fake->CreateRibbonControl(L"CheckBox3");
+        CNamedCall toggle{addin};
+        ASSERT_EQ(toggle.Resolve(L"OnClickCheckBoxDocinfo"), S_OK);
+        VARIANT result;
+        VariantInit(&result);
+        ASSERT_EQ(toggle.Call({DispatchArg(control), BoolArg(true)}, &result), S_OK);
+        std::string bytes;
+        EXPECT_EQ(ReadFileBytes(m_settings.Path(), &bytes), row.file != nullptr) << row.name;
+        if (row.file) EXPECT_EQ(bytes, row.file) << row.name << ": a toggle writes no file";
+        EXPECT_EQ(g_pAddin, o);
+        EXPECT_EQ(g_pAddin->SaveAddinSettings(), 1) << row.name;
+        ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name;
+        EXPECT_EQ(bytes, row.expected) << row.name;
+        control->Release();
+        addin->Release();
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// addin_test_support.cpp - helpers of the add-in tests.
+#include "addin_test_support.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <set>
+
+std::wstring CRibbonElement::Attribute(const std::wstring& name, bool* found) const {
+    for (const auto& a : attributes) {
+        if (a.first == name) {
+            if (found) *found = true;
+            return a.second;
+        }
+    }
+    if (found) *found = false;
+    return std::wstring();
+}
+
+namespace {
+
+bool IsNameChar(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+           c == L'-' || c == L'.' || c == L':';
+}
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+}  // namespace
+
+bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* elements, std::string* error) {
+    std::vector<std::wstring> open;
+    size_t i = 0;
+    int roots = 0;
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + " at " + std::to_string(i);
+        return false;
+    };
+    while (i < xml.size()) {
+        if (IsBlank(xml[i])) {
+            ++i;
+            continue;
+        }
+        if (xml[i] != L'<') return fail("text outside a tag");
+        ++i;
+        bool closing = i < xml.size() && xml[i] == L'/';
+        if (closing) ++i;
+        size_t start = i;
+        while (i < xml.size() && IsNameChar(xml[i])) ++i;
+        std::wstring tag = xml.substr(start, i - start);
+        if (tag.empty()) return fail("missing tag name");
+        if (closing) {
+            while (i < xml.size() && IsBlank(xml[i])) ++i;
+            if (i >= xml.size() || xml[i] != L'>') return fail("bad end tag");
+            ++i;
+            if (open.empty() || open.back() != tag) return fail("unbalanced end tag");
+            open.pop_back();
+            continue;
+        }
+        if (open.empty() && ++roots > 1) return fail("second root");
+        CRibbonElement element;
+        element.tag = tag;
+        element.depth = static_cast<int>(open.size());
+        std::set<std::wstring> seen;
+        for (;;) {
+            size_t blanks = i;
+            while (i < xml.size() && IsBlank(xml[i])) ++i;
+            if (i >= xml.size()) return fail("unterminated tag");
+            if (xml[i] == L'>') {
+                ++i;
+                open.push_back(tag);
+                break;
+            }
+            if (xml[i] == L'/') {
+                if (i + 1 >= xml.size() || xml[i + 1] != L'>') return fail("bad empty-element tag");
+                i += 2;
+                break;
+            }
+            if (blanks == i) return fail("attribute without a blank before it");
+            size_t nameStart = i;
+            while (i < xml.size() && IsNameChar(xml[i])) ++i;
+            std::wstring name = xml.substr(nameStart, i - nameStart);
+            if (name.empty()) return fail("bad attribute name");
+            if (!seen.insert(name).second) return fail("attribute twice");
+            if (i >= xml.size() || xml[i] != L'=') return fail("attribute without =");
+            ++i;
+            if (i >= xml.size() || (xml[i] != L'"' && xml[i] != L'\'')) return fail("unquoted attribute");
+            wchar_t quote = xml[i++];
+            std::wstring value;
+            for (;;) {
+                if (i >= xml.size()) return fail("unterminated attribute value");
+                wchar_t c = xml[i];
+                if (c == quote) {
+                    ++i;
+                    break;
+                }
+                if (c == L'<') return fail("raw < in attribute value");
+                if (c == L'&') {
+                    static const struct {
+                        const wchar_t* ref;
+                        wchar_t ch;
+                    } kRefs[] = {{L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
+                    bool matched = false;
+                    for (const auto& r : kRefs) {
+                        size_t n = wcslen(r.ref);
+                        if (xml.compare(i, n, r.ref) == 0) {
+                            value += r.ch;
+                            i += n;
+                            matched = true;
+                            break;
+                        }
+                    }
+                    if (!matched) return fail("bad entity reference");
+                    continue;
+                }
+                value += c;
+                ++i;
+            }
+            element.attributes.emplace_back(name, value);
+        }
+        if (elements) elements->push_back(std::move(element));
+    }
+    if (!open.empty()) return fail("unclosed element");
+    if (roots != 1) return fail("no root");
+    return true;
+}
+
+std::string CheckCustomUiRules(const std::vector<CRibbonElement>& elements) {
+    if (elements.empty() || elements[0].tag != L"customUI") return "root is not customUI";
+    if (elements[0].Attribute(L"xmlns") != L"http://schemas.microsoft.com/office/2006/01/customui")
+        return "wrong namespace";
+    std::set<std::wstring> ids;
+    for (const CRibbonElement& e : elements) {
+        bool found = false;
+        std::wstring id = e.Attribute(L"id", &found);
+        if (found && !ids.insert(id).second) return "id twice: " + Utf8(id);
+        for (const wchar_t* name : {L"label", L"screentip"}) {
+            std::wstring v = e.Attribute(name, &found);
+            if (found && (v.empty() || v.size() > 1024))
+                return Utf8(e.tag) + " " + Utf8(name) + " of length " + std::to_string(v.size());
+        }
+        std::wstring size = e.Attribute(L"size", &found);
+        if (found && size != L"normal" && size != L"large") return "bad size " + Utf8(size);
+    }
+    return std::string();
+}
+
+std::wstring CRegValue::Text() const {
+    std::wstring t(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+    while (!t.empty() && t.back() == L'\0') t.pop_back();
+    return t;
+}
+
+DWORD CRegValue::Number() const {
+    DWORD n = 0;
+    if (data.size() == sizeof(DWORD)) memcpy(&n, data.data(), sizeof n);
+    return n;
+}
+
+CRegValue ReadRegValue(HKEY root, const std::wstring& key, const wchar_t* name) {
+    CRegValue value;
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return value;
+    DWORD type = 0, bytes = 0;
+    if (RegQueryValueExW(k, name, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS) {
+        value.data.resize(bytes);
+        if (RegQueryValueExW(k, name, nullptr, &type, value.data.data(), &bytes) == ERROR_SUCCESS) {
+            value.exists = true;
+            value.type = type;
+            value.data.resize(bytes);
+        }
+    }
+    RegCloseKey(k);
+    return value;
+}
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    RegCloseKey(k);
+    return true;
+}
+
+DWORD SubkeyCount(HKEY root, const std::wstring& key) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return 0;
+    DWORD n = 0;
+    RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(k);
+    return n;
+}
+
+void WriteRegText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+    CRegValue v;
+    v.exists = true;
+    v.type = REG_SZ;
+    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
+    v.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
+    WriteRegValue(root, key, name, v);
+}
+
+void WriteRegValue(HKEY root, const std::wstring& key, const wchar_t* name, const CRegValue& value) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return;
+    if (value.exists) {
+        RegSetValueExW(k, name, 0, value.type, value.data.data(), static_cast<DWORD>(value.data.size()));
+    } else {
+        RegDeleteValueW(k, name);
+    }
+    RegCloseKey(k);
+}
+
+void DeleteRegTree(HKEY root, const std::wstring& key) {
+    RegDeleteTreeW(root, key.c_str());
+    RegDeleteKeyW(root, key.c_str());
+}
+
+namespace {
+void Snapshot(HKEY k, const std::wstring& path, std::vector<std::wstring>* out) {
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384];
+        DWORD nameLength = 16384, type = 0, bytes = 0;
+        if (RegEnumValueW(k, i, name, &nameLength, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) break;
+        std::vector<BYTE> data(bytes);
+        nameLength = 16384;
+        RegEnumValueW(k, i, name, &nameLength, nullptr, &type, data.data(), &bytes);
+        std::wstring line = path + L"|" + name + L"|" + std::to_wstring(type) + L"|";
+        for (BYTE b : data) {
+            wchar_t hex[4];
+            swprintf(hex, 4, L"%02x", b);
+            line += hex;
+        }
+        out->push_back(line);
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(k, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        out->push_back(path + L"\\" + name);
+        HKEY child = nullptr;
+        if (RegOpenKeyExW(k, name, 0, KEY_READ, &child) == ERROR_SUCCESS) {
+            Snapshot(child, path + L"\\" + name, out);
+            RegCloseKey(child);
+        }
+    }
+}
+}  // namespace
+
+std::vector<std::wstring> SnapshotRegTree(HKEY root, const std::wstring& key) {
+    std::vector<std::wstring> out;
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
+    Snapshot(k, key, &out);
+    RegCloseKey(k);
+    return out;
+}
+
+std::wstring MakeTempFolder(const wchar_t* tag) {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    for (unsigned n = GetTickCount() ^ GetCurrentProcessId();; ++n) {
+        std::wstring folder = std::wstring(base) + L"zvr_" + tag + L"_" + std::to_wstring(n);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::wstring();
+    }
+}
+
+void RemoveFolder(const std::wstring& folder) {
+    if (folder.empty()) return;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveFolder(path);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string* bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes->append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
+    return out;
+}
+
+std::wstring ExeFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p = path;
+    return p.substr(0, p.find_last_of(L"\\/"));
+}
+
+namespace {
+std::wstring SettingsPath() {
+    wchar_t appData[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, TRUE);
+    std::wstring folder = std::wstring(appData) + L"\\Zarvo Software";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folder += L"\\Zarvo PDF Creator";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder + L"\\ZarvoBriskenAddinSetting.xml";
+}
+}  // namespace
+
+CSettingsFileGuard::CSettingsFileGuard() : m_path(SettingsPath()) {
+    m_had = ReadFileBytes(m_path, &m_bytes);
+    DeleteFileW(m_path.c_str());
+}
+
+CSettingsFileGuard::~CSettingsFileGuard() {
+    if (m_had) {
+        WriteFileBytes(m_path, m_bytes);
+    } else {
+        DeleteFileW(m_path.c_str());
+    }
+}

@@ -1,0 +1,73 @@
+// addin_test_support.h - helpers of the add-in tests: a strict reader of the
+// ribbon document, registry snapshots and values, files and folders.
+#ifndef ZVR_TESTS_WIN_ADDIN_SUPPORT_H
+#define ZVR_TESTS_WIN_ADDIN_SUPPORT_H
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One element of a ribbon document: its tag and attributes (values with the
+// entity references resolved), in document order.
+struct CRibbonElement {
+    std::wstring tag;
+    std::vector<std::pair<std::wstring, std::wstring>> attributes;
+    int depth = 0;
+    // The attribute's value; found tells whether it was there.
+    std::wstring Attribute(const std::wstring& name, bool* found = nullptr) const;
+};
+
+// Reads xml strictly: balanced tags, quoted attribute values without a raw
+// '<', an '&' only as &amp; &lt; &gt; &quot; &apos;, no attribute twice, one
+// root, nothing but blanks between tags. False with *error set otherwise.
+bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* elements, std::string* error);
+
+// The schema rules of the host that the document relies on: ids unique,
+// label and screentip 1 to 1024 characters, size normal or large, the
+// namespace of 2006/01. Empty when all hold, else what broke.
+std::string CheckCustomUiRules(const std::vector<CRibbonElement>& elements);
+
+// Registry: a value read back (type and raw bytes); exists false when absent.
+struct CRegValue {
+    bool exists = false;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    std::wstring Text() const;     // REG_SZ data without the terminator
+    DWORD Number() const;          // REG_DWORD data
+};
+CRegValue ReadRegValue(HKEY root, const std::wstring& key, const wchar_t* name);
+bool KeyExists(HKEY root, const std::wstring& key);
+DWORD SubkeyCount(HKEY root, const std::wstring& key);   // 0 when absent
+void WriteRegText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text);
+void WriteRegValue(HKEY root, const std::wstring& key, const wchar_t* name, const CRegValue& value);   // deletes when !exists
+void DeleteRegTree(HKEY root, const std::wstring& key);
+// Every key and value below key, as "path|name|type|hex bytes" lines.
+std::vector<std::wstring> SnapshotRegTree(HKEY root, const std::wstring& key);
+
+// Files.
+std::wstring MakeTempFolder(const wchar_t* tag);   // a new empty folder, ending without '\'
+void RemoveFolder(const std::wstring& folder);
+bool ReadFileBytes(const std::wstring& path, std::string* bytes);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& utf8);
+std::wstring ExeFolder();   // folder of this test executable
+
+// The settings file in the real per-user data folder, moved aside for a test
+// and put back afterwards.
+class CSettingsFileGuard {
+public:
+    CSettingsFileGuard();
+    ~CSettingsFileGuard();
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+    bool m_had = false;
+    std::string m_bytes;
+};
+
+#endif  // ZVR_TESTS_WIN_ADDIN_SUPPORT_H
