@@ -23,8 +23,8 @@ class IZV_StreamRead {
 public:
     virtual void Release() = 0;                                    // 0: release / dispose
     virtual bool IsEOF() = 0;                                      // 1
-    virtual uint32_t GetPosition() = 0;                            // 2
-    virtual uint32_t ReadNextBytes(void* buffer, uint32_t count) = 0;  // 3
+    virtual uint32_t GetPosition() = 0;                            // 2: from the range start when set
+    virtual uint32_t ReadNextBytes(void* buffer, uint32_t count) = 0;  // 3: cut at the range end
 protected:
     ~IZV_StreamRead() = default;
 };
@@ -32,11 +32,15 @@ protected:
 // Reading from a file: size, range, random access, shared reference count.
 class IZV_FileRead : public IZV_StreamRead {
 public:
-    virtual uint32_t GetSize() = 0;                                // 4
-    virtual bool SetRange(uint32_t offset, uint32_t size) = 0;     // 5
+    virtual uint32_t GetSize() = 0;                                // 4: the range size when set
+    // 5: false (nothing changed) unless offset + size lies within the file;
+    // moves the file position to offset.
+    virtual bool SetRange(uint32_t offset, uint32_t size) = 0;
     virtual void ClearRange() = 0;                                 // 6
-    virtual uint32_t ReadBlock(void* buffer, uint32_t offset, uint32_t count) = 0;  // 7: read at
-    virtual IZV_FileRead* Retain() = 0;                            // 8: add reference
+    // 7: read at offset (from the range start; 0 when offset + count passes
+    // the range's end); 0 at or past the end of the file.
+    virtual uint32_t ReadBlock(void* buffer, uint32_t offset, uint32_t count) = 0;
+    virtual IZV_FileRead* Retain() = 0;                            // 8: add reference, returns this
 protected:
     ~IZV_FileRead() = default;
 };
@@ -44,7 +48,7 @@ protected:
 class IZV_StreamWrite {
 public:
     virtual void Release() = 0;                                    // 0
-    virtual uint32_t AppendBlock(const void* buffer, uint32_t count) = 0;  // 1: write at size
+    virtual uint32_t AppendBlock(const void* buffer, uint32_t count) = 0;  // 1: write at size (the range's end when set)
     virtual uint32_t GetSize() = 0;                                // 2
     virtual bool Flush() = 0;                                      // 3
 protected:
@@ -53,7 +57,7 @@ protected:
 
 class IZV_FileWrite : public IZV_StreamWrite {
 public:
-    virtual uint32_t WriteBlock(const void* buffer, uint32_t offset, uint32_t count) = 0;  // 4
+    virtual uint32_t WriteBlock(const void* buffer, uint32_t offset, uint32_t count) = 0;  // 4: offset from the range start
 protected:
     ~IZV_FileWrite() = default;
 };
@@ -98,7 +102,10 @@ bool ZV_DeleteFile(const CZV_WideText& path);
 // count 1, or nullptr when the file cannot be opened. The caller releases it.
 IZV_FileRead* ZV_OpenFileRead(const CZV_WideText& path);
 // Opens for writing (mode 2), creating the file or emptying an existing one:
-// the write side of a new stream, or nullptr.
+// the write side of a new stream, or nullptr. The write side and the read
+// side are one object with one reference count (the stream opens the file
+// for reading too). An existing file is not emptied when the stream cannot
+// be allocated.
 IZV_FileWrite* ZV_OpenFileWrite(const CZV_WideText& path);
 
 #endif  // ZVCRT_ZV_STREAM_H
