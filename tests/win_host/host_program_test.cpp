@@ -141,9 +141,12 @@ protected:
 
     Result Run(const std::wstring& arguments) {
         Result result;
-        std::wstring outPath = m_dir + L"\\out.txt";
+        // A new file for each run: Wine's desktop process, started by the
+        // host's first window, inherits the handle and keeps it open.
+        std::wstring outPath = m_dir + L"\\out" + std::to_wstring(++m_runs) + L".txt";
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 &inherit, CREATE_ALWAYS, 0, nullptr);
         EXPECT_NE(out, INVALID_HANDLE_VALUE);
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
@@ -170,6 +173,7 @@ protected:
     std::wstring Quoted(const wchar_t* file) const { return L"\"" + Path(file) + L"\""; }
     std::string AddinLog() const { return ReadBytes(m_addinLog); }
 
+    int m_runs = 0;
     std::wstring m_name, m_dir, m_addinLog;
     std::vector<std::wstring> m_keys, m_addins;
 };

@@ -244,7 +244,6 @@ void CHost::Load(const std::wstring& progId, const std::wstring& description) {
 
 void CHost::ShowRibbons() {
     std::wstring version = m_options.version;
-    CComRef<IDispatch> app = CComRef<IDispatch>::Retain(m_excel.Application());
     long major = std::wcstol(version.c_str(), nullptr, 10);
     // Hosts before version 12 have no ribbon and never ask for one.
     if (major < 12) {

@@ -111,7 +111,7 @@ struct CFakeExcel::CModel {
     CFakeObject* FileDialog();
     CFakeObject* CommandBars();
     CFakeObject* Bar(BarData& bar);
-    CFakeObject* Controls(std::vector<ControlData*>& list, const std::wstring& owner, BarData* bar);
+    CFakeObject* Controls(std::vector<ControlData*>& list, const std::wstring& owner, CFakeObject*& slot);
     CFakeObject* Control(ControlData& control);
     BarData* NewBar(const std::wstring& name, long position, bool menuBar, bool temporary);
     ControlData* NewControl(long type, long id, bool temporary);
@@ -634,6 +634,7 @@ CFakeObject* CFakeExcel::CModel::FileDialog() {
             if (!path.empty()) {
                 wb->fullName = path;
                 wb->name = FilePart(path);
+                if (wb->object) wb->object->SetLabel(wb->name);
             }
             wb->saved = true;
         }
@@ -709,7 +710,7 @@ CFakeObject* CFakeExcel::CModel::Bar(BarData& bar) {
     CFakeObject* o = state.Own(new CFakeObject(state, L"CommandBar", bar.info.name, {IID_CommandBar}));
     BarData* b = &bar;
     o->AddMember(L"Controls", Dispid::CommandBar_Controls, kGet, 0, 0,
-                 [this, b](CFakeInvocation& c) { return c.ReturnObject(Controls(b->controls, b->info.name, b)); });
+                 [this, b](CFakeInvocation& c) { return c.ReturnObject(Controls(b->controls, b->info.name, b->controlsObject)); });
     o->AddMember(L"Left", Dispid::CommandBar_Left, kGetPut, 0, 0, [b](CFakeInvocation& c) {
         return c.IsPut() ? c.PutLong(&b->info.left) : c.ReturnLong(b->info.left);
     });
@@ -733,13 +734,8 @@ CFakeObject* CFakeExcel::CModel::Bar(BarData& bar) {
     return bar.object = o;
 }
 
-CFakeObject* CFakeExcel::CModel::Controls(std::vector<ControlData*>& list, const std::wstring& owner, BarData* bar) {
-    CFakeObject*& slot = bar ? bar->controlsObject : [&]() -> CFakeObject*& {
-        for (auto& control : allControls)
-            if (&control->children == &list) return control->childrenObject;
-        static CFakeObject* none = nullptr;
-        return none;
-    }();
+CFakeObject* CFakeExcel::CModel::Controls(std::vector<ControlData*>& list, const std::wstring& owner,
+                                          CFakeObject*& slot) {
     if (slot) return slot;
     CFakeObject* o = state.Own(new CFakeObject(state, L"CommandBarControls", owner, {IID_CommandBarControls}));
     std::vector<ControlData*>* l = &list;
@@ -818,7 +814,7 @@ CFakeObject* CFakeExcel::CModel::Control(ControlData& control) {
     });
     if (control.info.type == msoControlPopup) {
         o->AddMember(L"Controls", Dispid::Popup_Controls, kGet, 0, 0, [this, d](CFakeInvocation& c) {
-            return c.ReturnObject(Controls(d->children, d->info.caption, nullptr));
+            return c.ReturnObject(Controls(d->children, d->info.caption, d->childrenObject));
         });
     } else {
         o->AddMember(L"Style", Dispid::Button_Style, kGetPut, 0, 0, [d](CFakeInvocation& c) {

@@ -277,7 +277,8 @@ STDMETHODIMP CFakeObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCI
 
 STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                                  EXCEPINFO*, UINT* argError) {
-    if (!params) return E_INVALIDARG;
+    if (!params || (params->cArgs && !params->rgvarg) || (params->cNamedArgs && !params->rgdispidNamedArgs))
+        return E_INVALIDARG;
     const CFakeMember* member = nullptr;
     for (const CFakeMember& m : m_members)
         if (m.id == id) member = &m;
