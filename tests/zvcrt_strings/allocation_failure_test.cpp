@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(AllocationFailure, WideOperations) {
+TEST(TextAllocationFailure, WideOperations) {
     struct Row {
         const char* name;
         int32_t failAt;                        // which allocation from now on fails
@@ -70,7 +70,7 @@ TEST(AllocationFailure, WideOperations) {
     }
 }
 
-TEST(AllocationFailure, ByteOperationsAndConversion) {
+TEST(TextAllocationFailure, ByteOperationsAndConversion) {
     {
         CFailAllocation fail(1);
         const CZV_ByteText text("abc");
@@ -96,7 +96,7 @@ TEST(AllocationFailure, ByteOperationsAndConversion) {
     }
 }
 
-TEST(AllocationFailure, ARequestAbove2To31BytesNeverReachesTheHeap) {
+TEST(TextAllocationFailure, ARequestAbove2To31BytesNeverReachesTheHeap) {
     struct Row {
         const char* name;
         bool wide;

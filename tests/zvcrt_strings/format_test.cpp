@@ -38,7 +38,7 @@ void CheckRows(const FormatRow* rows, size_t count) {
     }
 }
 
-TEST(Format, TheSystemsOwnFormats) {
+TEST(WideFormat, TheSystemsOwnFormats) {
     CZV_WideText text;
     text.Format(u"err = %d", 17);
     EXPECT_TRUE(text.Equals(u"err = 17")) << Show(text);
@@ -54,7 +54,7 @@ TEST(Format, TheSystemsOwnFormats) {
     EXPECT_TRUE(text.Equals(sheetName)) << Show(text);
 }
 
-TEST(Format, Conversions) {
+TEST(WideFormat, Conversions) {
     static const FormatRow rows[] = {
         {"%d 17", [](CZV_WideText& t) { t.Format(u"%d", 17); }, u"17"},
         {"%i negative", [](CZV_WideText& t) { t.Format(u"%i", -42); }, u"-42"},
@@ -96,7 +96,7 @@ TEST(Format, Conversions) {
     CheckRows(rows, sizeof rows / sizeof rows[0]);
 }
 
-TEST(Format, FlagsWidthsAndPrecisions) {
+TEST(WideFormat, FlagsWidthsAndPrecisions) {
     static const FormatRow rows[] = {
         {"width pads left", [](CZV_WideText& t) { t.Format(u"[%5d]", 42); }, u"[   42]"},
         {"- pads right", [](CZV_WideText& t) { t.Format(u"[%-5d]", 42); }, u"[42   ]"},
@@ -131,7 +131,7 @@ TEST(Format, FlagsWidthsAndPrecisions) {
     CheckRows(rows, sizeof rows / sizeof rows[0]);
 }
 
-TEST(Format, LargestWidthAndPrecision) {
+TEST(WideFormat, LargestWidthAndPrecision) {
     CZV_WideText text;
     text.Format(u"%131072d", 5);
     ASSERT_EQ(text.GetLength(), 131072);
@@ -143,7 +143,7 @@ TEST(Format, LargestWidthAndPrecision) {
     EXPECT_EQ(text[131071], u'5');
 }
 
-TEST(Format, EmptyFormatOnEmptyTargetStaysEmptyWithoutAllocating) {
+TEST(WideFormat, EmptyFormatOnEmptyTargetStaysEmptyWithoutAllocating) {
     CZV_WideText text;
     const int64_t before = ZV_TestAllocationCount();
     text.Format(u"");
@@ -151,20 +151,20 @@ TEST(Format, EmptyFormatOnEmptyTargetStaysEmptyWithoutAllocating) {
     EXPECT_EQ(ZV_TestAllocationCount(), before);
 }
 
-TEST(Format, BadWidthFormatsNoArgument) {
+TEST(WideFormat, BadWidthFormatsNoArgument) {
     // A null string with a bad width is never read: only the walk's width check runs.
     CZV_WideText text(u"old");
     text.Format(u"%*s%s", -1, static_cast<const char16_t*>(nullptr), reinterpret_cast<const char16_t*>(1));
     EXPECT_TRUE(text.Equals(u"Bad width")) << Show(text);
 }
 
-TEST(Format, ArgumentMayBeTheTargetItself) {
+TEST(WideFormat, ArgumentMayBeTheTargetItself) {
     CZV_WideText text(u"abc");
     text.Format(u"<%s|%s>", text, text.c_str());
     EXPECT_TRUE(text.Equals(u"<abc|abc>")) << Show(text);
 }
 
-TEST(Format, SharedTargetLeavesTheSharerUnchanged) {
+TEST(WideFormat, SharedTargetLeavesTheSharerUnchanged) {
     CZV_WideText a(u"keep");
     CZV_WideText b(a);
     b.Format(u"%d", 1);
@@ -175,7 +175,7 @@ TEST(Format, SharedTargetLeavesTheSharerUnchanged) {
 
 // The buffer is reserved for the walk's estimate; each row's capacity is the
 // sum the estimate rules give for its format.
-TEST(Format, TheEstimateSizesTheBuffer) {
+TEST(WideFormat, TheEstimateSizesTheBuffer) {
     static const struct {
         const char* name;
         void (*format)(CZV_WideText&);
@@ -212,7 +212,7 @@ TEST(Format, TheEstimateSizesTheBuffer) {
 
 // A fixed-point number longer than the estimate's 255-byte scratch is not
 // cut: the buffer is sized exactly and the whole number written.
-TEST(Format, OutputBeyondTheEstimateIsSizedExactly) {
+TEST(WideFormat, OutputBeyondTheEstimateIsSizedExactly) {
     struct Row {
         const char* name;
         double value;
@@ -243,7 +243,7 @@ TEST(Format, OutputBeyondTheEstimateIsSizedExactly) {
 // runtime writes three exponent digits where the current one writes two), and
 // so are exact ties such as 0.25 at one decimal, which it rounds up where the
 // current runtime rounds to even.
-TEST(Format, AgreesWithThePlatformRoutine) {
+TEST(WideFormat, AgreesWithThePlatformRoutine) {
     struct Row {
         const char* name;
         void (*ours)(CZV_WideText&);
@@ -281,5 +281,17 @@ TEST(Format, AgreesWithThePlatformRoutine) {
     }
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// A span's characters go in with "%.*s" and its length.
+TEST(WideFormat, SpanThroughPrecision) {
+    const CZV_WideSpan span(u"Sheet12345", 6);
+    CZV_WideText text;
+    text.Format(u"[%.*s]", span.m_nLength, span.m_pData);
+    EXPECT_TRUE(text.Equals(u"[Sheet1]")) << Show(text);
+}
 
 }  // namespace

@@ -221,6 +221,9 @@ template <typename T>
 inline const T& ZV_FormatArgument(const T& value) { return value; }
 inline const char16_t* ZV_FormatArgument(const CZV_WideText& value) { return value.c_str(); }
 inline const char* ZV_FormatArgument(const CZV_ByteText& value) { return value.c_str(); }
+// A span need not be terminated: pass "%.*s" with its length and pointer.
+const char16_t* ZV_FormatArgument(const CZV_WideSpan& value) = delete;
+const char* ZV_FormatArgument(const CZV_ByteSpan& value) = delete;
 
 template <typename... Args>
 inline void CZV_WideText::Format(const char16_t* format, const Args&... args) {
