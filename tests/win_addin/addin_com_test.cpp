@@ -54,6 +54,31 @@ long RunProgram(const std::wstring& commandLine) {
     return static_cast<long>(code);
 }
 
+// Runs a program with its standard output in a file; its exit code.
+long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFile) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return -1;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(out);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<long>(code);
+}
+
 // Calls DllRegisterServer or DllUnregisterServer of the DLL at path.
 HRESULT CallRegistrationExport(const std::wstring& path, const char* name) {
     HMODULE dll = LoadLibraryW(path.c_str());
@@ -428,6 +453,56 @@ TEST_F(ComTest, DllCanUnloadNowOnlyAfterTheLastRelease) {
     second->Release();
     EXPECT_EQ(canUnload(), S_OK);
 }
+
+#ifdef ZVR_EXCEL_HOST
+// The stand-in host program finds the add-in under the Addins key, connects
+// it, shows its ribbon and drives the check box by the names in the document.
+TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
+    struct Row {
+        const char* name;
+        const char* settings;   // the settings file before; null: none
+        const wchar_t* before;  // the check box state shown first
+        const wchar_t* after;   // after one toggle
+    } rows[] = {
+        {"no settings file", nullptr, L"true", L"false"},
+        {"DocInfo 0 in the file", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", L"false", L"true"},
+    };
+    for (const Row& row : rows) {
+        CSettingsFileGuard settings;
+        if (row.settings) ASSERT_TRUE(WriteFileBytes(settings.Path(), row.settings));
+        std::wstring folder = MakeTempFolder(L"host");
+        std::wstring output = folder + L"\\output.txt", ribbon = folder + L"\\ribbon.xml";
+        long rc = RunProgramTo(L"\"" + WindowsPath(ZVR_EXCEL_HOST) +
+                                   L"\" --version 16.0 --addin ZVR_ExcelAddin.ZvrExcelAddin --pressed CheckBox3"
+                                   L" --toggle CheckBox3 --pressed CheckBox3 --dump-ribbon \"" + ribbon + L"\"",
+                               output);
+        std::string text, document;
+        ASSERT_TRUE(ReadFileBytes(output, &text)) << row.name;
+        EXPECT_EQ(rc, 0) << row.name << "\n" << text;
+        for (const std::wstring& line : {
+                 std::wstring(L"ZVR_ExcelAddin.ZvrExcelAddin: OnConnection -> 0x00000000"),
+                 std::wstring(L"GetCustomUI(Microsoft.Excel.Workbook) -> 0x00000000, 916 characters"),
+                 std::wstring(L"loadImage GetImage2(\"IDB_BITMAP1\") -> 0x00000000, bitmap 32x32, 32 bits"),
+                 std::wstring(L"loadImage GetImage2(\"IDB_BITMAP4\") -> 0x00000000, bitmap 32x32, 32 bits"),
+                 std::wstring(L"loadImage GetImage2(\"IDB_BITMAP5\") -> 0x00000000, bitmap 32x32, 32 bits"),
+                 L"pressed CheckBox3: getPressed OnClickCheckBoxDocinfoInit -> 0x00000000, " + std::wstring(row.before) +
+                     L"\ntoggle CheckBox3: onAction OnClickCheckBoxDocinfo(control, " + row.after +
+                     L") -> 0x00000000\npressed CheckBox3: getPressed OnClickCheckBoxDocinfoInit -> 0x00000000, " +
+                     row.after,
+                 std::wstring(L"OnDisconnection -> 0x00000000"),
+                 std::wstring(L"host: references still held: 0"),
+             }) {
+            EXPECT_NE(text.find(Utf8(line)), std::string::npos) << row.name << ": " << Utf8(line) << "\n" << text;
+        }
+        ASSERT_TRUE(ReadFileBytes(ribbon, &document)) << row.name;
+        EXPECT_EQ(document.size(), 916u) << row.name;
+        std::string after;
+        EXPECT_EQ(ReadFileBytes(settings.Path(), &after), row.settings != nullptr) << row.name << ": a toggle writes no file";
+        if (row.settings) EXPECT_EQ(after, row.settings) << row.name;
+        RemoveFolder(folder);
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The ribbon document under a language file, in a fresh process each time.
