@@ -311,6 +311,50 @@ TEST_F(HostProgramTest, FailingAndMissingCallbacksFailTheRun) {
     }
 }
 
+TEST_F(HostProgramTest, WindowsTheAddinShowsAreAnsweredAndWaitedFor) {
+    std::wstring progId = Register(L"", 3);
+    const std::string doc =
+        "<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\"><ribbon><tabs>"
+        "<tab id=\"T\" label=\"t\"><group id=\"G\" label=\"g\">"
+        "<button id=\"Message\" label=\"m\" onAction=\"ShowMessage\"/>"
+        "<button id=\"Modeless\" label=\"d\" onAction=\"ShowModeless\"/>"
+        "</group></tab></tabs></ribbon></customUI>";
+    WriteBytes(Path(L"ribbon.xml"), doc);
+    SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_RIBBON", Path(L"ribbon.xml").c_str());
+    struct Row {
+        const char* name;
+        std::wstring args;
+        DWORD exitCode;
+        std::vector<std::string> output;   // lines the host prints
+        std::vector<std::string> addin;    // lines the add-in writes, in order
+    };
+    const Row rows[] = {
+        {"a message box answered with Cancel", L" --click Message --answer \"Test add-in|2\"", 0,
+         {"answer Test add-in: text \"Hello from the add-in\", pressed 2"}, {"MessageBox -> 2", "OnBeginShutdown"}},
+        {"a modeless dialog: the host waits until it is closed", L" --click Modeless --answer \"Modeless test|1\"", 0,
+         {"answer Modeless test: pressed 1", "click Modeless: onAction ShowModeless(control) -> 0x00000000"},
+         {"Modeless shown", "Modeless closed", "OnBeginShutdown"}},
+        {"a window that never comes", L" --click Message --answer \"Test add-in|1\" --answer \"Nothing|1\" --wait 2", 1,
+         {"host: 1 window(s) to answer never came"}, {"MessageBox -> 1"}},
+        {"a dialog nobody closes", L" --click Modeless --wait 1", 1, {"host: still busy 1 s after Modeless"},
+         {"Modeless shown", "OnBeginShutdown"}},
+    };
+    for (const Row& row : rows) {
+        DeleteFileW(m_addinLog.c_str());
+        Result r = Run(L"--addin " + progId + row.args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << row.name << "\n" << r.output;
+        for (const std::string& line : row.output)
+            EXPECT_TRUE(Contains(r.output, line + "\n")) << row.name << ": missing " << line << "\n" << r.output;
+        // The add-in's lines in this order (others may lie between).
+        std::vector<std::string> log = Lines(AddinLog());
+        size_t at = 0;
+        for (const std::string& want : row.addin) {
+            while (at < log.size() && log[at] != want) ++at;
+            EXPECT_LT(at, log.size()) << row.name << ": " << want << " missing or out of order\n" << AddinLog();
+        }
+    }
+}
+
 TEST_F(HostProgramTest, ReferencesKeptByTheAddinAreReported) {
     std::wstring progId = Register(L"", 3);
     SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_LEAK", L"1");

@@ -66,14 +66,60 @@ const wchar_t kDefaultRibbon[] =
     L"<checkBox id=\"TestCheck\" getPressed=\"GetCheck\" onAction=\"OnCheck\" label=\"Option\"/>"
     L"</group></tab></tabs></ribbon></customUI>";
 
-enum : DISPID { kOnButton = 1, kOnCheck, kGetCheck, kLoadImage, kGetLabel, kFails };
+enum : DISPID { kOnButton = 1, kOnCheck, kGetCheck, kLoadImage, kGetLabel, kFails, kShowMessage, kShowModeless };
 
 struct NameEntry {
     const wchar_t* name;
     DISPID id;
 };
 const NameEntry kNames[] = {{L"OnButton", kOnButton}, {L"OnCheck", kOnCheck},   {L"GetCheck", kGetCheck},
-                            {L"LoadImage", kLoadImage}, {L"GetLabel", kGetLabel}, {L"Fails", kFails}};
+                            {L"LoadImage", kLoadImage}, {L"GetLabel", kGetLabel}, {L"Fails", kFails},
+                            {L"ShowMessage", kShowMessage}, {L"ShowModeless", kShowModeless}};
+
+HWND g_mainWindow = nullptr;
+
+INT_PTR CALLBACK ModelessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        Note(L"Modeless closed");
+        if (g_mainWindow) EnableWindow(g_mainWindow, TRUE);
+        DestroyWindow(dialog);
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+// A modeless dialog "Modeless test" with one OK button, from a template in
+// memory; the host's main window stays disabled while it shows.
+void ShowModeless(HWND owner) {
+    alignas(4) WORD buffer[256] = {};
+    WORD* p = buffer;
+    auto* dlg = reinterpret_cast<DLGTEMPLATE*>(p);
+    dlg->style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME;
+    dlg->cdit = 1;
+    dlg->cx = 120;
+    dlg->cy = 50;
+    p = reinterpret_cast<WORD*>(dlg + 1);
+    *p++ = 0;   // no menu
+    *p++ = 0;   // standard class
+    for (const wchar_t* c = L"Modeless test"; (*p++ = *c) != 0; ++c) {}
+    p = reinterpret_cast<WORD*>((reinterpret_cast<UINT_PTR>(p) + 3) & ~static_cast<UINT_PTR>(3));
+    auto* item = reinterpret_cast<DLGITEMTEMPLATE*>(p);
+    item->style = WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON;
+    item->x = 35;
+    item->y = 20;
+    item->cx = 50;
+    item->cy = 14;
+    item->id = IDOK;
+    p = reinterpret_cast<WORD*>(item + 1);
+    *p++ = 0xFFFF;
+    *p++ = 0x0080;   // button
+    for (const wchar_t* c = L"OK"; (*p++ = *c) != 0; ++c) {}
+    *p++ = 0;   // no creation data
+    g_mainWindow = owner;
+    HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dlg, owner, ModelessProc, 0);
+    Note(dialog ? L"Modeless shown" : L"Modeless failed");
+    if (dialog && owner) EnableWindow(owner, FALSE);
+}
 
 std::wstring ControlId(const VARIANT& control) {
     if (control.vt != VT_DISPATCH || !control.pdispVal) return L"(no control)";
@@ -177,6 +223,14 @@ public:
         case kFails:
             Note(L"Fails");
             return E_FAIL;
+        case kShowMessage: {
+            int answer = MessageBoxW(MainWindow(), L"Hello from the add-in", L"Test add-in", MB_OKCANCEL);
+            Note(L"MessageBox -> " + std::to_wstring(answer));
+            return S_OK;
+        }
+        case kShowModeless:
+            ShowModeless(MainWindow());
+            return S_OK;
         }
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -226,6 +280,14 @@ public:
     }
 
 private:
+    HWND MainWindow() {
+        if (!m_app) return nullptr;
+        try {
+            return reinterpret_cast<HWND>(static_cast<INT_PTR>(CHostObject::Retain(m_app, ZvrHost::IID__Application).GetLong(L"Hwnd")));
+        } catch (const CHostError&) {
+            return nullptr;
+        }
+    }
     long m_refs = 0;
     bool m_checked = false;
     IDispatch* m_app = nullptr;

@@ -9,15 +9,19 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ComOwners.h"
 #include "HostIds.h"
 #include "addin_interfaces.h"
+#include "dialog_driver.h"
 #include "fake_excel.h"
 #include "ribbon_xml.h"
 
@@ -34,7 +38,10 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
+std::mutex g_sayLock;
+
 void Say(const std::wstring& line) {
+    std::lock_guard<std::mutex> hold(g_sayLock);
     std::string bytes = Utf8(line + L"\n");
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
@@ -63,6 +70,15 @@ struct Action {
     std::wstring id;
 };
 
+// A window the user answers: the dialog or message box with this caption,
+// optionally a text typed into one of its controls, then a button pressed.
+struct Answer {
+    std::wstring caption;
+    int button = 0;
+    int control = 0;
+    std::wstring text;
+};
+
 struct Options {
     std::wstring workbook;
     std::wstring version;
@@ -71,11 +87,36 @@ struct Options {
     std::wstring log;
     std::vector<std::wstring> addins;   // only these ProgIDs, when given
     std::vector<Action> actions;
+    std::vector<Answer> answers;
+    DWORD waitMs = 30000;
 };
+
+// "CAPTION|BUTTON" or "CAPTION|BUTTON|CONTROL=TEXT".
+bool ParseAnswer(const std::wstring& text, Answer* answer) {
+    size_t bar = text.find(L'|');
+    if (bar == std::wstring::npos || bar == 0) return false;
+    answer->caption = text.substr(0, bar);
+    std::wstring rest = text.substr(bar + 1);
+    size_t second = rest.find(L'|');
+    std::wstring button = second == std::wstring::npos ? rest : rest.substr(0, second);
+    wchar_t* end = nullptr;
+    answer->button = static_cast<int>(std::wcstol(button.c_str(), &end, 10));
+    if (button.empty() || *end) return false;
+    if (second != std::wstring::npos) {
+        std::wstring typed = rest.substr(second + 1);
+        size_t eq = typed.find(L'=');
+        if (eq == std::wstring::npos || eq == 0) return false;
+        answer->control = static_cast<int>(std::wcstol(typed.c_str(), &end, 10));
+        if (end != typed.c_str() + eq) return false;
+        answer->text = typed.substr(eq + 1);
+    }
+    return true;
+}
 
 const wchar_t kUsage[] =
     L"usage: excel_host [--workbook FILE] [--version TEXT] [--addin PROGID]... [--ribbon-id TEXT]\n"
-    L"                  [--click ID]... [--toggle ID]... [--pressed ID]... [--dump-ribbon FILE] [--log FILE]";
+    L"                  [--click ID]... [--toggle ID]... [--pressed ID]... [--dump-ribbon FILE] [--log FILE]\n"
+    L"                  [--answer \"CAPTION|BUTTON[|CONTROL=TEXT]\"]... [--wait SECONDS]";
 
 bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* error) {
     for (int i = 1; i < argc; ++i) {
@@ -102,6 +143,23 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* erro
         } else if (arg == L"--addin") {
             if (!value(&v)) return false;
             options->addins.push_back(v);
+        } else if (arg == L"--answer") {
+            if (!value(&v)) return false;
+            Answer answer;
+            if (!ParseAnswer(v, &answer)) {
+                *error = L"--answer wants CAPTION|BUTTON or CAPTION|BUTTON|CONTROL=TEXT, not " + v;
+                return false;
+            }
+            options->answers.push_back(answer);
+        } else if (arg == L"--wait") {
+            if (!value(&v)) return false;
+            wchar_t* end = nullptr;
+            long seconds = std::wcstol(v.c_str(), &end, 10);
+            if (v.empty() || *end || seconds < 0 || seconds > 3600) {
+                *error = L"--wait wants seconds from 0 to 3600";
+                return false;
+            }
+            options->waitMs = static_cast<DWORD>(seconds) * 1000;
         } else if (arg == L"--click" || arg == L"--toggle" || arg == L"--pressed") {
             if (!value(&v)) return false;
             ActionKind kind = arg == L"--click" ? ActionKind::Click : arg == L"--toggle" ? ActionKind::Toggle : ActionKind::Pressed;
@@ -134,9 +192,94 @@ struct LoadedAddin {
     std::vector<RibbonControl> controls;
 };
 
+// Answers the windows of --answer in order, on a helper thread, while the
+// host's thread runs the add-in (modal loops included).
+class CAnswerer {
+public:
+    CAnswerer(std::vector<Answer> answers, DWORD waitMs) : m_answers(std::move(answers)), m_waitMs(waitMs) {
+        if (!m_answers.empty()) m_thread = std::thread([this] { Work(); });
+    }
+    ~CAnswerer() { Stop(); }
+    // Ends the helper; the number of answers never given.
+    size_t Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        return m_answers.size() - m_done;
+    }
+    bool Pending() const { return m_done < m_answers.size(); }
+
+private:
+    void Work() {
+        for (const Answer& answer : m_answers) {
+            DWORD start = GetTickCount();
+            HWND window = nullptr;
+            while (!m_stop && !window && GetTickCount() - start < m_waitMs) window = WaitForWindow(answer.caption.c_str(), 100);
+            if (!window) return;
+            std::wstring line = L"answer " + answer.caption + L":";
+            std::wstring text = MessageBoxText(window);
+            if (!text.empty()) line += L" text \"" + text + L"\",";
+            if (answer.control) {
+                HWND control = WaitForControl(window, answer.control, 5000);
+                if (!control) {
+                    Say(line + L" no control " + std::to_wstring(answer.control));
+                    return;
+                }
+                SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.text.c_str()));
+                line += L" typed into " + std::to_wstring(answer.control) + L",";
+            }
+            PressButton(window, answer.button);
+            Say(line + L" pressed " + std::to_wstring(answer.button));
+            ++m_done;
+            // Let the press take effect before the next window is looked for.
+            Sleep(100);
+        }
+    }
+
+    std::vector<Answer> m_answers;
+    DWORD m_waitMs;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_done{0};
+    std::thread m_thread;
+};
+
+BOOL CALLBACK FindOwnDialog(HWND window, LPARAM found) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t cls[16] = L"";
+    GetClassNameW(window, cls, 16);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(window) && lstrcmpW(cls, L"#32770") == 0) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs the host's message loop while the add-in is busy: a dialog of ours is
+// showing (a modeless one keeps running after its callback returned) or the
+// main window is disabled. False when that lasted past waitMs.
+bool PumpWhileBusy(HWND mainWindow, DWORD waitMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            HWND active = GetActiveWindow();
+            if (active && IsDialogMessageW(active, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        bool dialog = false;
+        EnumWindows(FindOwnDialog, reinterpret_cast<LPARAM>(&dialog));
+        bool disabled = mainWindow && !IsWindowEnabled(mainWindow);
+        if (!dialog && !disabled) return true;
+        if (GetTickCount() - start > waitMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
 class CHost {
 public:
-    CHost(CFakeExcel& excel, const Options& options) : m_excel(excel), m_options(options) {}
+    CHost(CFakeExcel& excel, const Options& options, HWND mainWindow)
+        : m_excel(excel), m_options(options), m_mainWindow(mainWindow) {}
     int Failures() const { return m_failures; }
 
     void LoadRegisteredAddins();
@@ -164,6 +307,7 @@ private:
 
     CFakeExcel& m_excel;
     const Options& m_options;
+    HWND m_mainWindow;
     std::vector<std::unique_ptr<LoadedAddin>> m_addins;
     int m_failures = 0;
 };
@@ -450,7 +594,11 @@ void CHost::Act(const Action& action) {
 }
 
 void CHost::RunActions() {
-    for (const Action& action : m_options.actions) Act(action);
+    for (const Action& action : m_options.actions) {
+        Act(action);
+        if (!PumpWhileBusy(m_mainWindow, m_options.waitMs))
+            Fail(L"host: still busy " + std::to_wstring(m_options.waitMs / 1000) + L" s after " + action.id);
+    }
 }
 
 void CHost::Shutdown() {
@@ -513,7 +661,8 @@ int Run(const Options& options) {
 
     int failures;
     {
-        CHost host(*excel, effective);
+        CHost host(*excel, effective, window);
+        CAnswerer answerer(options.answers, options.waitMs);
         host.LoadRegisteredAddins();
         if (!host.AnyLoaded()) {
             Say(L"host: no add-in loaded");
@@ -522,8 +671,13 @@ int Run(const Options& options) {
         }
         host.ShowRibbons();
         host.RunActions();
+        size_t unanswered = answerer.Stop();
         host.Shutdown();
         failures = host.Failures();
+        if (unanswered) {
+            Say(L"host: " + std::to_wstring(unanswered) + L" window(s) to answer never came");
+            failures += static_cast<int>(unanswered);
+        }
     }
     if (!options.log.empty() && !WriteUtf8File(options.log, excel->CallLogText())) {
         Say(L"host: cannot write " + options.log);
