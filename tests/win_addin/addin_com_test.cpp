@@ -32,12 +32,6 @@ std::wstring WindowsPath(const char* unixPath) {
 }
 std::wstring DllPath() { return WindowsPath(ZVR_ADDIN_DLL); }
 
-std::string Hex(HRESULT hr) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
-    return text;
-}
-
 // Runs a program and waits; its exit code, or -1 when it cannot start.
 long RunProgram(const std::wstring& commandLine) {
     STARTUPINFOW startup = {};
@@ -46,7 +40,7 @@ long RunProgram(const std::wstring& commandLine) {
     std::wstring line = commandLine;
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return -1;
-    WaitForSingleObject(process.hThread == nullptr ? process.hProcess : process.hProcess, 60000);
+    WaitForSingleObject(process.hProcess, 60000);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
@@ -170,7 +164,7 @@ TEST_F(RegistrationTest, RegsvrWritesEveryKeyAndValue) {
     for (const wchar_t* hostInterface : {L"Interface\\{B65AD801-ABAF-11D0-BB8B-00A0C90F2744}\\TypeLib",
                                          L"Interface\\{000C0396-0000-0000-C000-000000000046}\\TypeLib"}) {
         CRegValue lib = ReadRegValue(HKEY_CLASSES_ROOT, hostInterface, nullptr);
-        if (lib.exists) EXPECT_NE(lib.Text(), kLibidText) << Utf8(hostInterface);
+        if (lib.exists) { EXPECT_NE(lib.Text(), kLibidText) << Utf8(hostInterface); }
     }
 }
 
@@ -217,8 +211,9 @@ TEST_F(RegistrationTest, UnregistrationRemovesOursAndKeepsWhatOthersUse) {
     ASSERT_EQ(CallRegistrationExport(DllPath(), "DllUnregisterServer"), S_OK);
     for (const wchar_t* parent : {L"Software\\Microsoft\\Office\\Excel\\Addins", L"Software\\Microsoft\\Office\\Excel",
                                   L"Software\\Microsoft\\Office"}) {
-        if (KeyExists(HKEY_LOCAL_MACHINE, parent))
+        if (KeyExists(HKEY_LOCAL_MACHINE, parent)) {
             EXPECT_GT(SubkeyCount(HKEY_LOCAL_MACHINE, parent), 0u) << Utf8(parent) << " is kept only when in use";
+        }
     }
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Microsoft"));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software"));
@@ -469,7 +464,9 @@ TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
     };
     for (const Row& row : rows) {
         CSettingsFileGuard settings;
-        if (row.settings) ASSERT_TRUE(WriteFileBytes(settings.Path(), row.settings));
+        if (row.settings) {
+            ASSERT_TRUE(WriteFileBytes(settings.Path(), row.settings));
+        }
         std::wstring folder = MakeTempFolder(L"host");
         std::wstring output = folder + L"\\output.txt", ribbon = folder + L"\\ribbon.xml";
         long rc = RunProgramTo(L"\"" + WindowsPath(ZVR_EXCEL_HOST) +
@@ -498,7 +495,7 @@ TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
         EXPECT_EQ(document.size(), 916u) << row.name;
         std::string after;
         EXPECT_EQ(ReadFileBytes(settings.Path(), &after), row.settings != nullptr) << row.name << ": a toggle writes no file";
-        if (row.settings) EXPECT_EQ(after, row.settings) << row.name;
+        if (row.settings) { EXPECT_EQ(after, row.settings) << row.name; }
         RemoveFolder(folder);
     }
 }
@@ -597,7 +594,7 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
             if (e.Attribute(L"id") == row.id) found = &e;
         ASSERT_NE(found, nullptr) << Utf8(row.id);
         EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
-        if (row.tip) EXPECT_EQ(found->Attribute(L"screentip"), row.tip) << Utf8(row.id);
+        if (row.tip) { EXPECT_EQ(found->Attribute(L"screentip"), row.tip) << Utf8(row.id); }
     }
     EXPECT_NE(document.find(L"label=\"Zarvo &amp; Co\""), std::wstring::npos);
 }
@@ -635,8 +632,12 @@ TEST_F(LanguageFileTest, MissingEntriesLeaveTheirAttributesOut) {
         std::wstring id = e.Attribute(L"id");
         EXPECT_EQ(hasLabel, id == L"ZarvoTab") << Utf8(id);
         EXPECT_EQ(hasTip, id == L"ZarvoButton") << Utf8(id);
-        if (hasLabel) EXPECT_EQ(label, L"Zarvo PDF (de)");
-        if (hasTip) EXPECT_EQ(tip, L"Umwandeln");
+        if (hasLabel) {
+            EXPECT_EQ(label, L"Zarvo PDF (de)");
+        }
+        if (hasTip) {
+            EXPECT_EQ(tip, L"Umwandeln");
+        }
     }
     EXPECT_NE(document.find(L"<checkBox id=\"CheckBox3\" getPressed=\"OnClickCheckBoxDocinfoInit\" "
                             L"onAction=\"OnClickCheckBoxDocinfo\" /> "),

@@ -169,7 +169,7 @@ TEST_F(AddinObjectTest, ObjectHoldsTheModuleAndSetsTheGlobalPointer) {
     EXPECT_EQ(g_pAddin, nullptr) << "never left pointing at a destroyed object";
     first->Release();
     EXPECT_EQ(ZvrModuleLockCount(), before);
-    if (before == 0) EXPECT_EQ(ZvrCanUnloadNow(), S_OK);
+    if (before == 0) { EXPECT_EQ(ZvrCanUnloadNow(), S_OK); }
 }
 
 TEST_F(AddinObjectTest, ConstructionStartsWithTheStatedState) {
@@ -232,7 +232,7 @@ TEST_F(AddinObjectTest, ClassFactoryRules) {
 
 // An outer object that aggregates the add-in and answers one interface of
 // its own (IPersist), to see that the inner parts delegate to it.
-class COuter : public IPersist {
+class COuter final : public IPersist {
 public:
     HRESULT Init() {
         IClassFactory* factory = nullptr;
@@ -393,7 +393,7 @@ TEST(RibbonDocumentTest, EscapesAndOmitsAndGrowsAsNeeded) {
         } else {
             EXPECT_EQ(document.find(L"=\"\""), std::wstring::npos) << row.name << ": no empty attribute";
         }
-        if (row.text.size() == 259) EXPECT_GT(document.size(), 1999u) << row.name << ": not cut";
+        if (row.text.size() == 259) { EXPECT_GT(document.size(), 1999u) << row.name << ": not cut"; }
     }
 }
 
@@ -872,7 +872,7 @@ TEST_F(ConnectionTest, SettingsAreReadAtConnectionWithDefaultsForAbsentKeys) {
         EXPECT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
         std::string after;
         EXPECT_EQ(ReadFileBytes(m_settings.Path(), &after), row.file != nullptr) << row.name << ": reading writes nothing";
-        if (row.file) EXPECT_EQ(after, row.file) << row.name;
+        if (row.file) { EXPECT_EQ(after, row.file) << row.name; }
         addin->Release();
     }
 }
@@ -913,7 +913,7 @@ TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
         ASSERT_EQ(toggle.Call({DispatchArg(control), BoolArg(true)}, &result), S_OK);
         std::string bytes;
         EXPECT_EQ(ReadFileBytes(m_settings.Path(), &bytes), row.file != nullptr) << row.name;
-        if (row.file) EXPECT_EQ(bytes, row.file) << row.name << ": a toggle writes no file";
+        if (row.file) { EXPECT_EQ(bytes, row.file) << row.name << ": a toggle writes no file"; }
         EXPECT_EQ(g_pAddin, o);
         EXPECT_EQ(g_pAddin->SaveAddinSettings(), 1) << row.name;
         ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name;
