@@ -147,7 +147,8 @@ private:
 // Lists of children and attributes: one block, a count and capacity followed
 // by the entries. They grow, when full, to the larger of the needed count and
 // capacity + clamp(count / 8, 4, 1024); a list holds at most 2^28 bytes of
-// entries.
+// entries. Children are (node, kind) pairs; attributes are held in the list
+// itself, so a pointer to one stays valid until an attribute is added.
 
 struct CXML_ChildEntry {
     void* m_pNode;
@@ -161,8 +162,12 @@ struct CXML_ListHeader {
 
 constexpr uint32_t kXmlMaxListBytes = 1u << 28;
 
-// Makes room for one more entry of entrySize bytes; false when out of memory
-// or at the size limit (the list is then left as it was).
+// The capacity a list of count entries (capacity as given) grows to so that
+// it holds needed entries; 0 when that would pass the size limit.
+int32_t XML_ListGrownCapacity(int32_t count, int32_t capacity, int64_t needed, uint32_t entrySize);
+
+// Makes room for one more child entry; false when out of memory or at the
+// size limit (the list is then left as it was).
 bool XML_ListReserveOne(void*& list, uint32_t entrySize);
 
 template <typename T>
@@ -174,13 +179,45 @@ inline int32_t XML_ListCount(const void* list) {
 }
 inline CXML_ListHeader* XML_ListHeader(void* list) { return static_cast<CXML_ListHeader*>(list); }
 
+// Two names are equal when they share a buffer or hold the same bytes.
+inline bool XML_SameName(const CZV_ByteText& a, const CZV_ByteText& b) {
+    return a.BufferIdentity() == b.BufferIdentity() || a.Equals(b);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks of the tree: elements and attribute lists. Each block has one word
+// before it naming the page it was cut from, or null for a block of its own.
+// A parse cuts its blocks from pages, which saves the heap most of its work;
+// a page goes back to the heap when its last block is freed.
+
+void* XML_AllocBlock(size_t bytes);   // a block of its own; nullptr when out of memory
+void XML_FreeBlock(void* block);      // either kind; nullptr is ignored
+
+class CXML_PageAllocator {
+public:
+    static constexpr size_t kPageSize = 65536;
+    CXML_PageAllocator() = default;
+    ~CXML_PageAllocator();   // gives up its hold on the current page
+    CXML_PageAllocator(const CXML_PageAllocator&) = delete;
+    CXML_PageAllocator& operator=(const CXML_PageAllocator&) = delete;
+    // A block from the current or a new page (large ones on their own);
+    // nullptr when out of memory.
+    void* Alloc(size_t bytes);
+
+private:
+    void DropPage();
+    char* m_pPage = nullptr;
+    size_t m_nUsed = 0;
+};
+
 // ---------------------------------------------------------------------------
 // Tree access for the parser and writer.
 
 struct CXML_Internal {
-    // A new element with the given name texts (shared, not copied); nullptr
-    // when out of memory.
-    static CXML_ElementNode* NewNode(const CZV_ByteText& prefix, const CZV_ByteText& tag);
+    // A new element with the given name texts (shared, not copied), from the
+    // pages when given; nullptr when out of memory.
+    static CXML_ElementNode* NewNode(const CZV_ByteText& prefix, const CZV_ByteText& tag,
+                                     CXML_PageAllocator* pages = nullptr);
     // Appends without the ownership checks of AppendChild (the parser only
     // appends fresh roots); false when out of memory.
     static bool AppendElement(CXML_ElementNode* parent, CXML_ElementNode* child);
@@ -188,7 +225,13 @@ struct CXML_Internal {
     // Sets or replaces an attribute by prefix and name; false when out of memory.
     static bool SetAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix,
                              const CZV_ByteText& name, const CZV_WideText& value);
+    // Moves count attributes (distinct names, in order) into an element that
+    // has none yet, growing its list once; false when out of memory (then
+    // they are left out and the sources keep their texts).
+    static bool AdoptAttributes(CXML_ElementNode* element, CXML_Attribute* attributes, int32_t count,
+                                CXML_PageAllocator* pages = nullptr);
     static CXML_ElementNode* Parent(const CXML_ElementNode* e) { return e->m_pParent; }
+    static CZV_ByteText& TagOf(CXML_ElementNode* e) { return e->m_tag; }
     static int32_t IndexInParent(const CXML_ElementNode* e) { return e->m_nIndexInParent; }
     static void* Children(const CXML_ElementNode* e) { return e->m_pChildren; }
     static void* Attributes(const CXML_ElementNode* e) { return e->m_pAttributes; }

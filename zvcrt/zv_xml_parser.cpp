@@ -125,34 +125,31 @@ private:
 // throughout a document, and a shared copy costs no allocation.
 class CXML_NameCache {
 public:
-    // The text of span; false when a non-empty name could not be allocated.
-    bool Get(const uint8_t* bytes, uint32_t length, CZV_ByteText& out) {
-        if (length == 0) {
-            out = CZV_ByteText();
-            return true;
-        }
+    // The shared text of the bytes, valid until the next call; nullptr when a
+    // new name could not be allocated.
+    const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length) {
+        if (length == 0)
+            return &m_empty;
         uint32_t hash = 2166136261u;
         for (uint32_t i = 0; i < length; ++i)
             hash = (hash ^ bytes[i]) * 16777619u;
         CZV_ByteText& slot = m_slots[hash & (kSlots - 1)];
         if (slot.GetLength() == static_cast<int32_t>(length) &&
-            std::memcmp(slot.c_str(), bytes, length) == 0) {
-            out = slot;
-            return true;
-        }
+            std::memcmp(slot.c_str(), bytes, length) == 0)
+            return &slot;
         if (length > 0x7FFFFFFFu)
-            return false;
+            return nullptr;
         CZV_ByteText text(reinterpret_cast<const char*>(bytes), static_cast<int32_t>(length));
         if (text.IsEmpty())
-            return false;
-        slot = text;
-        out = text;
-        return true;
+            return nullptr;
+        slot = static_cast<CZV_ByteText&&>(text);
+        return &slot;
     }
 
 private:
     static constexpr uint32_t kSlots = 256;
     CZV_ByteText m_slots[kSlots];
+    CZV_ByteText m_empty;   // stays empty
 };
 
 enum class StartTag {
@@ -178,6 +175,17 @@ private:
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
 
+    bool AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name);
+    bool AdoptPending(CXML_ElementNode* element);
+
+    // A start tag's first attributes are gathered here and moved into the
+    // element at once, so its list is allocated once instead of growing.
+    static constexpr int32_t kPendingAttributes = 16;
+    CXML_Attribute m_pending[kPendingAttributes];
+    int32_t m_nPending = 0;
+    bool m_bAdopted = false;
+
+    CXML_PageAllocator m_pages;     // elements and attribute lists of this parse
     CXML_Reader m_reader;
     CXML_TextBuilder m_name;        // bytes of the last name read
     CXML_PendingText m_text;        // pending character data
@@ -357,6 +365,67 @@ void CXML_Parser::ReadValue(bool keep) {
     }
 }
 
+// Sets or replaces an attribute of the tag being read, its value being the
+// units in m_value. false when out of memory (the attribute is left out).
+bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name) {
+    const char16_t* units = m_value.Units();
+    const int32_t count = m_value.Count();
+    if (m_bAdopted) {
+        CZV_WideText value(units, count);
+        return (count == 0 || !value.IsEmpty()) && CXML_Internal::SetAttribute(element, prefix, name, value);
+    }
+    const bool anyPrefix = prefix.IsEmpty();
+    for (int32_t i = 0; i < m_nPending; ++i) {
+        CXML_Attribute& a = m_pending[i];
+        if (XML_SameName(a.m_name, name) && (anyPrefix || XML_SameName(a.m_prefix, prefix))) {
+            CZV_WideText value(units, count);
+            if (count && value.IsEmpty())
+                return false;   // the earlier value stays
+            a.m_value = static_cast<CZV_WideText&&>(value);
+            return true;
+        }
+    }
+    if (m_nPending == kPendingAttributes) {
+        // Many attributes: from here on they go to the element one by one.
+        AdoptPending(element);
+        return AddAttribute(element, prefix, name);
+    }
+    CXML_Attribute& a = m_pending[m_nPending];
+    if (count) {
+        a.m_value.Assign(units, count);
+        if (a.m_value.GetLength() != count) {
+            a.m_value = CZV_WideText();
+            return false;
+        }
+    }
+    if (!prefix.IsEmpty())
+        a.m_prefix = prefix;
+    a.m_name = name;
+    ++m_nPending;
+    return true;
+}
+
+// Moves the gathered attributes into the element and empties the gathering
+// place. Without memory for the whole list they are added one by one, so a
+// shortage leaves out only the attributes it concerns.
+bool CXML_Parser::AdoptPending(CXML_ElementNode* element) {
+    bool ok = true;
+    if (m_nPending > 0 && (!element || !CXML_Internal::AdoptAttributes(element, m_pending, m_nPending, &m_pages))) {
+        for (int32_t i = 0; i < m_nPending; ++i) {
+            CXML_Attribute& a = m_pending[i];
+            if (element)
+                ok = CXML_Internal::SetAttribute(element, a.m_prefix, a.m_name, a.m_value) && ok;
+            a.m_prefix = CZV_ByteText();
+            a.m_name = CZV_ByteText();
+            a.m_value = CZV_WideText();
+        }
+    }
+    // Adopted attributes were moved out, which left the sources empty.
+    m_nPending = 0;
+    m_bAdopted = true;
+    return ok;
+}
+
 // After "<" with the first name byte next. keep false reads and drops.
 StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     element = nullptr;
@@ -366,11 +435,21 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     uint32_t ps, pl, ts, tl;
     const bool nameOk = ReadName(ps, pl, ts, tl);
     if (keep && nameOk) {
-        CZV_ByteText prefix, tag;
-        if (m_names.Get(m_name.Data() + ps, pl, prefix) && m_names.Get(m_name.Data() + ts, tl, tag))
-            element = CXML_Internal::NewNode(prefix, tag);
+        // Each cached name is taken before the next lookup can replace it.
+        if (const CZV_ByteText* prefix = m_names.Get(m_name.Data() + ps, pl)) {
+            element = CXML_Internal::NewNode(*prefix, CZV_ByteText(), &m_pages);
+            const CZV_ByteText* tag = element ? m_names.Get(m_name.Data() + ts, tl) : nullptr;
+            if (tag) {
+                CXML_Internal::TagOf(element) = *tag;
+            } else if (element) {
+                element->Destroy();
+                element = nullptr;
+            }
+        }
     }
     // Without its node (out of memory) the element is still read, and left out.
+    m_nPending = 0;
+    m_bAdopted = false;
     for (;;) {
         SkipSpace();
         const int b = m_reader.Peek();
@@ -382,20 +461,26 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
             break;   // a name without "=" ends the list and is dropped
         m_reader.Skip();
         SkipSpace();
-        CZV_ByteText prefix, name;
-        const bool namesOk = attrNameOk && element && m_names.Get(m_name.Data() + ps, pl, prefix) &&
-                             m_names.Get(m_name.Data() + ts, tl, name);
-        ReadValue(element != nullptr);
-        if (!namesOk || m_value.Lost())
-            continue;
-        CZV_WideText value;
-        if (m_value.Count() > 0) {
-            value = CZV_WideText(m_value.Units(), m_value.Count());
-            if (value.IsEmpty())
-                continue;   // out of memory: this attribute is left out
+        CZV_ByteText prefix;
+        bool namesOk = attrNameOk && element;
+        if (namesOk && pl) {
+            const CZV_ByteText* cached = m_names.Get(m_name.Data() + ps, pl);
+            namesOk = cached != nullptr;
+            if (cached)
+                prefix = *cached;
         }
-        CXML_Internal::SetAttribute(element, prefix, name, value);
+        // The name bytes stay in m_name only until the value is read.
+        const CZV_ByteText* name = namesOk ? m_names.Get(m_name.Data() + ts, tl) : nullptr;
+        CZV_ByteText nameText;
+        if (name)
+            nameText = *name;
+        ReadValue(element != nullptr);
+        if (!name || m_value.Lost())
+            continue;
+        AddAttribute(element, prefix, nameText);
     }
+    if (!m_bAdopted)
+        AdoptPending(element);
     SkipSpace();
     const int b = m_reader.Next();
     if (b < 0)

@@ -155,32 +155,105 @@ bool CXML_TextBuilder::Grow(uint32_t extra) {
 }
 
 // ---------------------------------------------------------------------------
+// Blocks and pages
+
+namespace {
+
+// A page starts with the count of its blocks still in use (plus one while
+// the allocator still cuts from it).
+struct CXML_PageHeader {
+    int64_t m_nLive;
+};
+
+constexpr size_t kOwnerWord = sizeof(void*);
+
+inline size_t RoundUp8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
+
+}  // namespace
+
+void* XML_AllocBlock(size_t bytes) {
+    void** raw = static_cast<void**>(ZV_Alloc(bytes + kOwnerWord));
+    if (!raw)
+        return nullptr;
+    raw[0] = nullptr;
+    return raw + 1;
+}
+
+void XML_FreeBlock(void* block) {
+    if (!block)
+        return;
+    void** raw = static_cast<void**>(block) - 1;
+    CXML_PageHeader* page = static_cast<CXML_PageHeader*>(raw[0]);
+    if (!page)
+        ZV_Free(raw);
+    else if (--page->m_nLive == 0)
+        ZV_Free(page);
+}
+
+CXML_PageAllocator::~CXML_PageAllocator() { DropPage(); }
+
+void CXML_PageAllocator::DropPage() {
+    CXML_PageHeader* page = reinterpret_cast<CXML_PageHeader*>(m_pPage);
+    if (page && --page->m_nLive == 0)
+        ZV_Free(page);
+    m_pPage = nullptr;
+}
+
+void* CXML_PageAllocator::Alloc(size_t bytes) {
+    const size_t need = RoundUp8(bytes) + kOwnerWord;
+    if (need > kPageSize / 8)
+        return XML_AllocBlock(bytes);
+    if (!m_pPage || m_nUsed + need > kPageSize) {
+        char* page = static_cast<char*>(ZV_Alloc(kPageSize));
+        if (!page)
+            return nullptr;
+        DropPage();
+        m_pPage = page;
+        reinterpret_cast<CXML_PageHeader*>(page)->m_nLive = 1;
+        m_nUsed = RoundUp8(sizeof(CXML_PageHeader));
+    }
+    void** raw = reinterpret_cast<void**>(m_pPage + m_nUsed);
+    raw[0] = m_pPage;
+    m_nUsed += need;
+    ++reinterpret_cast<CXML_PageHeader*>(m_pPage)->m_nLive;
+    return raw + 1;
+}
+
+void* CXML_ElementNode::operator new(size_t bytes) noexcept { return XML_AllocBlock(bytes); }
+void CXML_ElementNode::operator delete(void* block) noexcept { XML_FreeBlock(block); }
+
+// ---------------------------------------------------------------------------
 // Lists
 
-bool XML_ListReserveOne(void*& list, uint32_t entrySize) {
-    const int32_t count = XML_ListCount(list);
-    const int32_t capacity = list ? XML_ListHeader(list)->m_nCapacity : 0;
-    if (count < capacity)
-        return true;
+int32_t XML_ListGrownCapacity(int32_t count, int32_t capacity, int64_t needed, uint32_t entrySize) {
     int32_t step = count / 8;
     if (step < 4)
         step = 4;
     if (step > 1024)
         step = 1024;
     int64_t grown = static_cast<int64_t>(capacity) + step;
-    if (grown < count + 1)
-        grown = count + 1;
+    if (grown < needed)
+        grown = needed;
     const int64_t maxEntries = kXmlMaxListBytes / entrySize;
     if (grown > maxEntries)
         grown = maxEntries;
-    if (grown <= count)
+    return grown < needed ? 0 : static_cast<int32_t>(grown);
+}
+
+bool XML_ListReserveOne(void*& list, uint32_t entrySize) {
+    const int32_t count = XML_ListCount(list);
+    const int32_t capacity = list ? XML_ListHeader(list)->m_nCapacity : 0;
+    if (count < capacity)
+        return true;
+    const int32_t grown = XML_ListGrownCapacity(count, capacity, static_cast<int64_t>(count) + 1, entrySize);
+    if (grown == 0)
         return false;
     void* block = ZV_Realloc(list, sizeof(CXML_ListHeader) + static_cast<size_t>(grown) * entrySize);
     if (!block)
         return false;
     if (!list)
         XML_ListHeader(block)->m_nCount = 0;
-    XML_ListHeader(block)->m_nCapacity = static_cast<int32_t>(grown);
+    XML_ListHeader(block)->m_nCapacity = grown;
     list = block;
     return true;
 }
@@ -228,12 +301,40 @@ bool CopySpan(CZV_ByteSpan span, CZV_ByteText& out) {
 }
 
 void FreeAttributes(CXML_ElementNode* element, void*& list) {
-    CXML_Attribute** entries = XML_ListEntries<CXML_Attribute*>(list);
+    CXML_Attribute* entries = XML_ListEntries<CXML_Attribute>(list);
     for (int32_t i = 0, n = XML_ListCount(list); i < n; ++i)
-        delete entries[i];
-    ZV_Free(list);
+        entries[i].~CXML_Attribute();
+    XML_FreeBlock(list);
     list = nullptr;
     (void)element;
+}
+
+// Room for extra more attributes. The entries are objects, so a grown list
+// is a new block they are moved into.
+bool ReserveAttributes(void*& list, int32_t extra, CXML_PageAllocator* pages = nullptr) {
+    const int32_t count = XML_ListCount(list);
+    const int32_t capacity = list ? XML_ListHeader(list)->m_nCapacity : 0;
+    if (extra <= capacity - count)
+        return true;
+    const int32_t grown = XML_ListGrownCapacity(count, capacity, static_cast<int64_t>(count) + extra,
+                                                sizeof(CXML_Attribute));
+    if (grown == 0)
+        return false;
+    const size_t bytes = sizeof(CXML_ListHeader) + static_cast<size_t>(grown) * sizeof(CXML_Attribute);
+    void* block = pages ? pages->Alloc(bytes) : XML_AllocBlock(bytes);
+    if (!block)
+        return false;
+    XML_ListHeader(block)->m_nCount = count;
+    XML_ListHeader(block)->m_nCapacity = grown;
+    CXML_Attribute* from = XML_ListEntries<CXML_Attribute>(list);
+    CXML_Attribute* to = XML_ListEntries<CXML_Attribute>(block);
+    for (int32_t i = 0; i < count; ++i) {
+        ::new (static_cast<void*>(to + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(from[i]));
+        from[i].~CXML_Attribute();
+    }
+    XML_FreeBlock(list);
+    list = block;
+    return true;
 }
 
 }  // namespace
@@ -241,12 +342,23 @@ void FreeAttributes(CXML_ElementNode* element, void*& list) {
 // ---------------------------------------------------------------------------
 // Internal tree access
 
-CXML_ElementNode* CXML_Internal::NewNode(const CZV_ByteText& prefix, const CZV_ByteText& tag) {
-    CXML_ElementNode* node = new CXML_ElementNode();
-    if (!node)
-        return nullptr;
-    node->m_prefix = prefix;
-    node->m_tag = tag;
+CXML_ElementNode* CXML_Internal::NewNode(const CZV_ByteText& prefix, const CZV_ByteText& tag,
+                                         CXML_PageAllocator* pages) {
+    CXML_ElementNode* node;
+    if (pages) {
+        void* block = pages->Alloc(sizeof(CXML_ElementNode));
+        if (!block)
+            return nullptr;
+        node = ::new (block) CXML_ElementNode();
+    } else {
+        node = new CXML_ElementNode();
+        if (!node)
+            return nullptr;
+    }
+    if (!prefix.IsEmpty())
+        node->m_prefix = prefix;
+    if (!tag.IsEmpty())
+        node->m_tag = tag;
     return node;
 }
 
@@ -266,25 +378,38 @@ bool CXML_Internal::AppendTextNode(CXML_ElementNode* parent, CXML_TextNode* text
 bool CXML_Internal::SetAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix,
                                  const CZV_ByteText& name, const CZV_WideText& value) {
     void*& list = element->m_pAttributes;
-    CXML_Attribute** entries = XML_ListEntries<CXML_Attribute*>(list);
+    CXML_Attribute* entries = XML_ListEntries<CXML_Attribute>(list);
     const bool anyPrefix = prefix.IsEmpty();
     for (int32_t i = 0, n = XML_ListCount(list); i < n; ++i) {
-        CXML_Attribute* a = entries[i];
-        if (a->m_name == name && (anyPrefix || a->m_prefix == prefix)) {
-            a->m_value = value;
+        CXML_Attribute& a = entries[i];
+        if (XML_SameName(a.m_name, name) && (anyPrefix || XML_SameName(a.m_prefix, prefix))) {
+            a.m_value = value;
             return true;
         }
     }
-    if (!XML_ListReserveOne(list, sizeof(CXML_Attribute*)))
+    if (!ReserveAttributes(list, 1))
         return false;
-    CXML_Attribute* attribute = new CXML_Attribute();
-    if (!attribute)
-        return false;
+    CXML_ListHeader* header = XML_ListHeader(list);
+    CXML_Attribute* attribute =
+        ::new (static_cast<void*>(XML_ListEntries<CXML_Attribute>(list) + header->m_nCount)) CXML_Attribute();
+    ++header->m_nCount;
     attribute->m_prefix = prefix;
     attribute->m_name = name;
     attribute->m_value = value;
-    CXML_ListHeader* header = XML_ListHeader(list);
-    XML_ListEntries<CXML_Attribute*>(list)[header->m_nCount++] = attribute;
+    return true;
+}
+
+bool CXML_Internal::AdoptAttributes(CXML_ElementNode* element, CXML_Attribute* attributes, int32_t count,
+                                    CXML_PageAllocator* pages) {
+    if (count <= 0)
+        return true;
+    void*& list = element->m_pAttributes;
+    if (XML_ListCount(list) != 0 || !ReserveAttributes(list, count, pages))
+        return false;
+    CXML_Attribute* to = XML_ListEntries<CXML_Attribute>(list);
+    for (int32_t i = 0; i < count; ++i)
+        ::new (static_cast<void*>(to + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(attributes[i]));
+    XML_ListHeader(list)->m_nCount = count;
     return true;
 }
 
@@ -306,7 +431,8 @@ CXML_ElementNode::~CXML_ElementNode() {
     FreeAttributes(this, m_pAttributes);
     // Free the subtree bottom-up through the parent links, so that no depth of
     // nesting can exhaust the stack: descend to a last child until an element
-    // has nothing left, free it, and go back up.
+    // has nothing left, free it, and go back up. Last to first is the reverse
+    // of the order of allocation, which the heap frees fastest.
     CXML_ElementNode* node = this;
     for (;;) {
         void* list = node->m_pChildren;
@@ -420,7 +546,7 @@ int32_t CXML_ElementNode::CountAttributes() const { return XML_ListCount(m_pAttr
 const CXML_Attribute* CXML_ElementNode::GetAttributeAt(int32_t index) const {
     if (index < 0 || index >= CountAttributes())
         return nullptr;
-    return XML_ListEntries<CXML_Attribute*>(m_pAttributes)[index];
+    return XML_ListEntries<CXML_Attribute>(m_pAttributes) + index;
 }
 
 bool CXML_ElementNode::HasAttribute(CZV_ByteSpan qualifiedName) const {
@@ -435,9 +561,9 @@ bool CXML_ElementNode::GetAttribute(CZV_ByteSpan qualifiedName, CZV_WideText& va
 }
 
 bool CXML_ElementNode::GetAttribute(CZV_ByteSpan prefix, CZV_ByteSpan name, CZV_WideText& value) const {
-    CXML_Attribute* const* entries = XML_ListEntries<CXML_Attribute*>(m_pAttributes);
+    const CXML_Attribute* entries = XML_ListEntries<CXML_Attribute>(m_pAttributes);
     for (int32_t i = 0, n = CountAttributes(); i < n; ++i) {
-        const CXML_Attribute* a = entries[i];
+        const CXML_Attribute* a = entries + i;
         if (SpanEquals(a->m_name, name) && (prefix.IsEmpty() || SpanEquals(a->m_prefix, prefix))) {
             value = a->m_value;
             return true;
@@ -464,9 +590,9 @@ void CXML_ElementNode::SetAttribute(CZV_ByteSpan qualifiedName, const CZV_WideTe
     CZV_ByteSpan prefix, name;
     SplitQualified(qualifiedName, prefix, name);
     // Replacing needs no new memory; only a new attribute copies the names.
-    CXML_Attribute** entries = XML_ListEntries<CXML_Attribute*>(m_pAttributes);
+    CXML_Attribute* entries = XML_ListEntries<CXML_Attribute>(m_pAttributes);
     for (int32_t i = 0, n = CountAttributes(); i < n; ++i) {
-        CXML_Attribute* a = entries[i];
+        CXML_Attribute* a = entries + i;
         if (SpanEquals(a->m_name, name) && (prefix.IsEmpty() || SpanEquals(a->m_prefix, prefix))) {
             a->m_value = value;
             return;

@@ -63,6 +63,7 @@ public:
     CXML_ElementNode* FindChildElement(CZV_ByteSpan prefix, CZV_ByteSpan tag, int32_t n = 0) const;
 
     int32_t CountAttributes() const;
+    // none out of range; valid until an attribute is added to this element.
     const CXML_Attribute* GetAttributeAt(int32_t index) const;
     // Matching: qualified name split at its first ':'; the name must equal
     // exactly; an empty given prefix matches any prefix. First match wins.
@@ -84,6 +85,11 @@ public:
 
     ~CXML_ElementNode();   // prefer Destroy(); both free the whole subtree
 
+    // Elements live in the tree's own blocks (a parse cuts them from pages);
+    // nullptr when out of memory.
+    static void* operator new(size_t bytes) noexcept;
+    static void operator delete(void* block) noexcept;
+
 private:
     CXML_ElementNode() = default;
     CXML_ElementNode(const CXML_ElementNode&) = delete;
@@ -93,7 +99,7 @@ private:
     CXML_ElementNode* m_pParent = nullptr;
     CZV_ByteText m_prefix;
     CZV_ByteText m_tag;
-    void* m_pAttributes = nullptr;    // list of CXML_Attribute*
+    void* m_pAttributes = nullptr;    // list of CXML_Attribute, held in place
     void* m_pChildren = nullptr;      // list of (node, kind)
     int32_t m_nIndexInParent = -1;    // position in the parent's children, -1 for a root
 };

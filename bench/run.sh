@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the XML benchmark optimised (-O2, no sanitizers) in build/bench and
+# runs it: throughput of this parser, pugixml and expat on the same documents,
+# the ratios, and the peak memory of a stream parse of the large document.
+# Extra arguments go to the benchmark (e.g. --benchmark_filter=language).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZVR_BENCH_BUILD:-$root/build/bench}
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZVR_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target zvcrt_xml_bench
+"$build/bench/zvcrt_xml_bench" --benchmark_min_time=1 "$@"
