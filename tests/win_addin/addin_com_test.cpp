@@ -231,6 +231,36 @@ TEST_F(RegistrationTest, AModulePathWithAQuoteIsWrittenExactly) {
     RemoveFolder(folder);
 }
 
+TEST_F(RegistrationTest, AModulePathOfMaxPathOrMoreFailsAndWritesNothing) {
+    std::wstring folder = MakeTempFolder(L"long");
+    ASSERT_FALSE(folder.empty());
+    std::wstring deep = folder;
+    while (deep.size() < MAX_PATH) {
+        deep += L"\\" + std::wstring(40, L'd');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << Utf8(deep);
+    }
+    std::wstring copy = deep + L"\\ZVR_ExcelAddin.dll";
+    ASSERT_TRUE(CopyFileW(DllPath().c_str(), (L"\\\\?\\" + copy).c_str(), FALSE));
+    HMODULE dll = LoadLibraryW((L"\\\\?\\" + copy).c_str());
+    if (!dll) {
+        RemoveFolder(folder);
+        GTEST_SKIP() << "this system cannot load a module from a path of " << copy.size() << " characters";
+    }
+    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
+    ASSERT_NE(entry, nullptr);
+    CallRegistrationExport(DllPath(), "DllUnregisterServer");
+    HRESULT hr = entry();
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)) << std::hex << hr;
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kClsidText)) << "nothing written";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAddinKey)) << "nothing written";
+    FreeLibrary(dll);
+    DeleteFileW((L"\\\\?\\" + copy).c_str());
+    for (std::wstring d = deep; d.size() > folder.size(); d = d.substr(0, d.find_last_of(L'\\')))
+        RemoveDirectoryW((L"\\\\?\\" + d).c_str());
+    RemoveFolder(folder);
+}
+
 // ---------------------------------------------------------------------------
 // Through COM.
 
