@@ -12,6 +12,7 @@
 #include "HostIds.h"
 #include "addin_test_support.h"
 #include "fake_excel.h"
+#include "version.h"
 
 namespace {
 
@@ -259,6 +260,35 @@ TEST_F(RegistrationTest, AModulePathOfMaxPathOrMoreFailsAndWritesNothing) {
     for (std::wstring d = deep; d.size() > folder.size(); d = d.substr(0, d.find_last_of(L'\\')))
         RemoveDirectoryW((L"\\\\?\\" + d).c_str());
     RemoveFolder(folder);
+}
+
+TEST(ModuleTest, ExportsAndVersionInformation) {
+    HMODULE dll = LoadLibraryW(DllPath().c_str());
+    ASSERT_NE(dll, nullptr);
+    for (const char* name : {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"})
+        EXPECT_NE(GetProcAddress(dll, name), nullptr) << name;
+    auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(getClassObject(IID_IUnknown, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+    FreeLibrary(dll);
+
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(DllPath().c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(DllPath().c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length));
+    EXPECT_EQ(info->dwFileVersionMS, static_cast<DWORD>(MAKELONG(ZVR_VERSION_MINOR, ZVR_VERSION_MAJOR)));
+    EXPECT_EQ(info->dwFileVersionLS, static_cast<DWORD>(MAKELONG(ZVR_VERSION_REVISION, ZVR_VERSION_BUILD)));
+    EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_DLL));
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904B0\\FileVersion",
+                               reinterpret_cast<void**>(&text), &length));
+    EXPECT_EQ(Utf8(text), ZVR_VERSION_TEXT);
 }
 
 // ---------------------------------------------------------------------------
