@@ -10,4 +10,4 @@ bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZVR_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target zvcrt_xml_bench
-"$build/bench/zvcrt_xml_bench" --benchmark_min_time=1 "$@"
+"$build/bench/zvcrt_xml_bench" --benchmark_min_time=0.5 --benchmark_repetitions=3 "$@"

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -90,16 +91,66 @@ std::vector<Document>& Documents() {
 }
 
 // ---------------------------------------------------------------------------
-// A read stream over memory, sampling the heap at every block it hands out.
+// Heap accounting: this executable's malloc family forwards to the C library
+// and, while tracking is on, adds up the bytes in use and their peak.
 
-size_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+bool g_bTrackHeap = false;
+int64_t g_nHeapLive = 0;
+int64_t g_nHeapPeak = 0;
+
+void TrackHeap(int64_t delta) {
+    g_nHeapLive += delta;
+    if (g_nHeapLive > g_nHeapPeak)
+        g_nHeapPeak = g_nHeapLive;
 }
+
+void StartHeapTracking() {
+    g_nHeapLive = g_nHeapPeak = 0;
+    g_bTrackHeap = true;
+}
+
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
+    if (p && g_bTrackHeap)
+        TrackHeap(static_cast<int64_t>(malloc_usable_size(p)));
+    return p;
+}
+void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
+    if (p && g_bTrackHeap)
+        TrackHeap(static_cast<int64_t>(malloc_usable_size(p)));
+    return p;
+}
+void* realloc(void* old, size_t n) {
+    const int64_t before = old && g_bTrackHeap ? static_cast<int64_t>(malloc_usable_size(old)) : 0;
+    void* p = __libc_realloc(old, n);
+    if (p && g_bTrackHeap)
+        TrackHeap(static_cast<int64_t>(malloc_usable_size(p)) - before);
+    return p;
+}
+void free(void* p) {
+    if (p && g_bTrackHeap)
+        TrackHeap(-static_cast<int64_t>(malloc_usable_size(p)));
+    __libc_free(p);
+}
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A read stream over memory.
 
 class CBenchFileRead : public IZV_FileRead {
 public:
-    explicit CBenchFileRead(const std::string& bytes, bool sample) : m_bytes(bytes), m_bSample(sample) {}
+    explicit CBenchFileRead(const std::string& bytes) : m_bytes(bytes) {}
     virtual ~CBenchFileRead() = default;
     void Release() override {}
     bool IsEOF() override { return false; }
@@ -109,11 +160,6 @@ public:
     bool SetRange(uint32_t, uint32_t) override { return false; }
     void ClearRange() override {}
     uint32_t ReadBlock(void* buffer, uint32_t offset, uint32_t count) override {
-        if (m_bSample) {
-            const size_t used = HeapInUse();
-            if (used > m_nPeak)
-                m_nPeak = used;
-        }
         if (offset >= m_bytes.size())
             return 0;
         const size_t n = std::min<size_t>(count, m_bytes.size() - offset);
@@ -121,12 +167,9 @@ public:
         return static_cast<uint32_t>(n);
     }
     IZV_FileRead* Retain() override { return this; }
-    size_t Peak() const { return m_nPeak; }
 
 private:
     const std::string& m_bytes;
-    bool m_bSample;
-    size_t m_nPeak = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -161,7 +204,7 @@ void ParseOursBuffer(benchmark::State& state, const Document* doc) {
 
 void ParseOursStream(benchmark::State& state, const Document* doc) {
     for (auto _ : state) {
-        CBenchFileRead stream(doc->bytes, false);
+        CBenchFileRead stream(doc->bytes);
         CXML_ElementNode* root = CXML_ParseStream(&stream);
         if (!root) {
             state.SkipWithError("no element");
@@ -226,13 +269,16 @@ public:
                 continue;
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             const Document* doc = FindDocument(name.substr(slash + 1));
-            if (doc && seconds > 0)
-                m_rates[name.substr(slash + 1)][name.substr(0, slash)] = doc->bytes.size() / seconds / 1e6;
+            if (!doc || seconds <= 0)
+                continue;
+            // With repetitions the best run counts: the machine may be shared.
+            double& best = m_rates[name.substr(slash + 1)][name.substr(0, slash)];
+            best = std::max(best, doc->bytes.size() / seconds / 1e6);
         }
     }
 
     void PrintSummary() const {
-        std::printf("\nThroughput (MB/s, 1 MB = 10^6 bytes)\n");
+        std::printf("\nThroughput (MB/s, 1 MB = 10^6 bytes; best of the repetitions)\n");
         std::printf("%-18s %10s %10s %10s %10s %12s %12s\n", "document", "ours-buf", "ours-stm", "pugixml",
                     "expat", "buf/expat", "buf/pugixml");
         for (const Document& doc : Documents()) {
@@ -262,22 +308,23 @@ private:
 
 void ReportStreamMemory() {
     const Document& doc = Documents()[1];   // the large language document
-    malloc_trim(0);
-    const size_t baseline = HeapInUse();
-    CBenchFileRead stream(doc.bytes, true);
+    CBenchFileRead stream(doc.bytes);
+    StartHeapTracking();
     CXML_ElementNode* root = CXML_ParseStream(&stream);
-    const size_t afterParse = HeapInUse();
-    const size_t peak = std::max(stream.Peak(), afterParse);
+    const int64_t tree = g_nHeapLive;
+    const int64_t peak = g_nHeapPeak;
+    g_bTrackHeap = false;
     const size_t elements = root ? CountElements(root) : 0;
     if (root)
         root->Destroy();
     const double mib = 1024.0 * 1024.0;
-    std::printf("\nStream parse of %s (%.1f MiB, %zu elements), heap above the baseline:\n", doc.name,
+    std::printf("\nStream parse of %s (%.1f MiB, %zu elements), heap allocated by the parse:\n", doc.name,
                 doc.bytes.size() / mib, elements);
-    std::printf("  tree when the parse returned: %8.2f MiB\n", (afterParse - baseline) / mib);
-    std::printf("  peak while parsing:           %8.2f MiB (%.1f KiB above the finished tree)\n",
-                (peak - baseline) / mib, (static_cast<double>(peak) - static_cast<double>(afterParse)) / 1024.0);
-    std::printf("  the document itself:          %8.2f MiB (never held by the stream path)\n", doc.bytes.size() / mib);
+    std::printf("  tree when the parse returned: %8.2f MiB\n", tree / mib);
+    std::printf("  peak while parsing:           %8.2f MiB (%.1f KiB above the tree: the block and the builders)\n",
+                peak / mib, (peak - tree) / 1024.0);
+    std::printf("  the document itself:          %8.2f MiB (never held whole by the stream path)\n",
+                doc.bytes.size() / mib);
 }
 
 }  // namespace

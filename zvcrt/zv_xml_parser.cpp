@@ -128,11 +128,12 @@ public:
     // The shared text of the bytes, valid until the next call; nullptr when a
     // new name could not be allocated.
     const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length) {
-        if (length == 0)
-            return &m_empty;
         uint32_t hash = 2166136261u;
         for (uint32_t i = 0; i < length; ++i)
             hash = (hash ^ bytes[i]) * 16777619u;
+        m_nLastHash = hash;
+        if (length == 0)
+            return &m_empty;
         CZV_ByteText& slot = m_slots[hash & (kSlots - 1)];
         if (slot.GetLength() == static_cast<int32_t>(length) &&
             std::memcmp(slot.c_str(), bytes, length) == 0)
@@ -146,8 +147,11 @@ public:
         return &slot;
     }
 
+    uint32_t LastHash() const { return m_nLastHash; }   // of the bytes of the last Get
+
 private:
     static constexpr uint32_t kSlots = 256;
+    uint32_t m_nLastHash = 0;
     CZV_ByteText m_slots[kSlots];
     CZV_ByteText m_empty;   // stays empty
 };
@@ -168,20 +172,23 @@ private:
     void SkipSpace();
     bool SkipToOpen();
     void SkipPast(const char* terminator, uint32_t length);
-    bool ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart, uint32_t& tagLength);
+    const uint8_t* ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
+                            uint32_t& tagLength);
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
     void ReadValue(bool keep);
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
 
-    bool AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name);
+    bool AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
+                      uint32_t nameHash);
     bool AdoptPending(CXML_ElementNode* element);
 
     // A start tag's first attributes are gathered here and moved into the
     // element at once, so its list is allocated once instead of growing.
     static constexpr int32_t kPendingAttributes = 16;
     CXML_Attribute m_pending[kPendingAttributes];
+    uint32_t m_pendingHash[kPendingAttributes];
     int32_t m_nPending = 0;
     bool m_bAdopted = false;
 
@@ -245,39 +252,58 @@ void CXML_Parser::SkipPast(const char* terminator, uint32_t length) {
     }
 }
 
-// Collects name bytes and ':' into m_name; the last ':' separates the prefix.
-bool CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
-                           uint32_t& tagLength) {
-    m_name.Clear();
-    bool ok = true;
-    uint32_t segment = 0;       // start of the bytes collected since the last ':'
+// Reads name bytes and ':'; the last ':' separates the prefix. The bytes are
+// where base points: in the current block when the name ends inside it
+// (valid until the reader moves on), else collected in m_name. nullptr when
+// a name crossing blocks could not be collected.
+const uint8_t* CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
+                                     uint32_t& tagLength) {
     prefixStart = prefixLength = 0;
+    uint32_t segment = 0;   // start of the bytes read since the last ':'
+    uint32_t total = 0;
+    bool collected = false;
+    bool ok = true;
+    const uint8_t* base = nullptr;
     while (m_reader.More()) {
         const uint8_t* start = m_reader.Cursor();
         const uint8_t* p = start;
         const uint8_t* end = m_reader.Limit();
-        while (p < end && (XML_Is(*p, XML_CC_NAME) || *p == ':'))
-            ++p;
-        for (const uint8_t* q = start; q < p; ++q) {
-            if (*q != ':')
+        for (; p < end; ++p) {
+            const uint8_t b = *p;
+            if (XML_Is(b, XML_CC_NAME))
                 continue;
-            // Bytes up to this colon become the prefix.
-            const uint32_t colonAt = m_name.Size() + static_cast<uint32_t>(q - start);
+            if (b != ':')
+                break;
+            const uint32_t colonAt = total + static_cast<uint32_t>(p - start);
             prefixStart = segment;
             prefixLength = colonAt - segment;
             segment = colonAt + 1;
         }
-        if (!m_name.Append(start, static_cast<uint32_t>(p - start)))
-            ok = false;
+        const uint32_t length = static_cast<uint32_t>(p - start);
         m_reader.MoveTo(p);
+        if (p < end && !collected) {
+            base = start;   // the whole name lies in this block
+            total = length;
+            break;
+        }
+        if (!collected) {
+            m_name.Clear();
+            collected = true;
+        }
+        if (!m_name.Append(start, length))
+            ok = false;
+        total += length;
         if (p < end)
             break;
     }
+    if (collected)
+        base = m_name.Data();
     tagStart = segment;
-    tagLength = m_name.Size() > segment ? m_name.Size() - segment : 0;
-    if (prefixStart + prefixLength > m_name.Size())
-        prefixLength = 0;
-    return ok;
+    tagLength = total > segment ? total - segment : 0;
+    if (!ok)
+        return nullptr;
+    static const uint8_t kNone = 0;
+    return base ? base : &kNone;
 }
 
 // After "&": bytes up to the next ";" (consumed); the character they name.
@@ -367,7 +393,8 @@ void CXML_Parser::ReadValue(bool keep) {
 
 // Sets or replaces an attribute of the tag being read, its value being the
 // units in m_value. false when out of memory (the attribute is left out).
-bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name) {
+bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
+                               uint32_t nameHash) {
     const char16_t* units = m_value.Units();
     const int32_t count = m_value.Count();
     if (m_bAdopted) {
@@ -377,6 +404,9 @@ bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& pr
     const bool anyPrefix = prefix.IsEmpty();
     for (int32_t i = 0; i < m_nPending; ++i) {
         CXML_Attribute& a = m_pending[i];
+        // Equal names have equal hashes; most names differ in the hash.
+        if (m_pendingHash[i] != nameHash)
+            continue;
         if (XML_SameName(a.m_name, name) && (anyPrefix || XML_SameName(a.m_prefix, prefix))) {
             CZV_WideText value(units, count);
             if (count && value.IsEmpty())
@@ -388,7 +418,7 @@ bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& pr
     if (m_nPending == kPendingAttributes) {
         // Many attributes: from here on they go to the element one by one.
         AdoptPending(element);
-        return AddAttribute(element, prefix, name);
+        return AddAttribute(element, prefix, name, nameHash);
     }
     CXML_Attribute& a = m_pending[m_nPending];
     if (count) {
@@ -401,7 +431,7 @@ bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& pr
     if (!prefix.IsEmpty())
         a.m_prefix = prefix;
     a.m_name = name;
-    ++m_nPending;
+    m_pendingHash[m_nPending++] = nameHash;
     return true;
 }
 
@@ -433,12 +463,12 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     if (first < 0 || !(XML_Is(static_cast<uint8_t>(first), XML_CC_NAME) || first == ':'))
         return StartTag::kNoName;
     uint32_t ps, pl, ts, tl;
-    const bool nameOk = ReadName(ps, pl, ts, tl);
-    if (keep && nameOk) {
+    const uint8_t* base = ReadName(ps, pl, ts, tl);
+    if (keep && base) {
         // Each cached name is taken before the next lookup can replace it.
-        if (const CZV_ByteText* prefix = m_names.Get(m_name.Data() + ps, pl)) {
+        if (const CZV_ByteText* prefix = m_names.Get(base + ps, pl)) {
             element = CXML_Internal::NewNode(*prefix, CZV_ByteText(), &m_pages);
-            const CZV_ByteText* tag = element ? m_names.Get(m_name.Data() + ts, tl) : nullptr;
+            const CZV_ByteText* tag = element ? m_names.Get(base + ts, tl) : nullptr;
             if (tag) {
                 CXML_Internal::TagOf(element) = *tag;
             } else if (element) {
@@ -455,29 +485,34 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
         const int b = m_reader.Peek();
         if (b < 0 || !XML_Is(static_cast<uint8_t>(b), XML_CC_NAMESTART))
             break;
-        const bool attrNameOk = ReadName(ps, pl, ts, tl);
+        base = ReadName(ps, pl, ts, tl);
+        // The names are taken now: the bytes may not outlive the block.
+        CZV_ByteText prefix, name;
+        uint32_t nameHash = 0;
+        bool namesOk = base && element;
+        if (namesOk && pl) {
+            const CZV_ByteText* cached = m_names.Get(base + ps, pl);
+            namesOk = cached != nullptr;
+            if (cached)
+                prefix = *cached;
+        }
+        if (namesOk) {
+            const CZV_ByteText* cached = m_names.Get(base + ts, tl);
+            namesOk = cached != nullptr;
+            if (cached) {
+                name = *cached;
+                nameHash = m_names.LastHash();
+            }
+        }
         SkipSpace();
         if (m_reader.Peek() != '=')
             break;   // a name without "=" ends the list and is dropped
         m_reader.Skip();
         SkipSpace();
-        CZV_ByteText prefix;
-        bool namesOk = attrNameOk && element;
-        if (namesOk && pl) {
-            const CZV_ByteText* cached = m_names.Get(m_name.Data() + ps, pl);
-            namesOk = cached != nullptr;
-            if (cached)
-                prefix = *cached;
-        }
-        // The name bytes stay in m_name only until the value is read.
-        const CZV_ByteText* name = namesOk ? m_names.Get(m_name.Data() + ts, tl) : nullptr;
-        CZV_ByteText nameText;
-        if (name)
-            nameText = *name;
         ReadValue(element != nullptr);
-        if (!name || m_value.Lost())
+        if (!namesOk || m_value.Lost())
             continue;
-        AddAttribute(element, prefix, nameText);
+        AddAttribute(element, prefix, name, nameHash);
     }
     if (!m_bAdopted)
         AdoptPending(element);
@@ -608,7 +643,7 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
             // End tag: its name is not compared with the start tag.
             m_reader.Skip();
             uint32_t ps, pl, ts, tl;
-            ReadName(ps, pl, ts, tl);
+            (void)ReadName(ps, pl, ts, tl);
             SkipSpace();
             m_reader.SkipOne();
             if (skipDepth > 0) {
