@@ -38,7 +38,7 @@ enum ESize {
     kSizePointer,   // I, z, t
 };
 
-struct CSpec {
+struct CItem {
     bool m_bLeft = false;
     bool m_bPlus = false;
     bool m_bSpace = false;
@@ -64,88 +64,88 @@ int32_t ReadNumber(const char16_t*& p) {
 
 // Parses one item after its "%". Consumes "*" arguments. Returns 0, or
 // kBadWidth / kBadPrecision; p is left on the conversion unit (or the NUL).
-int64_t ParseSpec(const char16_t*& p, CArgs& args, CSpec& spec) {
+int64_t ParseItem(const char16_t*& p, CArgs& args, CItem& item) {
     bool starWidth = false;
     for (; *p; ++p) {
         if (*p == u'-')
-            spec.m_bLeft = true;
+            item.m_bLeft = true;
         else if (*p == u'+')
-            spec.m_bPlus = true;
+            item.m_bPlus = true;
         else if (*p == u' ')
-            spec.m_bSpace = true;
+            item.m_bSpace = true;
         else if (*p == u'0')
-            spec.m_bZero = true;
+            item.m_bZero = true;
         else if (*p == u'#')
-            spec.m_bAlternate = true;
+            item.m_bAlternate = true;
         else if (*p == u'*') {
-            spec.m_nWidth = va_arg(args.m_ap, int);
+            item.m_nWidth = va_arg(args.m_ap, int);
             starWidth = true;
         } else
             break;
     }
     if (!starWidth)
-        spec.m_nWidth = ReadNumber(p);
-    if (spec.m_nWidth < 0 || spec.m_nWidth > kMaxWidthOrPrecision)
+        item.m_nWidth = ReadNumber(p);
+    if (item.m_nWidth < 0 || item.m_nWidth > kMaxWidthOrPrecision)
         return kBadWidth;
     if (*p == u'.') {
         ++p;
-        spec.m_bHasPrecision = true;
+        item.m_bHasPrecision = true;
         if (*p == u'*') {
-            spec.m_nPrecision = va_arg(args.m_ap, int);
+            item.m_nPrecision = va_arg(args.m_ap, int);
             ++p;
         } else {
-            spec.m_nPrecision = ReadNumber(p);
+            item.m_nPrecision = ReadNumber(p);
         }
-        if (spec.m_nPrecision < 0 || spec.m_nPrecision > kMaxWidthOrPrecision)
+        if (item.m_nPrecision < 0 || item.m_nPrecision > kMaxWidthOrPrecision)
             return kBadPrecision;
     }
     if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-        spec.m_eSize = kSizeInt64;
+        item.m_eSize = kSizeInt64;
         p += 3;
     } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
-        spec.m_eSize = kSizeInt32;
+        item.m_eSize = kSizeInt32;
         p += 3;
     } else if (p[0] == u'I') {
-        spec.m_eSize = kSizePointer;
+        item.m_eSize = kSizePointer;
         ++p;
     } else if (p[0] == u'h') {
-        spec.m_eSize = kSizeShort;
+        item.m_eSize = kSizeShort;
         ++p;
         if (*p == u'h') {
-            spec.m_eSize = kSizeChar;
+            item.m_eSize = kSizeChar;
             ++p;
         }
     } else if (p[0] == u'l') {
-        spec.m_eSize = kSizeLong;
-        spec.m_bWideForced = true;
+        item.m_eSize = kSizeLong;
+        item.m_bWideForced = true;
         ++p;
         if (*p == u'l') {
-            spec.m_eSize = kSizeInt64;
+            item.m_eSize = kSizeInt64;
             ++p;
         }
     } else if (p[0] == u'w') {
-        spec.m_bWideForced = true;
+        item.m_bWideForced = true;
         ++p;
     } else if (p[0] == u'j') {
-        spec.m_eSize = kSizeInt64;
+        item.m_eSize = kSizeInt64;
         ++p;
     } else if (p[0] == u'z' || p[0] == u't') {
-        spec.m_eSize = kSizePointer;
+        item.m_eSize = kSizePointer;
         ++p;
     } else if (p[0] == u'F' || p[0] == u'L' || p[0] == u'N') {
         ++p;   // far/near pointers and long double (a double on Windows)
     }
-    spec.m_cConversion = *p;
+    item.m_cConversion = *p;
     return 0;
 }
 
 // Whether a c/s/C/S item takes narrow text: upper case in a wide format, or "h".
-bool IsNarrowText(const CSpec& spec) {
-    if (spec.m_eSize == kSizeShort || spec.m_eSize == kSizeChar)
+bool IsNarrowText(const CItem& item) {
+    if (item.m_eSize == kSizeShort || item.m_eSize == kSizeChar)
         return true;
-    if (spec.m_bWideForced)
+    if (item.m_bWideForced)
         return false;
-    return spec.m_cConversion == u'S' || spec.m_cConversion == u'C';
+    return item.m_cConversion == u'S' || item.m_cConversion == u'C';
 }
 
 template <typename Unit>
@@ -208,27 +208,27 @@ int64_t EstimateLength(const char16_t* format, CArgs& args) {
         }
         if (*p == 0)
             break;
-        CSpec spec;
-        const int64_t bad = ParseSpec(p, args, spec);
+        CItem parsed;
+        const int64_t bad = ParseItem(p, args, parsed);
         if (bad)
             return bad;
-        if (spec.m_bAlternate)
+        if (parsed.m_bAlternate)
             total += 2;
         int64_t item = 0;
-        const int64_t widthAndPrecision = static_cast<int64_t>(spec.m_nWidth) + spec.m_nPrecision;
-        switch (spec.m_cConversion) {
+        const int64_t widthAndPrecision = static_cast<int64_t>(parsed.m_nWidth) + parsed.m_nPrecision;
+        switch (parsed.m_cConversion) {
         case u'c':
         case u'C':
             (void)va_arg(args.m_ap, int);
             item = 2;
-            if (item < spec.m_nWidth)
-                item = spec.m_nWidth;
+            if (item < parsed.m_nWidth)
+                item = parsed.m_nWidth;
             break;
         case u's':
         case u'S': {
-            const int32_t limit = spec.m_bHasPrecision ? spec.m_nPrecision : INT32_MAX;
+            const int32_t limit = parsed.m_bHasPrecision ? parsed.m_nPrecision : INT32_MAX;
             int64_t n;
-            if (IsNarrowText(spec)) {
+            if (IsNarrowText(parsed)) {
                 const char* text = va_arg(args.m_ap, const char*);
                 n = text ? BoundedLength(text, limit) : 6;
             } else {
@@ -237,7 +237,7 @@ int64_t EstimateLength(const char16_t* format, CArgs& args) {
             }
             if (n < 1)
                 n = 1;
-            item = n < spec.m_nWidth ? spec.m_nWidth : n;
+            item = n < parsed.m_nWidth ? parsed.m_nWidth : n;
             break;
         }
         case u'd':
@@ -246,7 +246,7 @@ int64_t EstimateLength(const char16_t* format, CArgs& args) {
         case u'x':
         case u'X':
         case u'o':
-            SkipInteger(args, spec.m_eSize);
+            SkipInteger(args, parsed.m_eSize);
             item = widthAndPrecision <= 32 ? 32 : widthAndPrecision;
             break;
         case u'p':
@@ -264,8 +264,8 @@ int64_t EstimateLength(const char16_t* format, CArgs& args) {
             const double value = va_arg(args.m_ap, double);
             if (widthAndPrecision <= 100) {
                 char scratch[256];
-                const int n = std::snprintf(scratch, sizeof scratch, "%*.*f", spec.m_nWidth,
-                                            spec.m_nPrecision + 6, value);
+                const int n = std::snprintf(scratch, sizeof scratch, "%*.*f", parsed.m_nWidth,
+                                            parsed.m_nPrecision + 6, value);
                 item = n < 0 ? 0 : (n > 255 ? 255 : n);
             } else {
                 item = widthAndPrecision + 128;
@@ -330,29 +330,29 @@ struct CPadding {
     int64_t m_nAfter = 0;
 };
 
-CPadding Pad(const CSpec& spec, int64_t length, bool zeroAllowed) {
+CPadding Pad(const CItem& item, int64_t length, bool zeroAllowed) {
     CPadding pad;
-    const int64_t fill = spec.m_nWidth > length ? spec.m_nWidth - length : 0;
-    if (spec.m_bLeft)
+    const int64_t fill = item.m_nWidth > length ? item.m_nWidth - length : 0;
+    if (item.m_bLeft)
         pad.m_nAfter = fill;
-    else if (spec.m_bZero && zeroAllowed)
+    else if (item.m_bZero && zeroAllowed)
         pad.m_nZeros = fill;
     else
         pad.m_nBefore = fill;
     return pad;
 }
 
-void EmitChar(COutput& out, const CSpec& spec, char16_t unit) {
-    const CPadding pad = Pad(spec, 1, true);
+void EmitChar(COutput& out, const CItem& item, char16_t unit) {
+    const CPadding pad = Pad(item, 1, true);
     out.Repeat(u' ', pad.m_nBefore);
     out.Repeat(u'0', pad.m_nZeros);
     out.Put(unit);
     out.Repeat(u' ', pad.m_nAfter);
 }
 
-void EmitString(COutput& out, const CSpec& spec, CArgs& args) {
-    const int32_t limit = spec.m_bHasPrecision ? spec.m_nPrecision : INT32_MAX;
-    const bool narrow = IsNarrowText(spec);
+void EmitString(COutput& out, const CItem& item, CArgs& args) {
+    const int32_t limit = item.m_bHasPrecision ? item.m_nPrecision : INT32_MAX;
+    const bool narrow = IsNarrowText(item);
     const char* narrowText = nullptr;
     const char16_t* wideText = nullptr;
     if (narrow)
@@ -362,7 +362,7 @@ void EmitString(COutput& out, const CSpec& spec, CArgs& args) {
     if (!narrowText && !wideText)
         wideText = kNullText;
     const int32_t length = wideText ? BoundedLength(wideText, limit) : BoundedLength(narrowText, limit);
-    const CPadding pad = Pad(spec, length, true);
+    const CPadding pad = Pad(item, length, true);
     out.Repeat(u' ', pad.m_nBefore);
     out.Repeat(u'0', pad.m_nZeros);
     if (wideText)
@@ -372,13 +372,13 @@ void EmitString(COutput& out, const CSpec& spec, CArgs& args) {
     out.Repeat(u' ', pad.m_nAfter);
 }
 
-void EmitInteger(COutput& out, const CSpec& spec, uint64_t magnitude, bool negative, bool isSigned,
+void EmitInteger(COutput& out, const CItem& item, uint64_t magnitude, bool negative, bool isSigned,
                  unsigned base, bool upper) {
     char digits[24];
     int32_t count = 0;
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     // A precision of 0 prints no digit for the value 0.
-    if (!(magnitude == 0 && spec.m_bHasPrecision && spec.m_nPrecision == 0)) {
+    if (!(magnitude == 0 && item.m_bHasPrecision && item.m_nPrecision == 0)) {
         do {
             digits[count++] = set[magnitude % base];
             magnitude /= base;
@@ -390,18 +390,18 @@ void EmitInteger(COutput& out, const CSpec& spec, uint64_t magnitude, bool negat
     if (isSigned) {
         if (negative)
             prefix[prefixLength++] = '-';
-        else if (spec.m_bPlus)
+        else if (item.m_bPlus)
             prefix[prefixLength++] = '+';
-        else if (spec.m_bSpace)
+        else if (item.m_bSpace)
             prefix[prefixLength++] = ' ';
-    } else if (spec.m_bAlternate && base == 16 && hasValue) {
+    } else if (item.m_bAlternate && base == 16 && hasValue) {
         prefix[prefixLength++] = '0';
         prefix[prefixLength++] = upper ? 'X' : 'x';
     }
-    int64_t zeros = spec.m_bHasPrecision && spec.m_nPrecision > count ? spec.m_nPrecision - count : 0;
-    if (spec.m_bAlternate && base == 8 && zeros == 0 && (count == 0 || digits[count - 1] != '0'))
+    int64_t zeros = item.m_bHasPrecision && item.m_nPrecision > count ? item.m_nPrecision - count : 0;
+    if (item.m_bAlternate && base == 8 && zeros == 0 && (count == 0 || digits[count - 1] != '0'))
         zeros = 1;   // the alternate octal form starts with 0
-    const CPadding pad = Pad(spec, prefixLength + zeros + count, !spec.m_bHasPrecision);
+    const CPadding pad = Pad(item, prefixLength + zeros + count, !item.m_bHasPrecision);
     out.Repeat(u' ', pad.m_nBefore);
     out.PutNarrow(prefix, prefixLength);
     out.Repeat(u'0', pad.m_nZeros + zeros);
@@ -425,8 +425,8 @@ int32_t TrimExponent(char* text, int32_t length) {
     return length;
 }
 
-void EmitFloat(COutput& out, const CSpec& spec, double value) {
-    const char conversion = static_cast<char>(spec.m_cConversion);
+void EmitFloat(COutput& out, const CItem& item, double value) {
+    const char conversion = static_cast<char>(item.m_cConversion);
     const bool upper = conversion == 'E' || conversion == 'G';
     if (!std::isfinite(value)) {
         // Spelled the same in both builds: inf, -inf, nan (upper case for E/G).
@@ -434,11 +434,11 @@ void EmitFloat(COutput& out, const CSpec& spec, double value) {
         char sign = 0;
         if (std::signbit(value))
             sign = '-';
-        else if (spec.m_bPlus)
+        else if (item.m_bPlus)
             sign = '+';
-        else if (spec.m_bSpace)
+        else if (item.m_bSpace)
             sign = ' ';
-        const CPadding pad = Pad(spec, 3 + (sign ? 1 : 0), false);
+        const CPadding pad = Pad(item, 3 + (sign ? 1 : 0), false);
         out.Repeat(u' ', pad.m_nBefore);
         if (sign)
             out.Put(static_cast<char16_t>(sign));
@@ -451,17 +451,17 @@ void EmitFloat(COutput& out, const CSpec& spec, double value) {
     char pattern[16];
     int32_t n = 0;
     pattern[n++] = '%';
-    if (spec.m_bPlus)
+    if (item.m_bPlus)
         pattern[n++] = '+';
-    if (spec.m_bSpace)
+    if (item.m_bSpace)
         pattern[n++] = ' ';
-    if (spec.m_bAlternate)
+    if (item.m_bAlternate)
         pattern[n++] = '#';
     pattern[n++] = '.';
     pattern[n++] = '*';
     pattern[n++] = conversion;
     pattern[n] = 0;
-    const int precision = spec.m_bHasPrecision ? spec.m_nPrecision : 6;
+    const int precision = item.m_bHasPrecision ? item.m_nPrecision : 6;
     char small[512];
     char* text = small;
     int written = std::snprintf(small, sizeof small, pattern, precision, value);
@@ -481,7 +481,7 @@ void EmitFloat(COutput& out, const CSpec& spec, double value) {
     if (conversion != 'f')
         length = TrimExponent(text, length);
     const int32_t signLength = (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
-    const CPadding pad = Pad(spec, length, true);
+    const CPadding pad = Pad(item, length, true);
     out.Repeat(u' ', pad.m_nBefore);
     out.PutNarrow(text, signLength);
     out.Repeat(u'0', pad.m_nZeros);
@@ -504,44 +504,44 @@ void EmitFormatted(const char16_t* format, CArgs& args, COutput& out) {
         }
         if (*p == 0)
             break;
-        CSpec spec;
-        if (ParseSpec(p, args, spec) != 0) {
+        CItem item;
+        if (ParseItem(p, args, item) != 0) {
             out.Fail();   // the estimate has rejected this format already
             return;
         }
-        switch (spec.m_cConversion) {
+        switch (item.m_cConversion) {
         case u'c':
         case u'C': {
             const int unit = va_arg(args.m_ap, int);
-            EmitChar(out, spec, IsNarrowText(spec) ? static_cast<char16_t>(static_cast<unsigned char>(unit))
+            EmitChar(out, item, IsNarrowText(item) ? static_cast<char16_t>(static_cast<unsigned char>(unit))
                                                    : static_cast<char16_t>(unit));
             break;
         }
         case u's':
         case u'S':
-            EmitString(out, spec, args);
+            EmitString(out, item, args);
             break;
         case u'd':
         case u'i': {
-            const int64_t value = SignedArgument(args, spec.m_eSize);
+            const int64_t value = SignedArgument(args, item.m_eSize);
             const uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            EmitInteger(out, spec, magnitude, value < 0, true, 10, false);
+            EmitInteger(out, item, magnitude, value < 0, true, 10, false);
             break;
         }
         case u'u':
-            EmitInteger(out, spec, UnsignedArgument(args, spec.m_eSize), false, false, 10, false);
+            EmitInteger(out, item, UnsignedArgument(args, item.m_eSize), false, false, 10, false);
             break;
         case u'x':
         case u'X':
-            EmitInteger(out, spec, UnsignedArgument(args, spec.m_eSize), false, false, 16, spec.m_cConversion == u'X');
+            EmitInteger(out, item, UnsignedArgument(args, item.m_eSize), false, false, 16, item.m_cConversion == u'X');
             break;
         case u'o':
-            EmitInteger(out, spec, UnsignedArgument(args, spec.m_eSize), false, false, 8, false);
+            EmitInteger(out, item, UnsignedArgument(args, item.m_eSize), false, false, 8, false);
             break;
         case u'p': {
             // Pointers print as 16 upper-case hex digits without a prefix.
             const uint64_t value = reinterpret_cast<uintptr_t>(va_arg(args.m_ap, void*));
-            CSpec pointer = spec;
+            CItem pointer = item;
             pointer.m_bHasPrecision = true;
             pointer.m_nPrecision = 2 * static_cast<int32_t>(sizeof(void*));
             EmitInteger(out, pointer, value, false, false, 16, true);
@@ -552,7 +552,7 @@ void EmitFormatted(const char16_t* format, CArgs& args, COutput& out) {
         case u'f':
         case u'g':
         case u'G':
-            EmitFloat(out, spec, va_arg(args.m_ap, double));
+            EmitFloat(out, item, va_arg(args.m_ap, double));
             break;
         case u'n':
             // The count is never written back: a format must not write memory.
@@ -561,7 +561,7 @@ void EmitFormatted(const char16_t* format, CArgs& args, COutput& out) {
         case 0:
             return;
         default:
-            out.Put(spec.m_cConversion);   // unknown conversion: shown as it stands
+            out.Put(item.m_cConversion);   // unknown conversion: shown as it stands
             break;
         }
         if (out.Failed())
