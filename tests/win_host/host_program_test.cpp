@@ -157,9 +157,17 @@ protected:
         std::wstring exe = WindowsPath(ZVR_EXCEL_HOST_PATH);
         std::wstring command = L"\"" + exe + L"\" " + arguments;
         PROCESS_INFORMATION process = {};
-        BOOL started = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        // Wine can refuse a start (ERROR_INTERNAL_ERROR) while its services
+        // are still coming up for many processes at once; a second try works.
+        BOOL started = FALSE;
+        DWORD startError = 0;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            if (attempt) Sleep(500);
+            started = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+            if (!started) startError = GetLastError();
+        }
         CloseHandle(out);
-        EXPECT_TRUE(started) << GetLastError();
+        EXPECT_TRUE(started) << startError;
         if (!started) return result;
         EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
         GetExitCodeProcess(process.hProcess, &result.exitCode);
