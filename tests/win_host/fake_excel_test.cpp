@@ -353,6 +353,40 @@ TEST(FakeExcelCommandBarsTest, BarsControlsAndClicks) {
     EXPECT_EQ(deaf.m_refs, 0u);
 }
 
+TEST(FakeExcelCommandBarsTest, PasteFaceTakesTheClipboardBitmap) {
+    auto excel = Make(L"");
+    ASSERT_TRUE(excel);
+    {
+        CHostObject app(excel->Application(), IID__Application);
+        CHostObject bar = app.GetObj(L"CommandBars").CallObj(L"Add", IID_CommandBar, {L"Faces"});
+        CHostObject button = bar.GetObj(L"Controls").CallObj(L"Add", IID__CommandBarButton, {msoControlButton});
+        CClipboardTestLock clipboard;
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        // Nothing to paste: the host refuses.
+        EXPECT_THROW(button.Call(L"PasteFace"), CHostError);
+        HDC screen = GetDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 15);
+        ReleaseDC(nullptr, screen);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        ASSERT_NE(SetClipboardData(CF_BITMAP, bitmap), nullptr);   // the clipboard owns it now
+        CloseClipboard();
+        button.Call(L"PasteFace");
+        CFakeBarInfo info;
+        ASSERT_TRUE(excel->FindCommandBar(L"Faces", &info));
+        ASSERT_EQ(info.controls.size(), 1u);
+        EXPECT_EQ(info.controls[0].faceCount, 1);
+        EXPECT_EQ(info.controls[0].faceWidth, 16);
+        EXPECT_EQ(info.controls[0].faceHeight, 15);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    EXPECT_EQ(excel->OutstandingReferences(), 0);
+}
+
 TEST(FakeExcelReferencesTest, CountsEveryObjectAndOverReleases) {
     auto excel = Make(kBook);
     ASSERT_TRUE(excel);

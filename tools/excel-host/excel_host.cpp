@@ -230,8 +230,12 @@ private:
             PressButton(window, answer.button);
             Say(line + L" pressed " + std::to_wstring(answer.button));
             ++m_done;
-            // Let the press take effect before the next window is looked for.
-            Sleep(100);
+            // The same caption may come again (every message box of an add-in
+            // can share one): wait for this window to go before looking for
+            // the next. A dialog that stays (a radio button was pressed) is
+            // looked at again after a second.
+            DWORD pressed = GetTickCount();
+            while (IsWindow(window) && IsWindowVisible(window) && GetTickCount() - pressed < 1000) Sleep(20);
         }
     }
 

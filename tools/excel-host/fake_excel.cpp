@@ -1027,6 +1027,17 @@ std::unique_ptr<CFakeExcel> CFakeExcel::FromFile(const std::wstring& path, std::
 
 // ---------------------------------------------------------------- public API
 
+CClipboardTestLock::CClipboardTestLock() : m_mutex(CreateMutexW(nullptr, FALSE, L"Local\\ZvrClipboardTestLock")) {
+    // An abandoned lock (a test that crashed holding it) is ours all the same.
+    if (m_mutex) WaitForSingleObject(m_mutex, 60000);
+}
+
+CClipboardTestLock::~CClipboardTestLock() {
+    if (!m_mutex) return;
+    ReleaseMutex(m_mutex);
+    CloseHandle(m_mutex);
+}
+
 IDispatch* CFakeExcel::Application() { return m_model->Application(); }
 
 IDispatch* CFakeExcel::CreateRibbonControl(const std::wstring& id, const std::wstring& tag) {

@@ -69,6 +69,21 @@ struct CFakeBarInfo {
     std::vector<CFakeControlInfo> controls;
 };
 
+// Tests of one Windows build run in parallel in one prefix, and the
+// clipboard is shared by all of them: a test that puts something on it or
+// checks what it holds (button faces) keeps this lock meanwhile. A named
+// mutex, so it holds across processes.
+class CClipboardTestLock {
+public:
+    CClipboardTestLock();
+    ~CClipboardTestLock();
+    CClipboardTestLock(const CClipboardTestLock&) = delete;
+    CClipboardTestLock& operator=(const CClipboardTestLock&) = delete;
+
+private:
+    HANDLE m_mutex;
+};
+
 class CFakeExcel {
 public:
     // Builds the application from a description; null with *error set
