@@ -197,6 +197,23 @@ void ParseOursBuffer(benchmark::State& state, const Document* doc) {
             break;
         }
         benchmark::DoNotOptimize(root);
+        // Parsing is timed; freeing the tree (and pugixml's DOM) is not.
+        state.PauseTiming();
+        root->Destroy();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc->bytes.size()));
+}
+
+// The whole cycle: parse, then free the tree.
+void ParseOursAndFree(benchmark::State& state, const Document* doc) {
+    for (auto _ : state) {
+        CXML_ElementNode* root = CXML_ParseBuffer(doc->bytes.data(), static_cast<uint32_t>(doc->bytes.size()));
+        if (!root) {
+            state.SkipWithError("no element");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
         root->Destroy();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc->bytes.size()));
@@ -211,20 +228,25 @@ void ParseOursStream(benchmark::State& state, const Document* doc) {
             break;
         }
         benchmark::DoNotOptimize(root);
+        state.PauseTiming();
         root->Destroy();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc->bytes.size()));
 }
 
 void ParsePugixml(benchmark::State& state, const Document* doc) {
     for (auto _ : state) {
-        pugi::xml_document dom;
-        const pugi::xml_parse_result result = dom.load_buffer(doc->bytes.data(), doc->bytes.size());
+        pugi::xml_document* dom = new pugi::xml_document;
+        const pugi::xml_parse_result result = dom->load_buffer(doc->bytes.data(), doc->bytes.size());
+        benchmark::DoNotOptimize(dom->first_child());
+        state.PauseTiming();
+        delete dom;
+        state.ResumeTiming();
         if (!result) {
             state.SkipWithError(result.description());
             break;
         }
-        benchmark::DoNotOptimize(dom.first_child());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc->bytes.size()));
 }
@@ -278,9 +300,10 @@ public:
     }
 
     void PrintSummary() const {
-        std::printf("\nThroughput (MB/s, 1 MB = 10^6 bytes; best of the repetitions)\n");
-        std::printf("%-18s %10s %10s %10s %10s %12s %12s\n", "document", "ours-buf", "ours-stm", "pugixml",
-                    "expat", "buf/expat", "buf/pugixml");
+        std::printf("\nParse throughput (MB/s, 1 MB = 10^6 bytes; best of the repetitions). Freeing the tree\n"
+                    "or DOM is not timed, except in buf+free (parse and free, the whole cycle).\n");
+        std::printf("%-18s %10s %10s %10s %10s %10s %12s %12s %12s\n", "document", "ours-buf", "ours-stm",
+                    "buf+free", "pugixml", "expat", "buf/expat", "buf/pugixml", "+free/expat");
         for (const Document& doc : Documents()) {
             auto it = m_rates.find(doc.name);
             if (it == m_rates.end())
@@ -289,10 +312,11 @@ public:
                 auto r = it->second.find(parser);
                 return r == it->second.end() ? 0.0 : r->second;
             };
-            const double ours = rate("ours-buffer"), stream = rate("ours-stream"), pugi = rate("pugixml"),
-                         expat = rate("expat");
-            std::printf("%-18s %10.1f %10.1f %10.1f %10.1f %12.2f %12.2f\n", doc.name, ours, stream, pugi, expat,
-                        expat > 0 ? ours / expat : 0.0, pugi > 0 ? ours / pugi : 0.0);
+            const double ours = rate("ours-buffer"), stream = rate("ours-stream"),
+                         cycle = rate("ours-buffer-and-free"), pugi = rate("pugixml"), expat = rate("expat");
+            std::printf("%-18s %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f %12.2f %12.2f\n", doc.name, ours, stream,
+                        cycle, pugi, expat, expat > 0 ? ours / expat : 0.0, pugi > 0 ? ours / pugi : 0.0,
+                        expat > 0 ? cycle / expat : 0.0);
         }
     }
 
@@ -334,6 +358,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("ours-buffer/") + doc.name).c_str(), ParseOursBuffer, &doc)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("ours-stream/") + doc.name).c_str(), ParseOursStream, &doc)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("ours-buffer-and-free/") + doc.name).c_str(), ParseOursAndFree, &doc)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("pugixml/") + doc.name).c_str(), ParsePugixml, &doc)
             ->Unit(benchmark::kMillisecond);

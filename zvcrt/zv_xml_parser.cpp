@@ -19,6 +19,7 @@ public:
     int Next() { return More() ? m_pData[m_nIndex++] : -1; }
     void Skip() { ++m_nIndex; }        // only after More() or Peek() >= 0
     void SkipOne() { if (More()) ++m_nIndex; }
+    bool InBlock() const { return m_nIndex < m_nSize; }   // a byte is there without fetching
 
     // Current block run: [Cursor(), Limit()).
     const uint8_t* Cursor() const { return m_pData + m_nIndex; }
@@ -169,19 +170,25 @@ public:
     CXML_ElementNode* ParseDocument();
 
 private:
-    void SkipSpace();
+    // Most calls find no white space: that answer needs no call.
+    void SkipSpace() {
+        if (m_reader.InBlock() && !XML_Is(*m_reader.Cursor(), XML_CC_SPACE))
+            return;
+        SkipSpaceRun();
+    }
+    void SkipSpaceRun();
     bool SkipToOpen();
     void SkipPast(const char* terminator, uint32_t length);
     const uint8_t* ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
                             uint32_t& tagLength);
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
-    void ReadValue(bool keep);
+    bool ReadValue(bool keep, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
 
     bool AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
-                      uint32_t nameHash);
+                      uint32_t nameHash, CZV_WideText& value);
     bool AdoptPending(CXML_ElementNode* element);
 
     // A start tag's first attributes are gathered here and moved into the
@@ -200,7 +207,7 @@ private:
     CXML_NameCache m_names;
 };
 
-void CXML_Parser::SkipSpace() {
+void CXML_Parser::SkipSpaceRun() {
     while (m_reader.More()) {
         const uint8_t* p = m_reader.Cursor();
         const uint8_t* end = m_reader.Limit();
@@ -357,13 +364,39 @@ uint32_t CXML_Parser::ReadReference() {
     return 0;
 }
 
-// At the opening quote (not consumed yet): the value into m_value.
-void CXML_Parser::ReadValue(bool keep) {
-    m_value.Clear();
+// At the opening quote (not consumed yet): the value into out when keep.
+// false when its text could not be allocated.
+bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
+    out = CZV_WideText();
     const int quote = m_reader.Peek();
-    if (quote != '"' && quote != '\'')
-        return;
+    if (quote != '"' && quote != '\'') {
+        m_value.Clear();
+        return true;
+    }
     m_reader.Skip();
+    if (keep && m_reader.More()) {
+        // Most values are plain ASCII that ends in this block: widened
+        // straight into the value's own buffer.
+        const uint8_t* start = m_reader.Cursor();
+        const uint8_t* p = start;
+        const uint8_t* end = m_reader.Limit();
+        while (p < end && !XML_Is(*p, XML_CC_VALUESTOP))
+            ++p;
+        if (p < end && *p == quote) {
+            const int32_t count = static_cast<int32_t>(p - start);
+            m_reader.MoveTo(p + 1);
+            if (count == 0)
+                return true;
+            char16_t* units = out.ReserveBuffer(count);
+            if (!units)
+                return false;
+            for (int32_t i = 0; i < count; ++i)
+                units[i] = start[i];
+            out.CommitBuffer(count);
+            return true;
+        }
+    }
+    m_value.Clear();
     while (m_reader.More()) {
         const uint8_t* start = m_reader.Cursor();
         const uint8_t* p = start;
@@ -379,7 +412,7 @@ void CXML_Parser::ReadValue(bool keep) {
         const uint8_t b = *p;
         m_reader.MoveTo(p + 1);
         if (b == quote)
-            return;
+            break;
         if (b == '&') {
             m_value.ResetDecoder();
             const uint32_t cp = ReadReference();
@@ -389,18 +422,20 @@ void CXML_Parser::ReadValue(bool keep) {
             m_value.Decode(b);
         }
     }
+    if (!keep || m_value.Count() == 0)
+        return !m_value.Lost();
+    if (m_value.Lost())
+        return false;
+    out = CZV_WideText(m_value.Units(), m_value.Count());
+    return !out.IsEmpty();
 }
 
-// Sets or replaces an attribute of the tag being read, its value being the
-// units in m_value. false when out of memory (the attribute is left out).
+// Sets or replaces an attribute of the tag being read; the value is moved
+// in. false when out of memory (the attribute is left out).
 bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
-                               uint32_t nameHash) {
-    const char16_t* units = m_value.Units();
-    const int32_t count = m_value.Count();
-    if (m_bAdopted) {
-        CZV_WideText value(units, count);
-        return (count == 0 || !value.IsEmpty()) && CXML_Internal::SetAttribute(element, prefix, name, value);
-    }
+                               uint32_t nameHash, CZV_WideText& value) {
+    if (m_bAdopted)
+        return CXML_Internal::SetAttribute(element, prefix, name, value);
     const bool anyPrefix = prefix.IsEmpty();
     for (int32_t i = 0; i < m_nPending; ++i) {
         CXML_Attribute& a = m_pending[i];
@@ -408,9 +443,6 @@ bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& pr
         if (m_pendingHash[i] != nameHash)
             continue;
         if (XML_SameName(a.m_name, name) && (anyPrefix || XML_SameName(a.m_prefix, prefix))) {
-            CZV_WideText value(units, count);
-            if (count && value.IsEmpty())
-                return false;   // the earlier value stays
             a.m_value = static_cast<CZV_WideText&&>(value);
             return true;
         }
@@ -418,16 +450,10 @@ bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& pr
     if (m_nPending == kPendingAttributes) {
         // Many attributes: from here on they go to the element one by one.
         AdoptPending(element);
-        return AddAttribute(element, prefix, name, nameHash);
+        return CXML_Internal::SetAttribute(element, prefix, name, value);
     }
     CXML_Attribute& a = m_pending[m_nPending];
-    if (count) {
-        a.m_value.Assign(units, count);
-        if (a.m_value.GetLength() != count) {
-            a.m_value = CZV_WideText();
-            return false;
-        }
-    }
+    a.m_value = static_cast<CZV_WideText&&>(value);
     if (!prefix.IsEmpty())
         a.m_prefix = prefix;
     a.m_name = name;
@@ -509,10 +535,11 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
             break;   // a name without "=" ends the list and is dropped
         m_reader.Skip();
         SkipSpace();
-        ReadValue(element != nullptr);
-        if (!namesOk || m_value.Lost())
-            continue;
-        AddAttribute(element, prefix, name, nameHash);
+        CZV_WideText value;
+        const bool valueOk = ReadValue(namesOk, value);
+        if (!namesOk || !valueOk)
+            continue;   // out of memory: this attribute is left out
+        AddAttribute(element, prefix, name, nameHash, value);
     }
     if (!m_bAdopted)
         AdoptPending(element);
