@@ -92,13 +92,23 @@ std::vector<Document>& Documents() {
 
 // ---------------------------------------------------------------------------
 // Heap accounting: this executable's malloc family forwards to the C library
-// and, while tracking is on, adds up the bytes in use and their peak.
+// and, while tracking is on, adds up the bytes in use and their peak. Under
+// a sanitizer, which brings its own malloc, nothing is counted.
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZVR_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZVR_BENCH_SANITIZED 1
+#endif
 
 bool g_bTrackHeap = false;
 int64_t g_nHeapLive = 0;
 int64_t g_nHeapPeak = 0;
 
-void TrackHeap(int64_t delta) {
+[[maybe_unused]] void TrackHeap(int64_t delta) {
     g_nHeapLive += delta;
     if (g_nHeapLive > g_nHeapPeak)
         g_nHeapPeak = g_nHeapLive;
@@ -111,6 +121,7 @@ void StartHeapTracking() {
 
 }  // namespace
 
+#ifndef ZVR_BENCH_SANITIZED
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -142,6 +153,7 @@ void free(void* p) {
     __libc_free(p);
 }
 }
+#endif
 
 namespace {
 
@@ -331,6 +343,10 @@ private:
 };
 
 void ReportStreamMemory() {
+#ifdef ZVR_BENCH_SANITIZED
+    std::printf("\nHeap of a stream parse: not measured in a sanitizer build\n");
+    return;
+#endif
     const Document& doc = Documents()[1];   // the large language document
     CBenchFileRead stream(doc.bytes);
     StartHeapTracking();
