@@ -360,7 +360,7 @@ TEST(FakeExcelCommandBarsTest, PasteFaceTakesTheClipboardBitmap) {
         CHostObject app(excel->Application(), IID__Application);
         CHostObject bar = app.GetObj(L"CommandBars").CallObj(L"Add", IID_CommandBar, {L"Faces"});
         CHostObject button = bar.GetObj(L"Controls").CallObj(L"Add", IID__CommandBarButton, {msoControlButton});
-        CClipboardTestLock clipboard;
+        CSharedStateLock clipboard(kClipboardLock);
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         CloseClipboard();

@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "fake_excel.h"
 
 namespace {
 
@@ -79,6 +82,20 @@ protected:
     };
 
     void SetUp() override {
+        // Other tests of this prefix register add-ins too (and may expect
+        // the key to be empty after they unregister).
+        m_keyLock = std::make_unique<CSharedStateLock>(kExcelAddinsKeyLock);
+        // The keys above the add-ins that this test would create, deepest
+        // first, so that TearDown leaves the registry as it found it.
+        for (const wchar_t* key : {L"Software\\Microsoft\\Office\\Excel\\Addins", L"Software\\Microsoft\\Office\\Excel",
+                                   L"Software\\Microsoft\\Office"}) {
+            HKEY existing = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+                RegCloseKey(existing);
+                break;
+            }
+            m_createdParents.push_back(key);
+        }
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
         m_name = Widen(info->name());
         wchar_t temp[MAX_PATH];
@@ -94,6 +111,7 @@ protected:
     void TearDown() override {
         for (const std::wstring& key : m_keys) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
         for (const std::wstring& addin : m_addins) RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::wstring(kAddinsKey) + L"\\" + addin).c_str());
+        for (const wchar_t* key : m_createdParents) RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);   // only when empty
         WIN32_FIND_DATAW found;
         HANDLE find = FindFirstFileW((m_dir + L"\\*").c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
@@ -103,6 +121,7 @@ protected:
             FindClose(find);
         }
         RemoveDirectoryW(m_dir.c_str());
+        m_keyLock.reset();
     }
 
     // Registers the test add-in under a ProgID of this test (class, ProgID
@@ -181,6 +200,8 @@ protected:
     std::wstring Quoted(const wchar_t* file) const { return L"\"" + Path(file) + L"\""; }
     std::string AddinLog() const { return ReadBytes(m_addinLog); }
 
+    std::unique_ptr<CSharedStateLock> m_keyLock;
+    std::vector<const wchar_t*> m_createdParents;
     int m_runs = 0;
     std::wstring m_name, m_dir, m_addinLog;
     std::vector<std::wstring> m_keys, m_addins;

@@ -1027,12 +1027,12 @@ std::unique_ptr<CFakeExcel> CFakeExcel::FromFile(const std::wstring& path, std::
 
 // ---------------------------------------------------------------- public API
 
-CClipboardTestLock::CClipboardTestLock() : m_mutex(CreateMutexW(nullptr, FALSE, L"Local\\ZvrClipboardTestLock")) {
-    // An abandoned lock (a test that crashed holding it) is ours all the same.
+CSharedStateLock::CSharedStateLock(const wchar_t* what)
+    : m_mutex(CreateMutexW(nullptr, FALSE, (std::wstring(L"Local\\ZvrTestLock.") + what).c_str())) {
     if (m_mutex) WaitForSingleObject(m_mutex, 60000);
 }
 
-CClipboardTestLock::~CClipboardTestLock() {
+CSharedStateLock::~CSharedStateLock() {
     if (!m_mutex) return;
     ReleaseMutex(m_mutex);
     CloseHandle(m_mutex);

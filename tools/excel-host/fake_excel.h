@@ -69,16 +69,18 @@ struct CFakeBarInfo {
     std::vector<CFakeControlInfo> controls;
 };
 
-// Tests of one Windows build run in parallel in one prefix, and the
-// clipboard is shared by all of them: a test that puts something on it or
-// checks what it holds (button faces) keeps this lock meanwhile. A named
-// mutex, so it holds across processes.
-class CClipboardTestLock {
+// Tests of one Windows build run in parallel in one prefix and share the
+// machine's state: a test that changes or checks such state holds the lock
+// named for it meanwhile. Named mutexes, so they hold across processes; an
+// abandoned one (a test that crashed) is taken over.
+constexpr wchar_t kClipboardLock[] = L"Clipboard";            // the clipboard (button faces)
+constexpr wchar_t kExcelAddinsKeyLock[] = L"ExcelAddinsKey";  // HKLM\Software\Microsoft\Office\Excel\Addins
+class CSharedStateLock {
 public:
-    CClipboardTestLock();
-    ~CClipboardTestLock();
-    CClipboardTestLock(const CClipboardTestLock&) = delete;
-    CClipboardTestLock& operator=(const CClipboardTestLock&) = delete;
+    explicit CSharedStateLock(const wchar_t* what);   // waits up to a minute
+    ~CSharedStateLock();
+    CSharedStateLock(const CSharedStateLock&) = delete;
+    CSharedStateLock& operator=(const CSharedStateLock&) = delete;
 
 private:
     HANDLE m_mutex;
