@@ -13,6 +13,9 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
+echo "== fuzzing (native, bounded)"
+bash fuzz/run.sh build/native "${ZVR_FUZZ_SECONDS:-60}"
+
 echo "== windows build (mingw-w64)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
