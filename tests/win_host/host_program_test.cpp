@@ -316,7 +316,7 @@ TEST_F(HostProgramTest, FailingAndMissingCallbacksFailTheRun) {
         "<tab id=\"T\" label=\"t\"><group id=\"G\" label=\"g\">"
         "<button id=\"Broken\" label=\"b\" onAction=\"Fails\"/>"
         "<button id=\"Absent\" label=\"a\" onAction=\"NoSuchCallback\"/>"
-        "<button id=\"Fine\" label=\"f\" onAction=\"OnButton\" getLabel=\"GetLabel\"/>"
+        "<button id=\"Fine\" label=\"f\" onAction=\"OnButton\" getLabel=\"GetLabel\" getImage=\"GetImage\"/>"
         "</group></tab></tabs></ribbon></customUI>";
     WriteBytes(Path(L"ribbon.xml"), doc);
     SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_RIBBON", Path(L"ribbon.xml").c_str());
@@ -337,6 +337,8 @@ TEST_F(HostProgramTest, FailingAndMissingCallbacksFailTheRun) {
         EXPECT_EQ(r.exitCode, row.exitCode) << row.name << "\n" << r.output;
         EXPECT_TRUE(Contains(r.output, std::string(row.line) + "\n")) << row.name << "\n" << r.output;
         EXPECT_TRUE(Contains(r.output, "getLabel Fine GetLabel -> 0x00000000, \"Label\"\n")) << row.name << "\n" << r.output;
+        EXPECT_TRUE(Contains(r.output, "getImage Fine GetImage -> 0x00000000, bitmap 16x16, 32 bits\n"))
+            << row.name << "\n" << r.output;
     }
 }
 

@@ -66,7 +66,7 @@ const wchar_t kDefaultRibbon[] =
     L"<checkBox id=\"TestCheck\" getPressed=\"GetCheck\" onAction=\"OnCheck\" label=\"Option\"/>"
     L"</group></tab></tabs></ribbon></customUI>";
 
-enum : DISPID { kOnButton = 1, kOnCheck, kGetCheck, kLoadImage, kGetLabel, kFails, kShowMessage, kShowModeless };
+enum : DISPID { kOnButton = 1, kOnCheck, kGetCheck, kLoadImage, kGetLabel, kFails, kShowMessage, kShowModeless, kGetImage };
 
 struct NameEntry {
     const wchar_t* name;
@@ -74,7 +74,22 @@ struct NameEntry {
 };
 const NameEntry kNames[] = {{L"OnButton", kOnButton}, {L"OnCheck", kOnCheck},   {L"GetCheck", kGetCheck},
                             {L"LoadImage", kLoadImage}, {L"GetLabel", kGetLabel}, {L"Fails", kFails},
-                            {L"ShowMessage", kShowMessage}, {L"ShowModeless", kShowModeless}};
+                            {L"ShowMessage", kShowMessage}, {L"ShowModeless", kShowModeless},
+                            {L"GetImage", kGetImage}};
+
+// A 16 x 16 picture that owns its bitmap.
+HRESULT NewPicture(VARIANT* result) {
+    PICTDESC desc = {};
+    desc.cbSizeofstruct = sizeof desc;
+    desc.picType = PICTYPE_BITMAP;
+    desc.bmp.hbitmap = CreateBitmap(16, 16, 1, 32, nullptr);
+    IPictureDisp* picture = nullptr;
+    HRESULT hr = OleCreatePictureIndirect(&desc, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(&picture));
+    if (FAILED(hr)) return hr;
+    result->vt = VT_DISPATCH;
+    result->pdispVal = picture;
+    return S_OK;
+}
 
 HWND g_mainWindow = nullptr;
 
@@ -202,18 +217,12 @@ public:
         case kLoadImage: {
             if (p->cArgs != 1 || arg(0).vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
             Note(std::wstring(L"LoadImage ") + arg(0).bstrVal);
-            if (!result) return S_OK;
-            PICTDESC desc = {};
-            desc.cbSizeofstruct = sizeof desc;
-            desc.picType = PICTYPE_BITMAP;
-            desc.bmp.hbitmap = CreateBitmap(16, 16, 1, 32, nullptr);
-            IPictureDisp* picture = nullptr;
-            HRESULT hr = OleCreatePictureIndirect(&desc, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(&picture));
-            if (FAILED(hr)) return hr;
-            result->vt = VT_DISPATCH;
-            result->pdispVal = picture;
-            return S_OK;
+            return result ? NewPicture(result) : S_OK;
         }
+        case kGetImage:
+            if (p->cArgs != 1 || arg(0).vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+            Note(L"GetImage " + ControlId(arg(0)));
+            return result ? NewPicture(result) : S_OK;
         case kGetLabel:
             if (result) {
                 result->vt = VT_BSTR;
