@@ -17,7 +17,8 @@ fuzzer="$build/fuzz/zvcrt_xml_fuzz"
 # repository's seeds stay as they are.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus"
+mkdir -p "$work/corpus" "$work/tmp"
+export ZVR_FUZZ_TMPDIR="$work/tmp"
 cp "$root"/fuzz/corpus/xml/* "$work/corpus/"
 cp "$root"/fuzz/regression/* "$work/corpus/" 2>/dev/null || true
 findings="$build/fuzz-findings"

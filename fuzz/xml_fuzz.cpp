@@ -34,9 +34,11 @@ void RemoveStoreFolder() {
 // A folder of this process's own for the store files, removed at exit.
 const std::string& StoreFolder() {
     if (g_storeFolder.empty()) {
-        // Memory-backed when the system has it: the store files are written
-        // and read for every input.
-        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        // fuzz/run.sh names a folder it removes afterwards (also after a
+        // crash); else memory-backed when the system has it: the store files
+        // are written and read for every input.
+        const char* given = std::getenv("ZVR_FUZZ_TMPDIR");
+        std::string pattern = given && *given ? given : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         pattern += "/zvr-xml-fuzz-XXXXXX";
         const char* made = mkdtemp(&pattern[0]);
         if (!made)

@@ -137,6 +137,33 @@ TEST(XmlTree, AttributeMatching) {
     EXPECT_EQ(number, 99);
 }
 
+TEST(XmlTree, ManyAttributesInOneTag) {
+    // More attributes than a start tag gathers before it hands them to the
+    // element; repeated names on both sides of that point replace values.
+    std::string doc = "<e";
+    std::string expected = "<e";
+    for (int i = 0; i < 40; ++i) {
+        doc += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        const int value = i == 3 ? 103 : i == 20 ? 120 : i == 39 ? 139 : i;
+        expected += " a" + std::to_string(i) + "=\"" + std::to_string(value) + "\"";
+    }
+    doc += " a3='103' a20='120' a39='139'/>";
+    expected += "/>\r\n";
+    for (uint32_t blockSize : {1u, 5u, 32768u}) {
+        ElementPtr e(ParseThroughStream(doc, blockSize));
+        ASSERT_TRUE(e) << blockSize;
+        EXPECT_EQ(e->CountAttributes(), 40) << blockSize;
+        EXPECT_EQ(WriteTree(e.get()), expected) << "blocks of " << blockSize;
+    }
+    // Attributes added after the parse go after those read.
+    ElementPtr e = Parse(doc);
+    e->SetAttribute("late", CZV_WideText(u"x"));
+    e->SetAttributeInteger("a0", 7);
+    EXPECT_EQ(e->CountAttributes(), 41);
+    EXPECT_TRUE(e->GetAttributeAt(0)->m_value.Equals(u"7"));
+    EXPECT_TRUE(e->GetAttributeAt(40)->m_name.Equals("late"));
+}
+
 TEST(XmlTree, SetAttributeReplacesOrAppends) {
     ElementPtr e(CXML_ElementNode::NewElement("e"));
     e->SetAttribute("p:a", CZV_WideText(u"1"));
