@@ -77,7 +77,8 @@ public:
     // A run of bytes below 0x80: one unit each.
     void AddAscii(const uint8_t* bytes, uint32_t count) {
         m_nContinuations = 0;
-        if (!m_units.Reserve(count * 2)) {
+        // A run from a buffer can be longer than any text may be.
+        if (count > 0x3FFFFFFFu || !m_units.Reserve(count * 2)) {
             m_bLost = true;
             return;
         }
@@ -382,7 +383,7 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
         const uint8_t* end = m_reader.Limit();
         while (p < end && !XML_Is(*p, XML_CC_VALUESTOP))
             ++p;
-        if (p < end && *p == quote) {
+        if (p < end && *p == quote && p - start <= 0x3FFFFFFF) {
             const int32_t count = static_cast<int32_t>(p - start);
             m_reader.MoveTo(p + 1);
             if (count == 0)
