@@ -76,8 +76,9 @@ private:
     bool m_bOk = true;
 };
 
+// After a refused write nothing more goes out: the file would have a hole.
 void CXML_Writer::Put(const void* bytes, uint32_t count) {
-    if (count && m_pStream->AppendBlock(bytes, count) != count)
+    if (m_bOk && count && m_pStream->AppendBlock(bytes, count) != count)
         m_bOk = false;
 }
 

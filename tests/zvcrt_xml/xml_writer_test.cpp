@@ -112,6 +112,7 @@ TEST(XmlWriter, StreamResults) {
     CMemoryStreamWrite full;
     full.FailAfter(5);   // takes "<R>", then only part of the rest
     EXPECT_FALSE(r->OutputStream(&full)) << "a stream that refuses bytes must be reported";
+    EXPECT_EQ(full.Bytes(), "<R><S") << "nothing is written after the refused block";
 
     CMemoryStreamWrite ok;
     EXPECT_TRUE(r->OutputStream(&ok));
