@@ -74,22 +74,28 @@ TEST_F(HostLayerTest, FailingCallCarriesResultInterfaceAndMember) {
     const Row rows[] = {
         {L"every Version read fails", L"_Application.Version", E_FAIL, 0, &IID__Application, L"Version", 0},
         {L"only the second read fails", L"_Application.Version", E_ACCESSDENIED, 2, &IID__Application, L"Version", 1},
+        {L"Excel's own error code", L"_Application.Version", static_cast<HRESULT>(0x800A03EC), 0, &IID__Application, L"Version", 0},
         {L"a worksheet member by label", L"_Worksheet[Summary].Name", DISP_E_EXCEPTION, 0, &IID__Worksheet, L"Name", 0},
     };
-    for (const Row& row : rows) {
-        m_excel->ClearFailures();
-        m_excel->FailCall(row.key, row.hr, row.nth);
-        bool worksheet = row.iid == &IID__Worksheet;
-        CHostObject target = worksheet ? FirstSheet() : App();
-        for (int i = 0; i < row.callsBeforeFailure; ++i)
-            EXPECT_NO_THROW(target.GetString(row.member)) << row.name;
-        try {
-            target.GetString(row.member);
-            ADD_FAILURE() << "no error: " << row.name;
-        } catch (const CHostError& e) {
-            EXPECT_EQ(e.Result(), row.hr) << row.name;
-            EXPECT_TRUE(IsEqualIID(e.Interface(), *row.iid)) << row.name;
-            EXPECT_EQ(e.Member(), row.member) << row.name;
+    // Each failure returned directly and through the exception record, as
+    // Excel reports its errors to late-bound callers.
+    for (bool asException : {false, true}) {
+        for (const Row& row : rows) {
+            const char* mode = asException ? " (exception record)" : " (returned)";
+            m_excel->ClearFailures();
+            m_excel->FailCall(row.key, row.hr, row.nth, asException);
+            bool worksheet = row.iid == &IID__Worksheet;
+            CHostObject target = worksheet ? FirstSheet() : App();
+            for (int i = 0; i < row.callsBeforeFailure; ++i)
+                EXPECT_NO_THROW(target.GetString(row.member)) << Narrow(row.name) << mode;
+            try {
+                target.GetString(row.member);
+                ADD_FAILURE() << "no error: " << Narrow(row.name) << mode;
+            } catch (const CHostError& e) {
+                EXPECT_EQ(e.Result(), row.hr) << Narrow(row.name) << mode;
+                EXPECT_TRUE(IsEqualIID(e.Interface(), *row.iid)) << Narrow(row.name) << mode;
+                EXPECT_EQ(e.Member(), row.member) << Narrow(row.name) << mode;
+            }
         }
     }
 }

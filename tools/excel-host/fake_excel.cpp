@@ -1105,8 +1105,8 @@ std::vector<CFakeReference> CFakeExcel::References() const {
 
 long CFakeExcel::OverReleases() const { return m_model->state.overReleases; }
 
-void CFakeExcel::FailCall(const std::wstring& key, HRESULT hr, int nth) {
-    m_model->state.failures.push_back(CFakeState::Failure{key, hr, nth});
+void CFakeExcel::FailCall(const std::wstring& key, HRESULT hr, int nth, bool asException) {
+    m_model->state.failures.push_back(CFakeState::Failure{key, hr, nth, 0, asException});
 }
 
 void CFakeExcel::ClearFailures() { m_model->state.failures.clear(); }

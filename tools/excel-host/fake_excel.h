@@ -125,8 +125,10 @@ public:
     // Makes calls matching key ("Interface.Member" or "Interface[label].Member",
     // as CallsTo) return hr: every one when nth is 0, else only the nth
     // matching call from now on (1-based). "X.QueryInterface" fails queries for
-    // the object's own interfaces (not IUnknown/IDispatch).
-    void FailCall(const std::wstring& key, HRESULT hr, int nth = 0);
+    // the object's own interfaces (not IUnknown/IDispatch). asException:
+    // Invoke answers DISP_E_EXCEPTION with hr in the exception record, as
+    // Excel reports its own errors to late-bound callers (the log keeps hr).
+    void FailCall(const std::wstring& key, HRESULT hr, int nth = 0, bool asException = false);
     void ClearFailures();
 
     // --- state

@@ -32,12 +32,17 @@ bool FakeKeyMatches(const std::wstring& key, const std::wstring& iface, const st
     return key == iface + L"[" + label + L"]." + member;
 }
 
-HRESULT CFakeState::FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member) {
+HRESULT CFakeState::FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member,
+                               bool* asException) {
     HRESULT hr = S_OK;
+    if (asException) *asException = false;
     for (Failure& rule : failures) {
         if (!FakeKeyMatches(rule.key, iface, label, member)) continue;
         ++rule.seen;
-        if (hr == S_OK && (rule.nth == 0 || rule.seen == rule.nth)) hr = rule.hr;
+        if (hr == S_OK && (rule.nth == 0 || rule.seen == rule.nth)) {
+            hr = rule.hr;
+            if (asException) *asException = rule.asException;
+        }
     }
     return hr;
 }
@@ -276,7 +281,7 @@ STDMETHODIMP CFakeObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCI
 }
 
 STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                 EXCEPINFO*, UINT* argError) {
+                                 EXCEPINFO* exception, UINT* argError) {
     if (!params || (params->cArgs && !params->rgvarg) || (params->cNamedArgs && !params->rgdispidNamedArgs))
         return E_INVALIDARG;
     const CFakeMember* member = nullptr;
@@ -329,8 +334,17 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
     }
     if (params->cNamedArgs > 0 && call.kind != DISPATCH_PROPERTYPUT) return finish(DISP_E_NONAMEDARGS);
 
-    HRESULT injected = m_state.FailureFor(m_iface, m_label, memberName);
-    if (FAILED(injected)) return finish(injected);
+    bool asException = false;
+    HRESULT injected = m_state.FailureFor(m_iface, m_label, memberName, &asException);
+    if (FAILED(injected)) {
+        finish(injected);
+        if (!asException || !exception) return injected;
+        *exception = EXCEPINFO();
+        exception->scode = injected;
+        exception->bstrSource = SysAllocString(L"Microsoft Excel");
+        exception->bstrDescription = SysAllocString(L"The call failed.");
+        return DISP_E_EXCEPTION;
+    }
 
     size_t given = call.args.size() - (call.IsPut() ? 1 : 0);
     if (given < member->required || given > member->required + member->optional)

@@ -23,14 +23,17 @@ struct CFakeState {
         HRESULT hr;
         int nth;
         int seen = 0;
+        bool asException = false;
     };
     std::vector<CFakeCall> calls;
     std::vector<Failure> failures;
     std::vector<std::unique_ptr<CFakeObject>> objects;   // owned for the application's lifetime
     long overReleases = 0;
 
-    // The failure to inject for this call, or S_OK (counts nth matches).
-    HRESULT FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member);
+    // The failure to inject for this call, or S_OK (counts nth matches);
+    // *asException tells how Invoke reports it.
+    HRESULT FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member,
+                       bool* asException = nullptr);
     // Adopts an object; returns it.
     template <class T>
     T* Own(T* object) {
