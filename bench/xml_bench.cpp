@@ -369,7 +369,35 @@ void ReportStreamMemory() {
 
 }  // namespace
 
+// The three parsers must see the same documents: equal element counts.
+bool CheckSameWork() {
+    bool same = true;
+    for (const Document& doc : Documents()) {
+        CXML_ElementNode* root = CXML_ParseBuffer(doc.bytes.data(), static_cast<uint32_t>(doc.bytes.size()));
+        const size_t ours = root ? CountElements(root) : 0;
+        if (root)
+            root->Destroy();
+        pugi::xml_document dom;
+        dom.load_buffer(doc.bytes.data(), doc.bytes.size());
+        const size_t pugi = dom.select_nodes("//*").size();
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        size_t expat = 0;
+        XML_SetUserData(parser, &expat);
+        XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
+        XML_Parse(parser, doc.bytes.data(), static_cast<int>(doc.bytes.size()), 1);
+        XML_ParserFree(parser);
+        std::printf("%-18s %8.2f MiB, elements: ours %zu, pugixml %zu, expat %zu\n", doc.name,
+                    doc.bytes.size() / (1024.0 * 1024.0), ours, pugi, expat);
+        same = same && ours == pugi && ours == expat;
+    }
+    return same;
+}
+
 int main(int argc, char** argv) {
+    if (!CheckSameWork()) {
+        std::fprintf(stderr, "the parsers disagree on the documents\n");
+        return 1;
+    }
     for (const Document& doc : Documents()) {
         benchmark::RegisterBenchmark((std::string("ours-buffer/") + doc.name).c_str(), ParseOursBuffer, &doc)
             ->Unit(benchmark::kMillisecond);
