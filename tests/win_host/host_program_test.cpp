@@ -349,6 +349,7 @@ TEST_F(HostProgramTest, WindowsTheAddinShowsAreAnsweredAndWaitedFor) {
         "<tab id=\"T\" label=\"t\"><group id=\"G\" label=\"g\">"
         "<button id=\"Message\" label=\"m\" onAction=\"ShowMessage\"/>"
         "<button id=\"Modeless\" label=\"d\" onAction=\"ShowModeless\"/>"
+        "<button id=\"SaveAs\" label=\"s\" onAction=\"ShowSaveAs\"/>"
         "</group></tab></tabs></ribbon></customUI>";
     WriteBytes(Path(L"ribbon.xml"), doc);
     SetEnvironmentVariableW(L"ZVR_TEST_ADDIN_RIBBON", Path(L"ribbon.xml").c_str());
@@ -365,6 +366,10 @@ TEST_F(HostProgramTest, WindowsTheAddinShowsAreAnsweredAndWaitedFor) {
         {"a modeless dialog: the host waits until it is closed", L" --click Modeless --answer \"Modeless test|1\"", 0,
          {"answer Modeless test: pressed 1", "click Modeless: onAction ShowModeless(control) -> 0x00000000"},
          {"Modeless shown", "Modeless closed", "OnBeginShutdown"}},
+        {"the Save As dialog given a file name", L" --click SaveAs --answer \"Test save|1|1148=" + m_dir + L"\\out.pdf\"", 0,
+         {"answer Test save: typed into 1148, pressed 1"}, {"SaveAs -> " + Narrow(m_dir) + "\\out.pdf", "OnBeginShutdown"}},
+        {"the Save As dialog cancelled", L" --click SaveAs --answer \"Test save|2\"", 0, {"answer Test save: pressed 2"},
+         {"SaveAs cancelled"}},
         {"a window that never comes", L" --click Message --answer \"Test add-in|1\" --answer \"Nothing|1\" --wait 2", 1,
          {"host: 1 window(s) to answer never came"}, {"MessageBox -> 1"}},
         {"a dialog nobody closes", L" --click Modeless --wait 1", 1, {"host: still busy 1 s after Modeless"},

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
+#include <commdlg.h>
 
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ const wchar_t kDefaultRibbon[] =
     L"<checkBox id=\"TestCheck\" getPressed=\"GetCheck\" onAction=\"OnCheck\" label=\"Option\"/>"
     L"</group></tab></tabs></ribbon></customUI>";
 
-enum : DISPID { kOnButton = 1, kOnCheck, kGetCheck, kLoadImage, kGetLabel, kFails, kShowMessage, kShowModeless, kGetImage };
+enum : DISPID { kOnButton = 1, kOnCheck, kGetCheck, kLoadImage, kGetLabel, kFails, kShowMessage, kShowModeless, kGetImage, kShowSaveAs };
 
 struct NameEntry {
     const wchar_t* name;
@@ -75,7 +76,7 @@ struct NameEntry {
 const NameEntry kNames[] = {{L"OnButton", kOnButton}, {L"OnCheck", kOnCheck},   {L"GetCheck", kGetCheck},
                             {L"LoadImage", kLoadImage}, {L"GetLabel", kGetLabel}, {L"Fails", kFails},
                             {L"ShowMessage", kShowMessage}, {L"ShowModeless", kShowModeless},
-                            {L"GetImage", kGetImage}};
+                            {L"GetImage", kGetImage}, {L"ShowSaveAs", kShowSaveAs}};
 
 // A 16 x 16 picture that owns its bitmap.
 HRESULT NewPicture(VARIANT* result) {
@@ -240,6 +241,20 @@ public:
         case kShowModeless:
             ShowModeless(MainWindow());
             return S_OK;
+        case kShowSaveAs: {
+            wchar_t path[MAX_PATH] = L"";
+            OPENFILENAMEW ofn = {};
+            ofn.lStructSize = sizeof ofn;
+            ofn.hwndOwner = MainWindow();
+            ofn.lpstrFilter = L"PDF files\0*.pdf\0";
+            ofn.lpstrFile = path;
+            ofn.nMaxFile = MAX_PATH;
+            ofn.lpstrTitle = L"Test save";
+            ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST;
+            BOOL chosen = GetSaveFileNameW(&ofn);
+            Note(chosen ? L"SaveAs -> " + std::wstring(path) : L"SaveAs cancelled");
+            return S_OK;
+        }
         }
         return DISP_E_MEMBERNOTFOUND;
     }
