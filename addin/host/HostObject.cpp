@@ -134,7 +134,9 @@ CVariant CHostObject::Invoke(const CHostMember& member, WORD flags, CHostArgs ar
     CVariant result;
     EXCEPINFO exception = {};
     UINT argError = 0;
-    HRESULT hr = m_disp->Invoke(id, IID_NULL, 0, flags, &params, result.put(), &exception, &argError);
+    // A put has no result to receive.
+    bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    HRESULT hr = m_disp->Invoke(id, IID_NULL, 0, flags, &params, put ? nullptr : result.put(), &exception, &argError);
     if (hr == DISP_E_EXCEPTION) {
         // The host reported its failure through the exception record: its
         // code is what the same call returns through the interface itself.
