@@ -675,7 +675,10 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
             SkipSpace();
             m_reader.SkipOne();
             if (skipDepth > 0) {
-                --skipDepth;
+                // The left-out element ends: white space after it is skipped
+                // as after a kept one, so that nothing but it is missing.
+                if (--skipDepth == 0)
+                    SkipSpace();
                 continue;
             }
             FlushText(current);
@@ -701,6 +704,8 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
                 // Out of memory: its content is read and left out with it.
                 if (tag == StartTag::kOpen)
                     skipDepth = 1;
+                else
+                    SkipSpace();
                 continue;
             }
             if (tag == StartTag::kOpen)

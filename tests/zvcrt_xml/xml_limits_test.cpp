@@ -28,7 +28,8 @@ int64_t AllocationsOf(const std::string& doc) {
 
 TEST(XmlLimits, EachFailedAllocationLeavesOnlyItsPartOut) {
     FailHookOff off;
-    const std::string doc = "<r a='1'><c/>t</r>";
+    // The white space after c goes with it when c is left out.
+    const std::string doc = "<r a='1'><c/>\x0C\n t</r>";
     struct Outcome {
         const char* name;
         const char* dump;
@@ -68,7 +69,7 @@ TEST(XmlLimits, DeeperContentOfALeftOutChildIsLeftOutWithIt) {
     FailHookOff off;
     // Whatever fails, a kept element keeps its place: "after" is always the
     // last child of r, never adopted by a left-out element's parent chain.
-    const std::string doc = "<r><a><b>deep<c/></b></a><after/></r>";
+    const std::string doc = "<r><a><b>deep<c/></b></a>\n  <after/></r>";
     const int64_t count = AllocationsOf(doc);
     for (int64_t k = 1; k <= count; ++k) {
         ZV_TestFailAllocationAfter(static_cast<int32_t>(k));

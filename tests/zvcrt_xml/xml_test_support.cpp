@@ -165,6 +165,34 @@ bool ReadsBackAsWritten(const CXML_ElementNode* root) {
     return true;
 }
 
+namespace {
+
+struct CTreeCounts {
+    size_t elements = 0, attributes = 0, texts = 0;
+};
+
+CTreeCounts CountTree(const CXML_ElementNode* root) {
+    CTreeCounts counts;
+    std::vector<const CXML_ElementNode*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        const CXML_ElementNode* e = pending.back();
+        pending.pop_back();
+        ++counts.elements;
+        counts.attributes += static_cast<size_t>(e->CountAttributes());
+        for (int32_t i = 0; i < e->CountChildren(); ++i) {
+            if (const CXML_ElementNode* child = e->GetElement(i))
+                pending.push_back(child);
+            else
+                ++counts.texts;
+        }
+    }
+    return counts;
+}
+
+}  // namespace
+
 std::string CheckXmlInput(const uint8_t* data, size_t size) {
     if (size > 0xFFFFFFFFu)
         return "";
@@ -172,7 +200,26 @@ std::string CheckXmlInput(const uint8_t* data, size_t size) {
     const uint32_t blockSize = size ? 1 + data[size - 1] % 13 : 1;
     std::string failure;
 
+    const int64_t allocationsBefore = ZV_TestAllocationCount();
     CXML_ElementNode* fromBuffer = CXML_ParseBuffer(data, static_cast<uint32_t>(size));
+    const int64_t allocations = ZV_TestAllocationCount() - allocationsBefore;
+
+    // One allocation of the parse, chosen by the input, fails: parts are left
+    // out, nothing is added, nothing crashes or leaks.
+    if (allocations > 0 && size >= 2) {
+        const int64_t k = 1 + (data[0] * 256 + data[1]) % allocations;
+        ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+        CXML_ElementNode* partial = ParseThroughStream(bytes, blockSize);
+        ZV_TestFailAllocationAfter(0);
+        const CTreeCounts full = CountTree(fromBuffer), part = CountTree(partial);
+        if (part.elements > full.elements || part.attributes > full.attributes || part.texts > full.texts)
+            failure = "a failed allocation " + std::to_string(k) + " added to the tree:\n" + DumpTree(partial) +
+                      "\n" + DumpTree(fromBuffer);
+        else if (partial && !fromBuffer)
+            failure = "a failed allocation gave a tree where there is none";
+        if (partial)
+            partial->Destroy();
+    }
     CXML_ElementNode* fromStream = ParseThroughStream(bytes, blockSize);
     const std::string dump = DumpTree(fromBuffer);
     if (DumpTree(fromStream) != dump)
@@ -181,8 +228,19 @@ std::string CheckXmlInput(const uint8_t* data, size_t size) {
 
     if (failure.empty() && fromBuffer) {
         const std::string first = WriteTree(fromBuffer);
+        // The writer loses nothing when its own allocations fail.
+        const int64_t writeBefore = ZV_TestAllocationCount();
+        WriteTree(fromBuffer);
+        const int64_t writeAllocations = ZV_TestAllocationCount() - writeBefore;
+        if (writeAllocations > 0 && size >= 3) {
+            ZV_TestFailAllocationAfter(static_cast<int32_t>(1 + data[2] % writeAllocations));
+            const std::string starved = WriteTree(fromBuffer);
+            ZV_TestFailAllocationAfter(0);
+            if (starved != first)
+                failure = "the writer lost output to a failed allocation";
+        }
         CXML_ElementNode* again = CXML_ParseBuffer(first.data(), static_cast<uint32_t>(first.size()));
-        if (ReadsBackAsWritten(fromBuffer)) {
+        if (failure.empty() && ReadsBackAsWritten(fromBuffer)) {
             const std::string second = WriteTree(again);
             if (second != first)
                 failure = "writing is not a fixed point:\n" + first + "\n" + second;

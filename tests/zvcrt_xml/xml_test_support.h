@@ -78,6 +78,8 @@ CXML_ElementNode* ParseThroughStream(const std::string& bytes, uint32_t blockSiz
 // else what broke:
 //  - the buffer and the stream accessor (blocks of a size taken from the
 //    input) build the same tree;
+//  - with one allocation failing (chosen by the input) the parse only leaves
+//    parts out and the writer still writes every byte;
 //  - writing the tree, parsing that and writing again gives the same bytes
 //    and the same tree, for every tree that reads back as written (ReadsBackAsWritten);
 //  - destroying every tree frees everything (checked by the sanitizers).
