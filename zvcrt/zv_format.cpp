@@ -610,8 +610,14 @@ void CZV_WideText::FormatV(const char16_t* format, va_list args) {
         }
         if (out.Length() <= capacity) {
             if (buffer) {
-                buffer->m_nLength = static_cast<int32_t>(out.Length());
-                data[out.Length()] = 0;
+                // The text ends at its first NUL, as a commit up to the
+                // terminator takes it: a "%c" of 0 ends the result there,
+                // and a result that is only that NUL is empty.
+                int32_t length = 0;
+                while (length < out.Length() && data[length] != 0)
+                    ++length;
+                buffer->m_nLength = length;
+                data[length] = 0;
             }
             CZV_TextOps::Adopt(*this, buffer);
             return;

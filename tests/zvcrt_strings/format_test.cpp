@@ -79,6 +79,10 @@ TEST(WideFormat, Conversions) {
         {"%c wide unit", [](CZV_WideText& t) { t.Format(u"%c%c", u'A', u'\u20AC'); }, u"A\u20AC"},
         {"%C and %hc narrow", [](CZV_WideText& t) { t.Format(u"%C%hc", 'x', 'y'); }, u"xy"},
         {"%lc wide", [](CZV_WideText& t) { t.Format(u"%lc", u'\u00FC'); }, u"\u00FC"},
+        // The result ends at its first NUL, as committing up to the terminator does.
+        {"%c of 0 ends the text", [](CZV_WideText& t) { t.Format(u"a%cb", 0); }, u"a"},
+        {"%c of 0 alone leaves no buffer", [](CZV_WideText& t) { t.Format(u"%c", 0); }, nullptr},
+        {"%3c of 0 keeps the padding before it", [](CZV_WideText& t) { t.Format(u"%3c|", 0); }, u"  "},
         {"%f", [](CZV_WideText& t) { t.Format(u"%f", 1.5); }, u"1.500000"},
         {"%.2f rounds", [](CZV_WideText& t) { t.Format(u"%.2f", 2.675); }, u"2.67"},
         {"%e two exponent digits", [](CZV_WideText& t) { t.Format(u"%e", 1.5); }, u"1.500000e+00"},
