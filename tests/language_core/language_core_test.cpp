@@ -28,6 +28,65 @@ TEST(LanguageCoreLanguageTable, HoldsEveryRowWithItsOwnFolderAndFile) {
     }
 }
 
+// Every row as the printer product installs its language files: identifier,
+// label and relative path, in table order.
+TEST(LanguageCoreLanguageTable, RowsAreExactlyTheInstalledFiles) {
+    struct Row {
+        int32_t id;
+        const char* label;
+        const char16_t* path;
+    };
+    const Row rows[] = {
+        {49002, "Arabic", u"ar_ae\\zvqcreatorlang_ar_ae.xml"},
+        {49003, "Bulgarian", u"bg_bg\\zvqcreatorlang_bg_bg.xml"},
+        {49004, "Hungarian", u"hu_hu\\zvqcreatorlang_hu_hu.xml"},
+        {49005, "Catalan", u"ca_es\\zvqcreatorlang_ca_es.xml"},
+        {49006, "Czech", u"cz_cz\\zvqcreatorlang_cz_cz.xml"},
+        {49007, "Chinese-Simplified", u"zh_cn\\zvqcreatorlang_zh_cn.xml"},
+        {49008, "Chinese-Traditional", u"tw_cn\\zvqcreatorlang_tw_cn.xml"},
+        {49009, "Danish", u"da_dk\\zvqcreatorlang_da_dk.xml"},
+        {49010, "Dutch", u"nl_nl\\zvqcreatorlang_nl_nl.xml"},
+        {49011, "English", u"en_us\\zvqcreatorlang_en_us.xml"},
+        {49012, "Estonian", u"et_ee\\zvqcreatorlang_et_ee.xml"},
+        {49013, "Finnish", u"fi_fi\\zvqcreatorlang_fi_fi.xml"},
+        {49014, "French", u"fr_fr\\zvqcreatorlang_fr_fr.xml"},
+        {49015, "Galician", u"gl_es\\zvqcreatorlang_gl_es.xml"},
+        {49016, "German", u"de_de\\zvqcreatorlang_de_de.xml"},
+        {49017, "Greek", u"el_gr\\zvqcreatorlang_el_gr.xml"},
+        {49018, "Italian", u"it_it\\zvqcreatorlang_it_it.xml"},
+        {49019, "Korean", u"ko_kr\\zvqcreatorlang_ko_kr.xml"},
+        {49020, "Latvian", u"lv_lv\\zvqcreatorlang_lv_lv.xml"},
+        {49021, "Lithuanian", u"lt_lt\\zvqcreatorlang_lt_lt.xml"},
+        {49022, "Norwegian", u"nb_no\\zvqcreatorlang_nb_no.xml"},
+        {49023, "Polish", u"pl_pl\\zvqcreatorlang_pl_pl.xml"},
+        {49024, "Portuguese", u"pt_pt\\zvqcreatorlang_pt_pt.xml"},
+        {49025, "Portuguese_Brazilian", u"pt_br\\zvqcreatorlang_pt_br.xml"},
+        {49026, "Romanian", u"ro_ro\\zvqcreatorlang_ro_ro.xml"},
+        {49027, "Russian", u"ru_ru\\zvqcreatorlang_ru_ru.xml"},
+        {49028, "Slovenian", u"sl_si\\zvqcreatorlang_sl_si.xml"},
+        {49029, "Spanish", u"es_es\\zvqcreatorlang_es_es.xml"},
+        {49030, "Swedish", u"sv_se\\zvqcreatorlang_sv_se.xml"},
+        {49031, "Turkish", u"tr_tr\\zvqcreatorlang_tr_tr.xml"},
+        {49032, "Hebrew", u"he_il\\zvqcreatorlang_he_il.xml"},
+        {49033, "Japanese", u"jp_jp\\zvqcreatorlang_jp_jp.xml"},
+        {49034, "Thai", u"th_th\\zvqcreatorlang_th_th.xml"},
+        {49035, "Valencian", u"va_es\\zvqcreatorlang_va_es.xml"},
+        {49036, "Ireland", u"ga_ie\\zvqcreatorlang_ga_ie.xml"},
+        {49037, "Hong Kong", u"hk_cn\\zvqcreatorlang_hk_cn.xml"},
+        {49038, "Serbian", u"sr_sr\\zvqcreatorlang_sr_rs.xml"},
+        {49039, "Spanish_Latin American", u"es_la\\zvqcreatorlang_es_la.xml"},
+    };
+    int32_t count = 0;
+    const CBL_LanguageRow* table = GetLanguageTable(&count);
+    ASSERT_EQ(count, static_cast<int32_t>(sizeof rows / sizeof rows[0]));
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(table[i].m_nId, rows[i].id) << "row " << i << " " << rows[i].label;
+        EXPECT_EQ(std::string(table[i].m_pszLabel), std::string(rows[i].label)) << "row " << i;
+        EXPECT_EQ(std::u16string(table[i].m_pszRelativePath), std::u16string(rows[i].path))
+            << "row " << i << " " << rows[i].label;
+    }
+}
+
 TEST(LanguageCoreLanguageTable, FindsTheRowsByIdentifier) {
     struct Row {
         const char* name;
