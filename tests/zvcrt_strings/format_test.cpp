@@ -267,6 +267,9 @@ TEST(WideFormat, AgreesWithThePlatformRoutine) {
          [](wchar_t* b, size_t n) { return _snwprintf(b, n, L"[%s|%S|%hs|%ls|%6.2s|%-4s|%05s]", L"w", "n", "h", L"l", L"abc", L"x", L"y"); }},
         {"chars", [](CZV_WideText& t) { t.Format(u"[%c|%C|%3c]", u'\u20AC', 'n', u'x'); },
          [](wchar_t* b, size_t n) { return _snwprintf(b, n, L"[%c|%C|%3c]", L'\u20AC', 'n', L'x'); }},
+        // The platform writes the NUL of a "%c" of 0 into the text, which ends there.
+        {"char 0", [](CZV_WideText& t) { t.Format(u"a%cb", 0); },
+         [](wchar_t* b, size_t n) { return _snwprintf(b, n, L"a%cb", 0); }},
         {"null string", [](CZV_WideText& t) { t.Format(u"%s", static_cast<const char16_t*>(nullptr)); },
          [](wchar_t* b, size_t n) { return _snwprintf(b, n, L"%s", static_cast<const wchar_t*>(nullptr)); }},
         {"star width and precision", [](CZV_WideText& t) { t.Format(u"[%*d|%.*s]", 4, 1, 2, u"abc"); },
