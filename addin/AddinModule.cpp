@@ -83,20 +83,22 @@ private:
     LONG m_cRef = 1;
 };
 
-std::wstring ModulePath(HRESULT& hr) {
-    wchar_t path[MAX_PATH] = {};
+// The module's full path into path (MAX_PATH characters, terminator
+// included). A path that does not fit is a failure: the system reports it
+// as an insufficient buffer (the text it leaves behind is cut).
+HRESULT ModulePath(wchar_t (&path)[MAX_PATH]) {
+    path[0] = L'\0';
+    SetLastError(ERROR_SUCCESS);
     DWORD length = GetModuleFileNameW(g_hModuleInstance, path, MAX_PATH);
     if (length == 0) {
-        hr = HRESULT_FROM_WIN32(GetLastError());
-        return std::wstring();
+        DWORD error = GetLastError();
+        return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_HANDLE);
     }
-    // A path of MAX_PATH characters or more does not fit with its terminator.
     if (length >= MAX_PATH) {
-        hr = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-        return std::wstring();
+        path[0] = L'\0';
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
     }
-    hr = S_OK;
-    return std::wstring(path, length);
+    return S_OK;
 }
 
 // The registration script resource, ANSI text, as UTF-16.
@@ -171,49 +173,71 @@ HRESULT ZvrGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     return hr;
 }
 
-HRESULT ZvrRegisterServer() {
-    HRESULT hr = S_OK;
-    std::wstring path = ModulePath(hr);
+namespace {
+
+HRESULT RegisterServer() {
+    wchar_t path[MAX_PATH];
+    HRESULT hr = ModulePath(path);
     if (FAILED(hr)) return hr;
     hr = RunScript(ERegistrarMode::Register, path);
     if (FAILED(hr)) return hr;
     ITypeLib* library = nullptr;
-    hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library);
+    hr = LoadTypeLibEx(path, REGKIND_NONE, &library);
     if (FAILED(hr)) return hr;
     // The help folder is the folder of the library's help file; this
     // library names none.
     BSTR helpFile = nullptr;
-    std::wstring helpFolder;
+    BSTR helpFolder = nullptr;
     if (SUCCEEDED(library->GetDocumentation(-1, nullptr, nullptr, nullptr, &helpFile)) && helpFile) {
-        helpFolder.assign(helpFile, SysStringLen(helpFile));
-        size_t slash = helpFolder.find_last_of(L"\\/");
-        helpFolder = slash == std::wstring::npos ? std::wstring() : helpFolder.substr(0, slash);
+        UINT slash = SysStringLen(helpFile);
+        while (slash > 0 && helpFile[slash - 1] != L'\\' && helpFile[slash - 1] != L'/') --slash;
+        if (slash > 1) helpFolder = SysAllocStringLen(helpFile, slash - 1);
     }
     SysFreeString(helpFile);
-    hr = RegisterTypeLib(library, const_cast<wchar_t*>(path.c_str()),
-                         helpFolder.empty() ? nullptr : const_cast<wchar_t*>(helpFolder.c_str()));
+    hr = RegisterTypeLib(library, path, helpFolder);
+    SysFreeString(helpFolder);
     library->Release();
     return hr;
 }
 
-HRESULT ZvrUnregisterServer() {
-    HRESULT hr = S_OK;
-    std::wstring path = ModulePath(hr);
+HRESULT UnregisterServer() {
+    wchar_t path[MAX_PATH];
+    HRESULT hr = ModulePath(path);
     if (FAILED(hr)) return hr;
     hr = RunScript(ERegistrarMode::Unregister, path);
     if (FAILED(hr)) return hr;
     return UnRegisterTypeLib(LIBID_ZVR_EXCELADDINLib, kZvrTypeLibMajor, kZvrTypeLibMinor, kZvrTypeLibLcid, SYS_WIN64);
 }
 
+}  // namespace
+
+// The exports must not let a failed allocation escape to their caller.
+HRESULT ZvrRegisterServer() {
+    try {
+        return RegisterServer();
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT ZvrUnregisterServer() {
+    try {
+        return UnregisterServer();
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
 ITypeInfo* ZvrAddinTypeInfo() {
     CModuleLockGuard guard;
     if (g_pTypeInfo || g_bTypeInfoTried) return g_pTypeInfo;
     g_bTypeInfoTried = true;
-    HRESULT hr = S_OK;
-    std::wstring path = ModulePath(hr);
-    if (FAILED(hr)) return nullptr;
+    // No allocation of ours on this path: it serves IDispatch methods.
+    wchar_t path[MAX_PATH];
+    if (FAILED(ModulePath(path))) return nullptr;
     ITypeLib* library = nullptr;
-    if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library))) return nullptr;
+    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, &library))) return nullptr;
+    HRESULT hr = S_OK;
     ITypeInfo* info = nullptr;
     hr = library->GetTypeInfoOfGuid(IID_IZvrExcelAddin, &info);
     library->Release();

@@ -18,8 +18,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
         g_pLanguage->GetStringById(5109, g_szCaption, 260);
     } else if (reason == DLL_PROCESS_DETACH) {
         ZvrModuleTerminate();
-        delete g_pLanguage;
-        g_pLanguage = nullptr;
+        ReleaseLanguageObject();
     }
     return TRUE;
 }

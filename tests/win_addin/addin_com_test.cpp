@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <olectl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,34 +233,76 @@ TEST_F(RegistrationTest, AModulePathWithAQuoteIsWrittenExactly) {
     RemoveFolder(folder);
 }
 
-TEST_F(RegistrationTest, AModulePathOfMaxPathOrMoreFailsAndWritesNothing) {
-    std::wstring folder = MakeTempFolder(L"long");
-    ASSERT_FALSE(folder.empty());
+// A copy of the DLL at a full path of exactly length characters below
+// folder; empty when the folders cannot be made.
+std::wstring CopyDllToPathOfLength(const std::wstring& folder, size_t length) {
+    const std::wstring file = L"\\ZVR_ExcelAddin.dll";
+    if (folder.size() + file.size() + 2 > length) return std::wstring();
     std::wstring deep = folder;
-    while (deep.size() < MAX_PATH) {
-        deep += L"\\" + std::wstring(40, L'd');
-        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << Utf8(deep);
+    size_t left = length - folder.size() - file.size();   // each folder level: '\' and its name
+    while (left > 0) {
+        size_t name = left - 1 > 40 ? 40 : left - 1;
+        if (left - 1 - name == 1) --name;   // never leave a level of 1 character: it has no room for a name
+        deep += L"\\" + std::wstring(name, L'd');
+        left -= name + 1;
+        if (!CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) return std::wstring();
     }
-    std::wstring copy = deep + L"\\ZVR_ExcelAddin.dll";
-    ASSERT_TRUE(CopyFileW(DllPath().c_str(), (L"\\\\?\\" + copy).c_str(), FALSE));
-    HMODULE dll = LoadLibraryW((L"\\\\?\\" + copy).c_str());
-    if (!dll) {
+    std::wstring copy = deep + file;
+    if (copy.size() != length || !CopyFileW(DllPath().c_str(), (L"\\\\?\\" + copy).c_str(), FALSE)) return std::wstring();
+    return copy;
+}
+
+TEST_F(RegistrationTest, AModulePathOfMaxPathOrMoreFailsAndWritesNothing) {
+    struct Row {
+        const char* name;
+        size_t length;   // characters of the module's full path
+        HRESULT expected;
+    } rows[] = {
+        {"259 characters: the longest path that fits", MAX_PATH - 1, S_OK},
+        {"260 characters: no room for the terminator", MAX_PATH, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)},
+        {"far beyond", MAX_PATH + 60, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)},
+    };
+    for (const Row& row : rows) {
+        std::wstring folder = MakeTempFolder(L"long");
+        ASSERT_FALSE(folder.empty());
+        std::wstring copy = CopyDllToPathOfLength(folder, row.length);
+        ASSERT_FALSE(copy.empty()) << row.name;
+        // A path that fits is loaded as a host names it; a longer one needs
+        // the long-path prefix.
+        HMODULE dll = LoadLibraryW((row.length < MAX_PATH ? copy : L"\\\\?\\" + copy).c_str());
+        if (!dll) {
+            RemoveFolder(folder);
+            GTEST_SKIP() << "this system cannot load a module from a path of " << copy.size() << " characters";
+        }
+        auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
+        ASSERT_NE(entry, nullptr);
+        CallRegistrationExport(DllPath(), "DllUnregisterServer");
+        HRESULT hr = entry();
+        EXPECT_EQ(hr, row.expected) << row.name << ": " << std::hex << hr;
+        if (row.expected == S_OK) {
+            CRegValue server =
+                ReadRegValue(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kClsidText + L"\\InprocServer32", nullptr);
+            EXPECT_EQ(server.Text(), copy) << row.name << ": the whole path, not cut";
+            auto unregister = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+                reinterpret_cast<void*>(GetProcAddress(dll, "DllUnregisterServer")));
+            ASSERT_NE(unregister, nullptr);
+            EXPECT_EQ(unregister(), S_OK) << row.name;
+        } else {
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kClsidText)) << row.name << ": nothing written";
+            EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAddinKey)) << row.name << ": nothing written";
+            auto unregister = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+                reinterpret_cast<void*>(GetProcAddress(dll, "DllUnregisterServer")));
+            ASSERT_NE(unregister, nullptr);
+            EXPECT_EQ(unregister(), row.expected) << row.name << ": unregistration fails the same way";
+        }
+        FreeLibrary(dll);
+        DeleteFileW((L"\\\\?\\" + copy).c_str());
+        std::wstring deep = copy.substr(0, copy.find_last_of(L'\\'));
+        for (std::wstring d = deep; d.size() > folder.size(); d = d.substr(0, d.find_last_of(L'\\')))
+            RemoveDirectoryW((L"\\\\?\\" + d).c_str());
         RemoveFolder(folder);
-        GTEST_SKIP() << "this system cannot load a module from a path of " << copy.size() << " characters";
     }
-    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
-    ASSERT_NE(entry, nullptr);
-    CallRegistrationExport(DllPath(), "DllUnregisterServer");
-    HRESULT hr = entry();
-    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)) << std::hex << hr;
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, std::wstring(L"CLSID\\") + kClsidText)) << "nothing written";
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAddinKey)) << "nothing written";
-    FreeLibrary(dll);
-    DeleteFileW((L"\\\\?\\" + copy).c_str());
-    for (std::wstring d = deep; d.size() > folder.size(); d = d.substr(0, d.find_last_of(L'\\')))
-        RemoveDirectoryW((L"\\\\?\\" + d).c_str());
-    RemoveFolder(folder);
 }
 
 TEST(ModuleTest, ExportsAndVersionInformation) {
@@ -389,6 +432,75 @@ TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
     EXPECT_TRUE(type->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_EQ(type->cFuncs, 12) << "slots 7 to 18";
     vtable->ReleaseTypeAttr(type);
+    // Each operation in its slot, with its number and parameters.
+    constexpr int kOut = 1, kRetval = 2;
+    struct Row {
+        const wchar_t* name;
+        int slot;
+        const wchar_t* first;    // the parameter types as C declares them
+        const wchar_t* second;   // null: no second parameter
+        int secondFlags;         // kOut, kRetval (both for out, retval)
+    } rows[] = {
+        {L"OnClickMenuButton", 7, L"IDispatch*", nullptr, 0},
+        {L"GetImage", 8, L"BSTR*", L"IPictureDisp**", kOut},
+        {L"GetImage1", 9, L"BSTR", L"IPictureDisp**", kOut},
+        {L"GetImage2", 10, L"BSTR*", L"IPictureDisp**", kOut | kRetval},
+        {L"OnClickSettingButton", 11, L"IDispatch*", nullptr, 0},
+        {L"OnClickEmailButton", 12, L"IDispatch*", nullptr, 0},
+        {L"OnClickCheckBoxLinkInit", 13, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxLink", 14, L"IDispatch*", L"VARIANT_BOOL*", 0},
+        {L"OnClickCheckBoxBookmarkInit", 15, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxBookmark", 16, L"IDispatch*", L"VARIANT_BOOL*", 0},
+        {L"OnClickCheckBoxDocinfoInit", 17, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxDocinfo", 18, L"IDispatch*", L"VARIANT_BOOL*", 0},
+    };
+    std::function<std::wstring(const TYPEDESC&)> typeName = [&](const TYPEDESC& t) -> std::wstring {
+        switch (t.vt) {
+            case VT_PTR: return typeName(*t.lptdesc) + L"*";
+            case VT_DISPATCH: return L"IDispatch*";
+            case VT_BSTR: return L"BSTR";
+            case VT_BOOL: return L"VARIANT_BOOL";
+            case VT_USERDEFINED: {
+                ITypeInfo* ref = nullptr;
+                BSTR refName = nullptr;
+                std::wstring text = L"?";
+                if (SUCCEEDED(vtable->GetRefTypeInfo(t.hreftype, &ref)) &&
+                    SUCCEEDED(ref->GetDocumentation(MEMBERID_NIL, &refName, nullptr, nullptr, nullptr))) {
+                    text = refName;
+                }
+                SysFreeString(refName);
+                if (ref) ref->Release();
+                return text;
+            }
+            default: return L"vt " + std::to_wstring(t.vt);
+        }
+    };
+    for (UINT i = 0; i < 12; ++i) {
+        const Row& row = rows[i];
+        FUNCDESC* function = nullptr;
+        ASSERT_EQ(vtable->GetFuncDesc(i, &function), S_OK) << Utf8(row.name);
+        BSTR member = nullptr;
+        UINT got = 0;
+        ASSERT_EQ(vtable->GetNames(function->memid, &member, 1, &got), S_OK) << Utf8(row.name);
+        EXPECT_EQ(std::wstring(member), row.name) << "function " << i;
+        SysFreeString(member);
+        EXPECT_EQ(function->memid, static_cast<MEMBERID>(i + 1)) << Utf8(row.name);
+        EXPECT_EQ(function->oVft, static_cast<SHORT>(row.slot * sizeof(void*))) << Utf8(row.name);
+        EXPECT_EQ(function->elemdescFunc.tdesc.vt, VT_HRESULT) << Utf8(row.name);
+        const SHORT params = row.second ? 2 : 1;
+        ASSERT_EQ(function->cParams, params) << Utf8(row.name);
+        const ELEMDESC* args = function->lprgelemdescParam;
+        EXPECT_EQ(typeName(args[0].tdesc), row.first) << Utf8(row.name);
+        EXPECT_TRUE(args[0].paramdesc.wParamFlags & PARAMFLAG_FIN) << Utf8(row.name);
+        if (row.second) {
+            USHORT flags = args[1].paramdesc.wParamFlags;
+            EXPECT_EQ(typeName(args[1].tdesc), row.second) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FOUT) != 0, (row.secondFlags & kOut) != 0) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FRETVAL) != 0, (row.secondFlags & kRetval) != 0) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FIN) != 0, (row.secondFlags & kOut) == 0) << Utf8(row.name);
+        }
+        vtable->ReleaseFuncDesc(function);
+    }
     vtable->Release();
     ASSERT_EQ(iface->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
     EXPECT_EQ(std::wstring(doc), L"IZvrExcelAddin Interface");

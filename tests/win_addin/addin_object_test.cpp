@@ -188,6 +188,92 @@ TEST_F(AddinObjectTest, ConstructionStartsWithTheStatedState) {
     addin->Release();
 }
 
+// A host object that notes when its last reference goes, and what the
+// module lock count was then.
+class CReleaseRecorder final : public IDispatch {
+public:
+    CReleaseRecorder(const char* name, std::vector<std::string>* order, std::vector<LONG>* locks)
+        : m_name(name), m_order(order), m_locks(locks) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** p) override {
+        if (!p) return E_POINTER;
+        *p = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
+        *p = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override {
+        if (m_refs == 0) {
+            m_order->push_back(std::string("over-release of ") + m_name);
+            return 0;
+        }
+        ULONG n = --m_refs;
+        if (n == 0) {
+            m_order->push_back(m_name);
+            m_locks->push_back(ZvrModuleLockCount());
+        }
+        return n;
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        *info = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    ULONG m_refs = 1;
+
+private:
+    const char* m_name;
+    std::vector<std::string>* m_order;
+    std::vector<LONG>* m_locks;
+};
+
+TEST_F(AddinObjectTest, DestructionGivesUpTheModuleLockThenEveryReferenceInOrder) {
+    LONG before = ZvrModuleLockCount();
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    std::vector<std::string> order;
+    std::vector<LONG> locks;
+    struct Row {
+        const char* name;
+        IDispatch* CZvrExcelAddin::*member;
+    } rows[] = {
+        {"m_pCommandBar", &CZvrExcelAddin::m_pCommandBar},
+        {"m_pBtnCreatePdf", &CZvrExcelAddin::m_pBtnCreatePdf},
+        {"m_pBtnSettings", &CZvrExcelAddin::m_pBtnSettings},
+        {"m_pBtnCreateAndEmail", &CZvrExcelAddin::m_pBtnCreateAndEmail},
+        {"m_pMenuCreatePdf", &CZvrExcelAddin::m_pMenuCreatePdf},
+        {"m_pMenuSettings", &CZvrExcelAddin::m_pMenuSettings},
+        {"m_pMenuCreateAndEmail", &CZvrExcelAddin::m_pMenuCreateAndEmail},
+        {"m_pMenuDocInfo", &CZvrExcelAddin::m_pMenuDocInfo},
+        {"m_pApplication", &CZvrExcelAddin::m_pApplication},
+    };
+    std::vector<CReleaseRecorder*> held;
+    for (const Row& row : rows) {
+        held.push_back(new CReleaseRecorder(row.name, &order, &locks));
+        o->*row.member = held.back();   // the object's own reference
+    }
+    EXPECT_EQ(addin->Release(), 0u);
+    const std::vector<std::string> expected = {
+        "m_pApplication",       "m_pMenuDocInfo",       "m_pMenuCreateAndEmail",
+        "m_pMenuSettings",      "m_pMenuCreatePdf",     "m_pBtnCreateAndEmail",
+        "m_pBtnSettings",       "m_pBtnCreatePdf",      "m_pCommandBar",
+    };
+    EXPECT_EQ(order, expected) << "each held reference given back once, application first, command bar last";
+    for (size_t i = 0; i < locks.size(); ++i) {
+        EXPECT_EQ(locks[i], before) << order[i] << ": the module lock goes before the references";
+    }
+    for (CReleaseRecorder* r : held) delete r;
+}
+
 TEST_F(AddinObjectTest, ClassFactoryRules) {
     IClassFactory* factory = nullptr;
     ASSERT_EQ(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
@@ -753,18 +839,26 @@ TEST_F(ConnectionTest, OtherMethodsAreNotImplemented) {
     ASSERT_NE(addin, nullptr);
     _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
     ASSERT_NE(connection, nullptr);
-    EXPECT_EQ(connection->OnAddInsUpdate(nullptr), static_cast<HRESULT>(0x80004001));
-    EXPECT_EQ(connection->OnStartupComplete(nullptr), E_NOTIMPL);
-    EXPECT_EQ(connection->OnBeginShutdown(nullptr), E_NOTIMPL);
-    // And by name through the interface's IDispatch.
-    for (const wchar_t* name : {L"OnAddInsUpdate", L"OnStartupComplete", L"OnBeginShutdown"}) {
+    struct Row {
+        const wchar_t* name;
+        HRESULT (STDMETHODCALLTYPE _IDTExtensibility2::*method)(SAFEARRAY**);
+    } rows[] = {
+        {L"OnAddInsUpdate", &_IDTExtensibility2::OnAddInsUpdate},
+        {L"OnStartupComplete", &_IDTExtensibility2::OnStartupComplete},
+        {L"OnBeginShutdown", &_IDTExtensibility2::OnBeginShutdown},
+    };
+    SAFEARRAY* none = nullptr;
+    for (const Row& row : rows) {
+        // Through the vtable, with and without a custom array.
+        EXPECT_EQ((connection->*row.method)(nullptr), static_cast<HRESULT>(0x80004001)) << Utf8(row.name);
+        EXPECT_EQ((connection->*row.method)(&none), E_NOTIMPL) << Utf8(row.name);
+        // And by name through the interface's IDispatch.
         CNamedCall call{connection};
-        ASSERT_EQ(call.Resolve(name), S_OK) << Utf8(name);
+        ASSERT_EQ(call.Resolve(row.name), S_OK) << Utf8(row.name);
         VARIANT custom;
         V_VT(&custom) = VT_ARRAY | VT_VARIANT | VT_BYREF;
-        SAFEARRAY* none = nullptr;
         V_ARRAYREF(&custom) = &none;
-        EXPECT_EQ(call.Call({custom}, nullptr), E_NOTIMPL) << Utf8(name);
+        EXPECT_EQ(call.Call({custom}, nullptr), E_NOTIMPL) << Utf8(row.name);
     }
     connection->Release();
     addin->Release();
