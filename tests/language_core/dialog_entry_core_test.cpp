@@ -203,21 +203,36 @@ TEST(DialogEntryCoreComputeWindowPlacement, ScalesFrom96DotsPerInch) {
 }
 
 TEST(DialogEntryCoreComputeWindowPlacement, ScaleIsASinglePrecisionQuotient) {
-    // 110 / 96 in single precision is a little above the exact quotient, so
-    // 96 pixels become 110 and not 109.
-    CBL_WindowSettings settings;
-    settings.m_nLeft = 96;
-    settings.m_nTop = 960;
-    settings.m_nWidth = 9600;
-    settings.m_nHeight = 96000;
-    CBL_WindowPlacement placement;
-    ASSERT_TRUE(ComputeWindowPlacement(settings, 110, placement));
-    const double scale = static_cast<double>(110.0f / 96.0f);
-    EXPECT_EQ(placement.m_nLeft, static_cast<int32_t>(96 * scale));
-    EXPECT_EQ(placement.m_nTop, static_cast<int32_t>(960 * scale));
-    EXPECT_EQ(placement.m_nWidth, static_cast<int32_t>(9600 * scale));
-    EXPECT_EQ(placement.m_nHeight, static_cast<int32_t>(96000 * scale));
-    EXPECT_EQ(placement.m_nLeft, 110);
+    // Each row's value lands on a whole number at the exact quotient, so the
+    // single-precision scale decides which side of it the product falls: a
+    // quotient rounded up keeps the whole number, one rounded down loses one
+    // pixel. A scale computed in double precision gives the other answer.
+    struct Row {
+        const char* name;
+        int32_t logPixels;
+        int32_t value;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"110 dpi: 110/96 rounds up in single precision", 110, 432, 495},
+        {"100 dpi: 100/96 rounds down, 24 gives 24 not 25", 100, 24, 24},
+        {"100 dpi: 96 gives 99 not 100", 100, 96, 99},
+        {"115 dpi: 96 gives 114 not 115", 115, 96, 114},
+        {"200 dpi: 12 gives 24 not 25", 200, 12, 24},
+    };
+    for (const Row& row : rows) {
+        CBL_WindowSettings settings;
+        settings.m_nLeft = row.value;
+        settings.m_nTop = row.value;
+        settings.m_nWidth = row.value;
+        settings.m_nHeight = row.value;
+        CBL_WindowPlacement placement;
+        ASSERT_TRUE(ComputeWindowPlacement(settings, row.logPixels, placement)) << row.name;
+        EXPECT_EQ(placement.m_nLeft, row.expected) << row.name;
+        EXPECT_EQ(placement.m_nTop, row.expected) << row.name;
+        EXPECT_EQ(placement.m_nWidth, row.expected) << row.name;
+        EXPECT_EQ(placement.m_nHeight, row.expected) << row.name;
+    }
 }
 
 }  // namespace
