@@ -154,6 +154,11 @@ STDMETHODIMP CZvrExcelAddin::GetTypeInfo(UINT index, LCID /*lcid*/, ITypeInfo** 
 
 STDMETHODIMP CZvrExcelAddin::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID /*lcid*/, DISPID* ids) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    // The type information would follow these pointers unchecked.
+    if (!names || !ids || count == 0) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i) {
+        if (!names[i]) return E_INVALIDARG;
+    }
     ITypeInfo* typeInfo = ZvrAddinTypeInfo();
     if (!typeInfo) return TYPE_E_CANTLOADLIBRARY;
     return DispGetIDsOfNames(typeInfo, names, count, ids);
@@ -162,6 +167,10 @@ STDMETHODIMP CZvrExcelAddin::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT cou
 STDMETHODIMP CZvrExcelAddin::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags, DISPPARAMS* params,
                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    if (!params || (params->cArgs != 0 && !params->rgvarg) || (params->cNamedArgs != 0 && !params->rgdispidNamedArgs) ||
+        params->cNamedArgs > params->cArgs) {
+        return E_INVALIDARG;
+    }
     ITypeInfo* typeInfo = ZvrAddinTypeInfo();
     if (!typeInfo) return TYPE_E_CANTLOADLIBRARY;
     return DispInvoke(static_cast<IZvrExcelAddin*>(this), typeInfo, id, flags, params, result, exception, argError);
@@ -268,7 +277,7 @@ SAFEARRAY** ArrayArgument(const VARIANT* v) {
 
 HRESULT CheckMethodCall(WORD flags, const DISPPARAMS* params, UINT expected, UINT* argError) {
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-    if (!params) return E_INVALIDARG;
+    if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
     if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
     if (params->cArgs != expected) return DISP_E_BADPARAMCOUNT;
     if (argError) *argError = 0;

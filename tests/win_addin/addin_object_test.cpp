@@ -563,6 +563,59 @@ TEST_F(AddinObjectTest, EveryCallbackNameResolvesToItsNumber) {
     addin->Release();
 }
 
+TEST_F(AddinObjectTest, MalformedDispatchCallsAreRefusedOnEveryPart) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    IDispatch* connection = nullptr;
+    IDispatch* ribbon = nullptr;
+    ASSERT_EQ(addin->QueryInterface(ZvrHost::IID__IDTExtensibility2, reinterpret_cast<void**>(&connection)), S_OK);
+    ASSERT_EQ(addin->QueryInterface(ZvrHost::IID_IRibbonExtensibility, reinterpret_cast<void**>(&ribbon)), S_OK);
+    struct Part {
+        const char* name;
+        IDispatch* dispatch;
+        DISPID member;   // a method that takes arguments
+    } parts[] = {
+        {"IZvrExcelAddin", addin, 11},   // OnClickCheckBoxDocinfoInit
+        {"_IDTExtensibility2", connection, 2},   // OnDisconnection
+        {"IRibbonExtensibility", ribbon, 1},     // GetCustomUI
+    };
+    VARIANT arg;
+    V_VT(&arg) = VT_I4;
+    V_I4(&arg) = 0;
+    DISPID named = 0;
+    struct Row {
+        const char* name;
+        DISPPARAMS params;
+        bool nullParams;
+    } rows[] = {
+        {"no parameter block", {}, true},
+        {"arguments counted but not given", {nullptr, nullptr, 2, 0}, false},
+        {"named arguments counted but not given", {&arg, nullptr, 1, 1}, false},
+        {"more names than arguments", {&arg, &named, 0, 1}, false},
+    };
+    for (const Part& part : parts) {
+        for (Row& row : rows) {
+            VARIANT result;
+            VariantInit(&result);
+            UINT argError = 0;
+            HRESULT hr = part.dispatch->Invoke(part.member, IID_NULL, 0, DISPATCH_METHOD,
+                                               row.nullParams ? nullptr : &row.params, &result, nullptr, &argError);
+            EXPECT_TRUE(FAILED(hr)) << part.name << ", " << row.name << ": " << Hex(hr);
+            EXPECT_EQ(V_VT(&result), VT_EMPTY) << part.name << ", " << row.name;
+        }
+        DISPID id = 0;
+        LPOLESTR nullName = nullptr;
+        EXPECT_TRUE(FAILED(part.dispatch->GetIDsOfNames(IID_NULL, nullptr, 1, 0, &id))) << part.name << ": no names";
+        EXPECT_TRUE(FAILED(part.dispatch->GetIDsOfNames(IID_NULL, &nullName, 1, 0, &id))) << part.name << ": a null name";
+        LPOLESTR name = const_cast<LPOLESTR>(L"GetCustomUI");
+        EXPECT_TRUE(FAILED(part.dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, nullptr))) << part.name << ": no ids";
+    }
+    EXPECT_EQ(Object(addin)->m_bDocInfo, 1) << "no refused call ran";
+    connection->Release();
+    ribbon->Release();
+    EXPECT_EQ(addin->Release(), 0u);
+}
+
 TEST_F(AddinObjectTest, ButtonsRouteToTheirCommands) {
     auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
     ASSERT_TRUE(fake);
