@@ -155,6 +155,8 @@ TEST_F(AddinObjectTest, AnswersItsInterfaceTableAndNothingElse) {
 
 TEST_F(AddinObjectTest, ObjectHoldsTheModuleAndSetsTheGlobalPointer) {
     LONG before = ZvrModuleLockCount();
+    ASSERT_EQ(before, 0) << "each test runs in a process of its own";
+    EXPECT_EQ(ZvrCanUnloadNow(), S_OK);
     IZvrExcelAddin* first = NewAddin();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(RefCount(first), 1u) << "the factory's query is the only reference";
@@ -169,7 +171,7 @@ TEST_F(AddinObjectTest, ObjectHoldsTheModuleAndSetsTheGlobalPointer) {
     EXPECT_EQ(g_pAddin, nullptr) << "never left pointing at a destroyed object";
     first->Release();
     EXPECT_EQ(ZvrModuleLockCount(), before);
-    if (before == 0) { EXPECT_EQ(ZvrCanUnloadNow(), S_OK); }
+    EXPECT_EQ(ZvrCanUnloadNow(), S_OK);
 }
 
 TEST_F(AddinObjectTest, ConstructionStartsWithTheStatedState) {
@@ -180,8 +182,13 @@ TEST_F(AddinObjectTest, ConstructionStartsWithTheStatedState) {
     EXPECT_EQ(o->m_bBookmark, 0);
     EXPECT_EQ(o->m_bDocInfo, 1);
     EXPECT_EQ(o->m_nExcelVersion, 0);
-    EXPECT_EQ(o->m_pApplication, nullptr);
-    EXPECT_EQ(o->m_pCommandBar, nullptr);
+    for (IDispatch* CZvrExcelAddin::*member :
+         {&CZvrExcelAddin::m_pCommandBar, &CZvrExcelAddin::m_pBtnCreatePdf, &CZvrExcelAddin::m_pBtnSettings,
+          &CZvrExcelAddin::m_pBtnCreateAndEmail, &CZvrExcelAddin::m_pMenuCreatePdf, &CZvrExcelAddin::m_pMenuSettings,
+          &CZvrExcelAddin::m_pMenuCreateAndEmail, &CZvrExcelAddin::m_pMenuDocInfo, &CZvrExcelAddin::m_pApplication}) {
+        EXPECT_EQ(o->*member, nullptr) << "every interface pointer starts null";
+    }
+    EXPECT_EQ(o->m_pRequest, nullptr);
     EXPECT_TRUE(o->m_savedClipboard.empty());
     EXPECT_NE(o->m_pSettingsStore, nullptr);
     for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu);
@@ -301,7 +308,11 @@ TEST_F(AddinObjectTest, ClassFactoryRules) {
 
     // An aggregating caller may only ask for IUnknown.
     IUnknown* outer = reinterpret_cast<IUnknown*>(factory);
+    p = reinterpret_cast<void*>(1);
     EXPECT_EQ(factory->CreateInstance(outer, IID_IZvrExcelAddin, &p), CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(ZvrModuleLockCount(), before) << "no object was built for the refused aggregation";
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
 
     // Out of memory for the settings store: nothing is handed out.
     CZvrExcelAddin* latest = g_pAddin;
