@@ -136,6 +136,19 @@ TEST_F(RegistrarTest, MarksDecideWhatRegistrationWritesAndUnregistrationRemoves)
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, CR(L"Kept")));
 }
 
+TEST_F(RegistrarTest, TheFirstFailingRegistryCallEndsTheRun) {
+    // A root that the registry refuses: no key of that handle exists.
+    RegCloseKey(m_roots.localMachine);
+    m_roots.localMachine = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x0BADF00C));
+    HRESULT hr = Run(L"HKCR { Before = s 'written' } HKLM { Refused { val V = d 1 } } HKCR { After = s 'not written' }",
+                     ERegistrarMode::Register);
+    m_roots.localMachine = nullptr;
+    EXPECT_EQ(hr, HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE)) << std::hex << hr;
+    EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, CR(L"Before"), nullptr).Text(), L"written") << "what came first stays";
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, LM(L"Refused")));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, CR(L"After"))) << "nothing after the failing step";
+}
+
 TEST_F(RegistrarTest, ProtectedTopLevelKeysAreNeverDeleted) {
     const wchar_t* names[] = {L"AppID",    L"CLSID", L"Component Categories", L"FileType", L"Interface", L"Hardware",
                               L"Mime",     L"SAM",   L"SECURITY",             L"SYSTEM",   L"Software",  L"TypeLib",
