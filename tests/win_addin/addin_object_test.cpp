@@ -781,8 +781,11 @@ TEST_F(AddinObjectTest, GetImage2GivesThePicturesOfTheThreeBitmaps) {
         DeleteObject(original);
         for (const auto& other : seen) EXPECT_NE(bits, other) << Utf8(row.name) << ": a picture of its own";
         seen.push_back(bits);
+        HGDIOBJ bitmapHandle = reinterpret_cast<HGDIOBJ>(static_cast<UINT_PTR>(handle));
+        EXPECT_EQ(GetObjectType(bitmapHandle), static_cast<DWORD>(OBJ_BITMAP)) << Utf8(row.name);
         picture->Release();
         VariantClear(&result);
+        EXPECT_EQ(GetObjectType(bitmapHandle), 0u) << Utf8(row.name) << ": the picture owned its bitmap and freed it";
         SysFreeString(name);
     }
     IPictureDisp* picture = reinterpret_cast<IPictureDisp*>(1);
