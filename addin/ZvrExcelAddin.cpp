@@ -180,10 +180,11 @@ STDMETHODIMP CZvrExcelAddin::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD f
 // Connection.
 
 void CZvrExcelAddin::ConnectToHost(IDispatch* application) {
-    // 1. Excel's _Application; a host without it leaves the pointer null,
-    //    any other failure ends the sequence.
-    CHostObject app = CHostObject::QueryOptional(application, ZvrHost::IID__Application);
+    // 1. Excel's _Application replaces any earlier one, also when the query
+    //    fails: a host without it leaves the pointer null, any other failure
+    //    ends the sequence with the pointer null as well.
     ReleaseAndClear(m_pApplication);
+    CHostObject app = CHostObject::QueryOptional(application, ZvrHost::IID__Application);
     m_pApplication = app.release();
     // 2. The options, whatever the host.
     ReadAddinSettings();

@@ -903,6 +903,36 @@ TEST_F(ConnectionTest, FailingHostCallsEndTheSequenceQuietly) {
     }
 }
 
+TEST_F(ConnectionTest, ASecondConnectionReplacesTheApplicationWhateverItsQueryAnswers) {
+    struct Row {
+        const char* name;
+        HRESULT hr;   // the second host's answer to the query; S_OK: it is Excel
+        bool held;    // m_pApplication set afterwards
+    } rows[] = {
+        {"another Excel", S_OK, true},
+        {"a host that is not Excel", E_NOINTERFACE, false},
+        {"a query that fails", E_FAIL, false},
+    };
+    for (const Row& row : rows) {
+        auto first = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+        auto second = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+        ASSERT_TRUE(first && second);
+        if (FAILED(row.hr)) second->FailCall(L"_Application.QueryInterface", row.hr);
+        IZvrExcelAddin* addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        CZvrExcelAddin* o = Object(addin);
+        ASSERT_EQ(o->OnConnection(first->Application(), ext_cm_Startup, nullptr, nullptr), S_OK) << row.name;
+        ASSERT_NE(o->m_pApplication, nullptr) << row.name;
+        EXPECT_EQ(o->OnConnection(second->Application(), ext_cm_AfterStartup, nullptr, nullptr), S_OK) << row.name;
+        EXPECT_EQ(first->OutstandingReferences(), 0) << row.name << ": the earlier application is given back";
+        EXPECT_EQ(first->OverReleases(), 0) << row.name;
+        EXPECT_EQ(o->m_pApplication != nullptr, row.held) << row.name;
+        EXPECT_EQ(addin->Release(), 0u) << row.name;
+        EXPECT_EQ(second->OutstandingReferences(), 0) << row.name;
+        EXPECT_EQ(second->OverReleases(), 0) << row.name;
+    }
+}
+
 TEST_F(ConnectionTest, ANullApplicationEndsQuietly) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
