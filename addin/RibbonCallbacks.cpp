@@ -176,6 +176,6 @@ int CZvrExcelAddin::SaveAddinSettings() {
     m_pSettingsStore->SetInteger("Excel", "Bookmark", m_bBookmark);
     m_pSettingsStore->SetInteger("Excel", "DocInfo", m_bDocInfo);
     m_pSettingsStore->SetInteger("Excel", "Link", m_bLink);
-    m_pSettingsStore->Save(1);
+    m_pSettingsStore->Save(BL_SAVE_STORE_FILE);
     return 1;
 }
