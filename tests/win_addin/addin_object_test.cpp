@@ -808,6 +808,21 @@ protected:
     CSettingsFileGuard m_settings;
 
     void WriteSettings(const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(m_settings.Path(), bytes)); }
+
+    // Puts the settings file in place (none when file is null), then makes a
+    // new add-in and connects it to an Excel 16 stand-in.
+    void ConnectWithSettings(const char* file, std::unique_ptr<CFakeExcel>& fake, IZvrExcelAddin*& addin) {
+        if (file) {
+            WriteSettings(file);
+        } else {
+            DeleteFileW(m_settings.Path().c_str());
+        }
+        fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+        ASSERT_TRUE(fake);
+        addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        ASSERT_EQ(Object(addin)->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+    }
 };
 
 TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
@@ -1057,17 +1072,10 @@ TEST_F(ConnectionTest, SettingsAreReadAtConnectionWithDefaultsForAbsentKeys) {
         {"not XML at all", "garbage", 1, 0, 1},
     };
     for (const Row& row : rows) {
-        if (row.file) {
-            WriteSettings(row.file);
-        } else {
-            DeleteFileW(m_settings.Path().c_str());
-        }
-        auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
-        ASSERT_TRUE(fake);
-        IZvrExcelAddin* addin = NewAddin();
-        ASSERT_NE(addin, nullptr);
+        std::unique_ptr<CFakeExcel> fake;
+        IZvrExcelAddin* addin = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSettings(row.file, fake, addin)) << row.name;
         CZvrExcelAddin* o = Object(addin);
-        ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
         EXPECT_EQ(o->m_bLink, row.link) << row.name;
         EXPECT_EQ(o->m_bBookmark, row.bookmark) << row.name;
         EXPECT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
@@ -1095,17 +1103,10 @@ TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
          "</ZVCreatorData>\r\n"},
     };
     for (const Row& row : rows) {
-        if (row.file) {
-            WriteSettings(row.file);
-        } else {
-            DeleteFileW(m_settings.Path().c_str());
-        }
-        auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
-        ASSERT_TRUE(fake);
-        IZvrExcelAddin* addin = NewAddin();
-        ASSERT_NE(addin, nullptr);
+        std::unique_ptr<CFakeExcel> fake;
+        IZvrExcelAddin* addin = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSettings(row.file, fake, addin)) << row.name;
         CZvrExcelAddin* o = Object(addin);
-        ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
         IDispatch* control = fake->CreateRibbonControl(L"CheckBox3");
         CNamedCall toggle{addin};
         ASSERT_EQ(toggle.Resolve(L"OnClickCheckBoxDocinfo"), S_OK);
