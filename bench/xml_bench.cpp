@@ -201,50 +201,47 @@ size_t CountElements(const CXML_ElementNode* root) {
     return count;
 }
 
-void ParseOursBuffer(benchmark::State& state, const Document* doc) {
+// One loop for every run of our parser: parse(doc) gives the root; with
+// timeFree the tree is freed inside the timing (the whole cycle), otherwise
+// only parsing is timed, as for pugixml's DOM.
+template <typename Parse>
+void RunOurs(benchmark::State& state, const Document* doc, bool timeFree, Parse parse) {
     for (auto _ : state) {
-        CXML_ElementNode* root = CXML_ParseBuffer(doc->bytes.data(), static_cast<uint32_t>(doc->bytes.size()));
+        CXML_ElementNode* root = parse(doc);
         if (!root) {
             state.SkipWithError("no element");
             break;
         }
         benchmark::DoNotOptimize(root);
-        // Parsing is timed; freeing the tree (and pugixml's DOM) is not.
-        state.PauseTiming();
-        root->Destroy();
-        state.ResumeTiming();
+        if (timeFree) {
+            root->Destroy();
+        } else {
+            state.PauseTiming();
+            root->Destroy();
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc->bytes.size()));
+}
+
+CXML_ElementNode* ParseBufferOf(const Document* doc) {
+    return CXML_ParseBuffer(doc->bytes.data(), static_cast<uint32_t>(doc->bytes.size()));
+}
+
+void ParseOursBuffer(benchmark::State& state, const Document* doc) {
+    RunOurs(state, doc, false, ParseBufferOf);
 }
 
 // The whole cycle: parse, then free the tree.
 void ParseOursAndFree(benchmark::State& state, const Document* doc) {
-    for (auto _ : state) {
-        CXML_ElementNode* root = CXML_ParseBuffer(doc->bytes.data(), static_cast<uint32_t>(doc->bytes.size()));
-        if (!root) {
-            state.SkipWithError("no element");
-            break;
-        }
-        benchmark::DoNotOptimize(root);
-        root->Destroy();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc->bytes.size()));
+    RunOurs(state, doc, true, ParseBufferOf);
 }
 
 void ParseOursStream(benchmark::State& state, const Document* doc) {
-    for (auto _ : state) {
-        CBenchFileRead stream(doc->bytes);
-        CXML_ElementNode* root = CXML_ParseStream(&stream);
-        if (!root) {
-            state.SkipWithError("no element");
-            break;
-        }
-        benchmark::DoNotOptimize(root);
-        state.PauseTiming();
-        root->Destroy();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc->bytes.size()));
+    RunOurs(state, doc, false, [](const Document* d) {
+        CBenchFileRead stream(d->bytes);
+        return CXML_ParseStream(&stream);
+    });
 }
 
 void ParsePugixml(benchmark::State& state, const Document* doc) {
