@@ -3,16 +3,10 @@
 #include "CommandRouting.h"
 
 #include "Commands.h"
-#include "PrinterProperties.h"
-
-namespace {
-EZvrCommand g_lastCommand = EZvrCommand::None;
-const CZvrExcelAddin* g_pLastTarget = nullptr;
-}  // namespace
+#include "PdfPrinter.h"
+#include "ZvrExcelAddin.h"
 
 void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command) {
-    g_lastCommand = command;
-    g_pLastTarget = &addin;
     switch (command) {
         case EZvrCommand::CreatePdf: RunCreatePdfCommand(addin, false); break;
         case EZvrCommand::CreateAndEmail: RunCreatePdfCommand(addin, true); break;
@@ -20,6 +14,3 @@ void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command) {
         case EZvrCommand::None: break;
     }
 }
-
-EZvrCommand LastRoutedCommand() { return g_lastCommand; }
-const CZvrExcelAddin* LastRoutedTarget() { return g_pLastTarget; }

@@ -6,13 +6,8 @@ class CZvrExcelAddin;
 
 enum class EZvrCommand { None, CreatePdf, CreateAndEmail, PrinterSettings };
 
-// Runs command on addin: Create PDF and Create-and-email start the command
+// Runs command for addin: Create PDF and Create-and-email start the command
 // handler (e-mail flag 0 and 1), Settings shows the printer's properties.
 void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command);
-
-// The command the last RouteCommand ran, and on which object (for tests and
-// diagnostics); None and null before any.
-EZvrCommand LastRoutedCommand();
-const CZvrExcelAddin* LastRoutedTarget();
 
 #endif  // ZVR_ADDIN_COMMANDROUTING_H

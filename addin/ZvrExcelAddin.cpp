@@ -8,6 +8,7 @@
 
 #include "AddinModule.h"
 #include "BL_DataExchange.h"
+#include "ConversionRequest.h"
 #include "HostIds.h"
 #include "HostObject.h"
 
@@ -79,6 +80,8 @@ CZvrExcelAddin::~CZvrExcelAddin() {
         m_pSettingsStore = nullptr;
     }
     m_savedClipboard.clear();
+    delete m_pRequest;
+    m_pRequest = nullptr;
     ReleaseAndClear(m_pApplication);
     ReleaseAndClear(m_pMenuDocInfo);
     ReleaseAndClear(m_pMenuCreateAndEmail);
@@ -91,6 +94,14 @@ CZvrExcelAddin::~CZvrExcelAddin() {
     // A pointer to a destroyed object would be followed by the next command
     // of any other live object.
     if (g_pAddin == this) g_pAddin = nullptr;
+}
+
+HINSTANCE CZvrExcelAddin::ModuleInstance() { return g_hModuleInstance; }
+
+void CZvrExcelAddin::ReplaceRequest(ConversionRequest* request) {
+    if (request == m_pRequest) return;
+    delete m_pRequest;
+    m_pRequest = request;
 }
 
 // ---------------------------------------------------------------------------

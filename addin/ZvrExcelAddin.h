@@ -12,17 +12,18 @@
 #include <vector>
 
 #include "AddinIds.h"
+#include "ConversionHost.h"
 
 class CBL_DataExchange;
-struct ConversionRequest;
 
 // An event sink that is not connected holds this cookie.
 constexpr DWORD kZvrSinkNotConnected = 0xFEFEFEFE;
 
 // The object's own vtable is IZvrExcelAddin (also its IUnknown and IDispatch);
 // the connection and ribbon interfaces are embedded parts that forward here,
-// each with an IDispatch of its own.
-class CZvrExcelAddin final : public IZvrExcelAddin {
+// each with an IDispatch of its own. The conversion commands see the object
+// only as their IConversionHost.
+class CZvrExcelAddin final : public IZvrExcelAddin, public IConversionHost {
 public:
     // Builds the object for the class factory. outer: the controlling
     // unknown when aggregated, else null. E_OUTOFMEMORY when the object or its
@@ -72,7 +73,13 @@ public:
     // keys); 1.
     int ReadAddinSettings();
     // Writes the three options to the settings file; 1.
-    int SaveAddinSettings();
+    int SaveAddinSettings() override;
+
+    // IConversionHost.
+    IDispatch* Application() override { return m_pApplication; }
+    int32_t DocInfoOption() override { return m_bDocInfo; }
+    HINSTANCE ModuleInstance() override;
+    void ReplaceRequest(ConversionRequest* request) override;
 
     // The legacy toolbar and menu (hosts of major version 11).
     void BuildLegacyUi(IDispatch* commandBars);   // command bar, menu, button sinks
@@ -95,7 +102,7 @@ public:
     IDispatch* m_pApplication = nullptr;                          // Excel's _Application
     std::vector<std::pair<UINT, HANDLE>> m_savedClipboard;        // (format, memory) while a face is pasted
     int32_t m_nExcelVersion = 0;
-    ConversionRequest* m_pRequest = nullptr;                      // the command in progress (not owned here)
+    ConversionRequest* m_pRequest = nullptr;                      // the current command's request (owned)
     int32_t m_bLink = 1;
     int32_t m_bBookmark = 0;
     int32_t m_bDocInfo = 1;

@@ -1,5 +1,7 @@
 // Commands.cpp - the command handlers. Not written yet: the command does
-// nothing until the conversion-range dialog and the driver exist.
+// nothing until the conversion-range dialog exists.
 #include "Commands.h"
 
-void RunCreatePdfCommand(CZvrExcelAddin& /*addin*/, bool /*email*/) {}
+#include "ConversionHost.h"
+
+void RunCreatePdfCommand(IConversionHost& /*host*/, bool /*email*/) {}

@@ -2,10 +2,10 @@
 #ifndef ZVR_CONVERSION_COMMANDS_H
 #define ZVR_CONVERSION_COMMANDS_H
 
-class CZvrExcelAddin;
+class IConversionHost;
 
 // The Create PDF command (email false) and the Create-and-email command
-// (email true), run on the add-in object whose control was used.
-void RunCreatePdfCommand(CZvrExcelAddin& addin, bool email);
+// (email true), for the add-in whose control was used.
+void RunCreatePdfCommand(IConversionHost& host, bool email);
 
 #endif  // ZVR_CONVERSION_COMMANDS_H

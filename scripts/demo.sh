@@ -6,6 +6,9 @@
 # document and the host's call log are left in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Wine maps file names through the Unix locale: without a UTF-8 one, names
+# outside ASCII cannot be created. A minimal system sets none.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 root=$(pwd)
 bash scripts/setup.sh
 cmake --preset windows >/dev/null

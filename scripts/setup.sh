@@ -6,7 +6,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  wine64 libwine-dev xvfb xauth
+  wine wine64 libwine-dev xvfb xauth
+  qpdf poppler-utils libxml2-utils
 )
 
 missing=()

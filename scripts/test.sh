@@ -3,6 +3,9 @@
 # run), then the Windows build under Wine and Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Wine maps file names through the Unix locale: without a UTF-8 one, names
+# outside ASCII cannot be created. A minimal system sets none.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 root=$(pwd)
 jobs=$(nproc)
 

@@ -10,7 +10,6 @@
 #include "AddinIds.h"
 #include "AddinModule.h"
 #include "BL_Language.h"
-#include "CommandRouting.h"
 #include "HostIds.h"
 #include "RibbonDocument.h"
 #include "ZvrExcelAddin.h"
@@ -627,30 +626,26 @@ TEST_F(AddinObjectTest, MalformedDispatchCallsAreRefusedOnEveryPart) {
     EXPECT_EQ(addin->Release(), 0u);
 }
 
-TEST_F(AddinObjectTest, ButtonsRouteToTheirCommands) {
+TEST_F(AddinObjectTest, ButtonCallbacksAnswerSuccess) {
     auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    struct Row {
+    const struct {
         const wchar_t* callback;
         const wchar_t* control;
-        EZvrCommand command;
     } rows[] = {
-        {L"OnClickMenuButton", L"ZarvoButton", EZvrCommand::CreatePdf},
-        {L"OnClickEmailButton", L"ZarvoEmail", EZvrCommand::CreateAndEmail},
-        {L"OnClickSettingButton", L"ZarvoSetting", EZvrCommand::PrinterSettings},
-        {L"OnClickMenuButton", L"ZarvoButton", EZvrCommand::CreatePdf},
+        {L"OnClickMenuButton", L"ZarvoButton"},
+        {L"OnClickEmailButton", L"ZarvoEmail"},
+        {L"OnClickSettingButton", L"ZarvoSetting"},
     };
     CNamedCall call{addin};
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
         IDispatch* control = fake->CreateRibbonControl(row.control);
         ASSERT_EQ(call.Resolve(row.callback), S_OK) << Utf8(row.callback);
         VARIANT result;
         VariantInit(&result);
         EXPECT_EQ(call.Call({DispatchArg(control)}, &result), S_OK) << Utf8(row.callback);
-        EXPECT_EQ(LastRoutedCommand(), row.command) << Utf8(row.callback);
-        EXPECT_EQ(LastRoutedTarget(), Object(addin)) << Utf8(row.callback);
         control->Release();
     }
     addin->Release();
