@@ -163,8 +163,8 @@ def face_settings():
         for x in range(SIZE):
             dx, dy = x - cx, y - cy
             r = math.hypot(dx, dy)
-            tooth = math.cos(math.atan2(dy, dx) * 6) > 0.3
-            if 2.5 < r <= (7.5 if tooth else 5.5):
+            tooth = math.cos(math.atan2(dy, dx) * 8) > 0.2
+            if 2.2 < r <= (7.6 if tooth else 5.6):
                 put(img, x, y, body)
     return img
 
