@@ -23,6 +23,8 @@ const wchar_t kShowValue[] = L"BtnShowExcel";
 const wchar_t kRowIndexValue[] = L"BarRowIndex";
 const wchar_t kLeftValue[] = L"BarLeft";
 const wchar_t kDocInfoTag[] = L"Docinfo";
+// The one event of _CommandBarButtonEvents the sinks answer.
+constexpr DISPID kClickDispid = 1;
 
 using ZvrHost::msoButtonCaption;
 using ZvrHost::msoButtonIcon;
@@ -376,7 +378,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::GetIDsOfNames(REFIID iid, LPOLESTR
         ids[i] = DISPID_UNKNOWN;
         // Click takes its two arguments by position.
         if (i == 0 && names[0] && _wcsicmp(names[0], L"Click") == 0) {
-            ids[0] = ZvrHost::Dispid::ButtonEvents_Click;
+            ids[0] = kClickDispid;
         } else {
             hr = DISP_E_UNKNOWNNAME;
         }
@@ -390,7 +392,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::Invoke(DISPID id, REFIID iid, LCID
                                                      UINT* /*argError*/) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (result) VariantInit(result);
-    if (id != ZvrHost::Dispid::ButtonEvents_Click) return DISP_E_MEMBERNOTFOUND;
+    if (id != kClickDispid) return DISP_E_MEMBERNOTFOUND;
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
     if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;

@@ -16,7 +16,9 @@
 #include "HostObject.h"
 #include "ZvrExcelAddin.h"
 #include "addin_test_support.h"
+#include "dialog_driver.h"
 #include "fake_excel.h"
+#include "printer_product_install.h"
 
 namespace {
 
@@ -284,6 +286,47 @@ int ClipboardFormatCount() {
     CloseClipboard();
     return count;
 }
+
+// Cancels the first dialog window this process shows, whatever its caption,
+// from a helper thread, as a user would.
+class CSheetCanceller {
+public:
+    CSheetCanceller() : m_thread([this] { Run(); }) {}
+    ~CSheetCanceller() { Wait(); }
+    // Joins; true when a window came and was cancelled.
+    bool Wait() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_found;
+    }
+
+private:
+    static BOOL CALLBACK Find(HWND window, LPARAM found) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window) || wcscmp(className, L"#32770") != 0)
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    void Run() {
+        // Gives up after ten seconds, so that a sheet that never comes fails
+        // the test instead of hanging it.
+        for (int tries = 0; tries < 200 && !m_found; ++tries) {
+            HWND window = nullptr;
+            EnumWindows(Find, reinterpret_cast<LPARAM>(&window));
+            if (window) {
+                PressButton(window, IDCANCEL);
+                m_found = true;
+            } else {
+                Sleep(50);
+            }
+        }
+    }
+    bool m_found = false;
+    std::thread m_thread;
+};
 
 // ---------------------------------------------------------------------------
 
@@ -726,6 +769,52 @@ TEST_F(LegacyToolbarTest, EachClickReachesItsOwnHandler) {
     EXPECT_EQ(o->m_bDocInfo, before);
     EXPECT_EQ(addin->Release(), 0u);
     EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
+
+TEST_F(LegacyToolbarTest, TheSettingsButtonAndItemShowThePrintersPreferences) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    printer_product::ProductSetup setup;
+    setup.installFolder = std::wstring(temp) + L"zvr-legacy-test\\";
+    printer_product::CInstall install(setup);
+    ASSERT_TRUE(install.Ok()) << Utf8(install.Error());
+    auto fake = Excel11();
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = Connect(*fake);
+    ASSERT_NE(addin, nullptr);
+    struct Row {
+        const wchar_t* path;
+        bool sheet;   // the printing preferences are shown
+    } rows[] = {
+        {L"Zarvo BriskenPDF Printer/3", true},
+        {L"Worksheet Menu Bar/Zarvo PDF/3", true},
+        {L"Zarvo BriskenPDF Printer/1", false},
+        {L"Zarvo BriskenPDF Printer/2", false},
+        {L"Worksheet Menu Bar/Zarvo PDF/1", false},
+        {L"Worksheet Menu Bar/Zarvo PDF/2", false},
+        {L"Worksheet Menu Bar/Zarvo PDF/4", false},
+    };
+    for (const Row& row : rows) {
+        install.ClearCallLog();
+        if (row.sheet) {
+            // The user looks at the preferences and cancels them. The sheet's
+            // caption is the spooler's business (Wine's reads "Options").
+            CSheetCanceller canceller;
+            EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
+            EXPECT_TRUE(canceller.Wait()) << Utf8(row.path) << ": the preferences were shown";
+        } else {
+            EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
+        }
+        std::vector<std::string> calls = install.Calls("printerui");
+        bool shown = false, cancelled = false;
+        for (const std::string& line : calls) {
+            shown |= line.rfind("page shown", 0) == 0;
+            cancelled |= line == "page cancelled";
+        }
+        EXPECT_EQ(shown, row.sheet) << Utf8(row.path);
+        EXPECT_EQ(cancelled, row.sheet) << Utf8(row.path);
+    }
+    Finish(addin, *fake);
 }
 
 TEST_F(LegacyToolbarTest, TheUsersClipboardIsKeptAcrossTheBarButtonsAndEmptyAfterTheMenu) {
