@@ -548,6 +548,8 @@ TEST_F(LegacyToolbarTest, StoredStateDecidesVisibilityAndPosition) {
         {"a blank after the one", Text(L"1 "), Absent(), Absent(), false, nullptr, nullptr},
         {"empty text", Text(L""), Absent(), Absent(), false, nullptr, nullptr},
         {"text of another word", Text(L"true"), Absent(), Absent(), false, nullptr, nullptr},
+        {"text longer than its buffer is absent", Text(std::wstring(300, L'0')), Absent(), Absent(), true, nullptr,
+         nullptr},
         {"a one stored without terminator", Raw(REG_SZ, {'1', 0}), Absent(), Absent(), true, nullptr, nullptr},
         {"a number instead of text is absent", Dword(0), Absent(), Absent(), true, nullptr, nullptr},
         {"expandable text is of another type", Raw(REG_EXPAND_SZ, {'0', 0, 0, 0}), Absent(), Absent(), true, nullptr,
