@@ -15,6 +15,7 @@
 #include "ZvrExcelAddin.h"
 #include "addin_test_support.h"
 #include "fake_excel.h"
+#include "host_ribbon_check.h"
 #include "resource.h"
 #include "zvcrt/zv_basic.h"
 
@@ -490,6 +491,70 @@ TEST(RibbonDocumentTest, EscapesAndOmitsAndGrowsAsNeeded) {
             EXPECT_EQ(document.find(L"=\"\""), std::wstring::npos) << row.name << ": no empty attribute";
         }
         if (row.text.size() == 259) { EXPECT_GT(document.size(), 1999u) << row.name << ": not cut"; }
+    }
+}
+
+// Whatever a translation holds, the document stays XML 1.0: units that XML
+// does not allow are left out, a supplementary character is kept whole.
+TEST(RibbonDocumentTest, CharactersXmlDoesNotAllowAreLeftOut) {
+    const std::wstring grin = L"\xD83D\xDE00";   // U+1F600
+    struct Row {
+        const char* name;
+        const wchar_t* file;     // name of the saved document
+        std::wstring text;       // given to every one of the ten texts
+        std::wstring shown;      // the attribute value as read back; empty: attribute left out
+    } rows[] = {
+        {"C0 control", L"c0_control", std::wstring(L"Zarvo\x01") + L"PDF", L"ZarvoPDF"},
+        {"every C0 control but tab, line feed and carriage return",
+         L"c0_all", [] {
+             std::wstring s = L"<";
+             for (wchar_t c = 1; c < 0x20; ++c)
+                 if (c != 0x9 && c != 0xA && c != 0xD) s += c;
+             return s + L">";
+         }(),
+         L"<>"},
+        {"NUL inside the text", L"nul", std::wstring(L"a\0b", 3), L"ab"},
+        {"lone high surrogate", L"lone_high", std::wstring(L"PDF\xD800") + L"erstellen", L"PDFerstellen"},
+        {"lone low surrogate", L"lone_low", std::wstring(L"PDF\xDC00") + L"erstellen", L"PDFerstellen"},
+        {"halves in the wrong order", L"reversed_pair", std::wstring(L"a\xDE00\xD83D") + L"b", L"ab"},
+        {"U+FFFE and U+FFFF", L"nonchar", std::wstring(L"Ein\xFFFE") + L"stellungen\xFFFF", L"Einstellungen"},
+        {"a supplementary character is kept", L"supplementary", L"PDF " + grin, L"PDF " + grin},
+        {"a high surrogate last, its partner cut off", L"cut_pair", std::wstring(258, L'W') + L"\xD83D",
+         std::wstring(258, L'W')},
+        {"nothing but controls: attribute left out", L"only_controls", L"\x01\x02\xFFFE\xD800", L""},
+        {"reserved and forbidden together", L"mixed", std::wstring(L"A\x01&\xD800<") + L"B", L"A&<B"},
+        {"allowed neighbours of the forbidden ranges", L"edges", std::wstring(L" \xD7FF\xE000\xFFFD\x7F"),
+         std::wstring(L" \xD7FF\xE000\xFFFD\x7F")},
+    };
+    for (const Row& row : rows) {
+        CRibbonTexts t;
+        for (std::wstring* s : {&t.tabLabel, &t.groupLabel, &t.createPdfLabel, &t.createPdfTip, &t.emailLabel,
+                                &t.emailTip, &t.settingsLabel, &t.settingsTip, &t.docInfoLabel, &t.docInfoTip})
+            *s = row.text;
+        std::wstring document = BuildRibbonDocument(t);
+        EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), std::wstring(L"object_") + row.file, document))
+            << row.name;
+        std::vector<CRibbonElement> elements;
+        std::string error;
+        ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << row.name << ": " << error;
+        EXPECT_EQ(CheckCustomUiRules(elements), "") << row.name;
+        EXPECT_EQ(HostRibbonProblems(document), "") << row.name;
+        int labels = 0, tips = 0;
+        for (const CRibbonElement& e : elements) {
+            bool hasLabel = false, hasTip = false;
+            std::wstring label = e.Attribute(L"label", &hasLabel);
+            std::wstring tip = e.Attribute(L"screentip", &hasTip);
+            if (hasLabel) {
+                ++labels;
+                EXPECT_EQ(label, row.shown) << row.name << " in " << Utf8(e.tag);
+            }
+            if (hasTip) {
+                ++tips;
+                EXPECT_EQ(tip, row.shown) << row.name << " in " << Utf8(e.tag);
+            }
+        }
+        EXPECT_EQ(labels, row.shown.empty() ? 0 : 6) << row.name;
+        EXPECT_EQ(tips, row.shown.empty() ? 0 : 4) << row.name;
     }
 }
 
