@@ -107,8 +107,13 @@ void CopyDefault(BYTE* destination, const wchar_t* defaultText, DWORD destinatio
     const wchar_t* text = defaultText != nullptr ? defaultText : L"";
     size_t maxUnits = destinationBytes / sizeof(wchar_t) - 1;
     size_t units = std::wcslen(text);
-    if (units > maxUnits)
+    if (units > maxUnits) {
+        // Never half of a surrogate pair at the end.
         units = maxUnits;
+        if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF && text[units] >= 0xDC00 &&
+            text[units] <= 0xDFFF)
+            --units;
+    }
     std::memmove(destination, text, units * sizeof(wchar_t));
     SetUnit(destination, static_cast<DWORD>(units), 0);
 }

@@ -428,6 +428,7 @@ TEST_F(RegistryValueTest, TextDestinations) {
     const std::wstring long300(300, L'p');
     const std::wstring long259(259, L'q');
     const std::wstring defaultLong(400, L'd');
+    const std::wstring defaultPair = std::wstring(258, L'd') + L"\xD83D\xDE00" + L"tail";
     const Row rows[] = {
         {"text value", true, REG_SZ, TextBytes(L"1033"), L"0", 1, L"1033"},
         // Copied as stored, not expanded.
@@ -453,6 +454,8 @@ TEST_F(RegistryValueTest, TextDestinations) {
         {"absent value, null default", false, REG_NONE, {}, nullptr, 0, L""},
         // A default longer than the buffer is cut, terminated.
         {"long default cut", false, REG_NONE, {}, defaultLong.c_str(), 0, std::wstring(259, L'd')},
+        // The cut falls between the halves of U+1F600: the pair goes whole.
+        {"long default cut before a pair", false, REG_NONE, {}, defaultPair.c_str(), 0, std::wstring(258, L'd')},
     };
     for (const Row& row : rows) {
         DeleteValue(HKEY_CURRENT_USER, Key(), L"value");
