@@ -632,9 +632,12 @@ TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
         const char* settings;   // the settings file before; null: none
         const wchar_t* before;  // the check box state shown first
         const wchar_t* after;   // after one toggle
+        const char* saved;      // the settings file afterwards: the toggle saved it
     } rows[] = {
-        {"no settings file", nullptr, L"true", L"false"},
-        {"DocInfo 0 in the file", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", L"false", L"true"},
+        {"no settings file", nullptr, L"true", L"false",
+         "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
+        {"DocInfo 0 in the file", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", L"false", L"true",
+         "<ZVCreatorData><Excel DocInfo=\"1\" Bookmark=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
     };
     for (const Row& row : rows) {
         CSettingsFileGuard settings;
@@ -668,8 +671,8 @@ TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
         ASSERT_TRUE(ReadFileBytes(ribbon, &document)) << row.name;
         EXPECT_EQ(document.size(), 916u) << row.name;
         std::string after;
-        EXPECT_EQ(ReadFileBytes(settings.Path(), &after), row.settings != nullptr) << row.name << ": a toggle writes no file";
-        if (row.settings) { EXPECT_EQ(after, row.settings) << row.name; }
+        EXPECT_TRUE(ReadFileBytes(settings.Path(), &after)) << row.name << ": the toggle saved the options";
+        EXPECT_EQ(after, row.saved) << row.name;
         RemoveFolder(folder);
     }
 }

@@ -751,6 +751,14 @@ TEST_F(AddinObjectTest, CheckBoxCallbacksReportAndToggleTheirOption) {
             ASSERT_EQ(action.Call({DispatchArg(control), BoolArg(V_BOOL(&pressed) == VARIANT_FALSE)}, &result), S_OK)
                 << Utf8(row.action);
             EXPECT_EQ(o->*row.option, round % 2 == 0 ? 1 - start : start) << Utf8(row.action) << " round " << round;
+            // Each change is in the settings file at once, all three options
+            // in the store's form.
+            std::string bytes;
+            ASSERT_TRUE(ReadFileBytes(settings.Path(), &bytes)) << Utf8(row.action) << " round " << round;
+            EXPECT_EQ(bytes, "<ZVCreatorData><Excel Bookmark=\"" + std::to_string(o->m_bBookmark) + "\" DocInfo=\"" +
+                                 std::to_string(o->m_bDocInfo) + "\" Link=\"" + std::to_string(o->m_bLink) +
+                                 "\"/>\r\n</ZVCreatorData>\r\n")
+                << Utf8(row.action) << " round " << round;
         }
         // Anything but 0 counts as set and toggles to 0.
         o->*row.option = 7;
@@ -760,7 +768,6 @@ TEST_F(AddinObjectTest, CheckBoxCallbacksReportAndToggleTheirOption) {
         EXPECT_EQ(o->*row.option, 0) << Utf8(row.action);
     }
     EXPECT_EQ(o->OnClickCheckBoxDocinfoInit(control, nullptr), E_POINTER);
-    EXPECT_FALSE(FileExists(settings.Path())) << "a toggle writes no file";
     control->Release();
     addin->Release();
 }
@@ -1146,11 +1153,65 @@ TEST_F(ConnectionTest, SettingsAreReadAtConnectionWithDefaultsForAbsentKeys) {
     }
 }
 
+// Options handed over in the companion file are read instead of the
+// settings file, which the load deletes; they are kept in the settings file
+// at connection, so a later start finds them without any toggle or
+// conversion in between.
+TEST_F(ConnectionTest, OptionsHandedOverAreKeptInTheSettingsFile) {
+    const std::wstring handOver =
+        m_settings.Path().substr(0, m_settings.Path().size() - 4) + L"_CS.xml";
+    struct Row {
+        const char* name;
+        const char* file;       // the settings file before; null: none
+        const char* handOver;   // the companion file
+        const char* after;      // the settings file after connection; null: none
+        int32_t link, bookmark, docInfo;               // at this connection
+        int32_t nextLink, nextBookmark, nextDocInfo;   // at the next one, from the settings file
+    } rows[] = {
+        {"over an older settings file", "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"1\" Link=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><Excel Bookmark=\"1\" DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><Excel Bookmark=\"1\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n", 1, 1, 0, 1, 1, 0},
+        {"without a settings file", nullptr, "<ZVCreatorData><Excel Link=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><Excel Link=\"0\" Bookmark=\"0\" DocInfo=\"1\"/>\r\n</ZVCreatorData>\r\n", 0, 0, 1, 0, 0, 1},
+        // A hand-over that does not parse gives the defaults for this
+        // connection and leaves the settings file alone.
+        {"hand-over not XML", "<ZVCreatorData><Excel Bookmark=\"1\"/>\r\n</ZVCreatorData>\r\n", "garbage",
+         "<ZVCreatorData><Excel Bookmark=\"1\"/>\r\n</ZVCreatorData>\r\n", 1, 0, 1, 1, 1, 1},
+        {"hand-over not XML, no settings file", nullptr, "garbage", nullptr, 1, 0, 1, 1, 0, 1},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(WriteFileBytes(handOver, row.handOver)) << row.name;
+        std::unique_ptr<CFakeExcel> fake;
+        IZvrExcelAddin* addin = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSettings(row.file, fake, addin)) << row.name;
+        CZvrExcelAddin* o = Object(addin);
+        EXPECT_EQ(o->m_bLink, row.link) << row.name;
+        EXPECT_EQ(o->m_bBookmark, row.bookmark) << row.name;
+        EXPECT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
+        EXPECT_FALSE(FileExists(handOver)) << row.name << ": the hand-over is read once";
+        std::string bytes;
+        EXPECT_EQ(ReadFileBytes(m_settings.Path(), &bytes), row.after != nullptr) << row.name;
+        if (row.after) { EXPECT_EQ(bytes, row.after) << row.name; }
+        addin->Release();
+
+        // The next start reads the settings file as it was left.
+        IZvrExcelAddin* next = NewAddin();
+        ASSERT_NE(next, nullptr);
+        ASSERT_EQ(Object(next)->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        EXPECT_EQ(Object(next)->m_bLink, row.nextLink) << row.name << ", next start";
+        EXPECT_EQ(Object(next)->m_bBookmark, row.nextBookmark) << row.name << ", next start";
+        EXPECT_EQ(Object(next)->m_bDocInfo, row.nextDocInfo) << row.name << ", next start";
+        next->Release();
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
+    }
+    DeleteFileW(handOver.c_str());
+}
+
 TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
     struct Row {
         const char* name;
         const char* file;       // null: no file before
-        const char* expected;   // after toggling the check box once and saving
+        const char* expected;   // after toggling the check box once
     } rows[] = {
         {"no file before", nullptr,
          "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
@@ -1173,9 +1234,11 @@ TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
         VARIANT result;
         VariantInit(&result);
         ASSERT_EQ(toggle.Call({DispatchArg(control), BoolArg(true)}, &result), S_OK);
+        // The toggle itself saves; the save of a conversion then writes the
+        // same bytes again.
         std::string bytes;
-        EXPECT_EQ(ReadFileBytes(m_settings.Path(), &bytes), row.file != nullptr) << row.name;
-        if (row.file) { EXPECT_EQ(bytes, row.file) << row.name << ": a toggle writes no file"; }
+        ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name << ": the toggle saved the options";
+        EXPECT_EQ(bytes, row.expected) << row.name;
         EXPECT_EQ(g_pAddin, o);
         EXPECT_EQ(g_pAddin->SaveAddinSettings(), 1) << row.name;
         ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name;
