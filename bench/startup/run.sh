@@ -18,9 +18,25 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
 win() { echo "Z:$(echo "$1" | sed 's|/|\\|g')"; }
 out=$(mktemp)
-rc=0
+hold="$bin/hold"
+rm -f "$hold.loaded" "$hold.done"
 wine64 "$bin/zvr_startup_bench.exe" --addin "$(win "$root/build/windows/addin/ZVR_ExcelAddin.dll")" \
-  --empty "$(win "$bin/EmptyAddin.dll")" --install "$(win "$bin/install")" "$@" </dev/null >"$out" 2>&1 || rc=$?
+  --empty "$(win "$bin/EmptyAddin.dll")" --install "$(win "$bin/install")" --hold "$(win "$hold")" "$@" \
+  </dev/null >"$out" 2>&1 &
+pid=$!
+# While the benchmark holds the DLL loaded: how Wine brought it in. Sections
+# mapped from the file show as file-backed ranges of the process; sections
+# read into memory do not.
+for _ in $(seq 1 600); do
+  [ -e "$hold.loaded" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+ranges=$(grep -c "/ZVR_ExcelAddin.dll\$" "/proc/$pid/maps" 2>/dev/null || true)
+touch "$hold.done"
+rc=0
+wait "$pid" || rc=$?
 cat "$out"
-rm -f "$out"
+echo "file-backed ranges of the loaded add-in DLL in the process: ${ranges:-unknown}"
+rm -f "$out" "$hold.loaded" "$hold.done"
 exit $rc

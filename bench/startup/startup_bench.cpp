@@ -6,8 +6,12 @@
 // alternating runs; prints medians and ratios. A benchmark, not a test.
 //
 // Usage: zvr_startup_bench --addin DLL --empty DLL --install FOLDER [--runs N]
+//                           [--hold FILE]
 // The install folder receives a language file of 600 entries; the product's
 // registry values are set for each configuration and put back at the end.
+// With --hold, the add-in DLL is loaded once more after the runs and kept
+// loaded from the moment FILE.loaded appears until FILE.done does (at most
+// 20 s), so that the caller can look at how the process maps it.
 #include <windows.h>
 #include <oleauto.h>
 #include <shellapi.h>
@@ -242,26 +246,6 @@ std::string LanguageFile() {
     return file;
 }
 
-// How many address ranges of this process map the file (read from the
-// Linux side of Wine): a loader that maps the image's sections shows several,
-// one that reads them shows the headers only.
-int MappedRanges(const std::wstring& windowsPath) {
-    std::wstring unixPath = windowsPath;
-    if (unixPath.size() > 2 && unixPath[1] == L':') unixPath = unixPath.substr(2);
-    std::replace(unixPath.begin(), unixPath.end(), L'\\', L'/');
-    HANDLE maps = CreateFileW(L"Z:\\proc\\self\\maps", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (maps == INVALID_HANDLE_VALUE) return -1;
-    std::string text;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(maps, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
-    CloseHandle(maps);
-    std::string needle(unixPath.begin(), unixPath.end());
-    int ranges = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++ranges;
-    return ranges;
-}
-
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -302,7 +286,7 @@ void ChooseLanguage(bool languageFile) {
 int main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::wstring addinDll, emptyDll, install;
+    std::wstring addinDll, emptyDll, install, hold;
     int runs = 101;
     for (int i = 1; argv && i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
@@ -310,6 +294,7 @@ int main() {
         else if (option == L"--empty") emptyDll = argv[i + 1];
         else if (option == L"--install") install = argv[i + 1];
         else if (option == L"--runs") runs = _wtoi(argv[i + 1]);
+        else if (option == L"--hold") hold = argv[i + 1];
     }
     if (addinDll.empty() || emptyDll.empty() || install.empty() || runs < 1) {
         fprintf(stderr, "usage: zvr_startup_bench --addin DLL --empty DLL --install FOLDER [--runs N]\n");
@@ -369,9 +354,6 @@ int main() {
     empty.insert(empty.end(), configurations[2].times.begin(), configurations[2].times.end());
     const double emptyMedian = Median(empty);
 
-    HMODULE probe = LoadLibraryW(addinDll.c_str());
-    const int ranges = MappedRanges(addinDll);
-    if (probe) FreeLibrary(probe);
     HANDLE file = CreateFileW(addinDll.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     LARGE_INTEGER size = {};
     if (file != INVALID_HANDLE_VALUE) {
@@ -381,8 +363,7 @@ int main() {
 
     printf("start-up under Wine: load, create, OnConnection (Version 16.0), GetCustomUI; %d alternating runs each\n",
            runs);
-    printf("add-in DLL: %lld bytes, %d address ranges of this process map the file\n",
-           static_cast<long long>(size.QuadPart), ranges);
+    printf("add-in DLL: %lld bytes\n", static_cast<long long>(size.QuadPart));
     printf("%-34s %10s %10s %10s %8s\n", "", "median ms", "p25 ms", "p75 ms", "ratio");
     printf("%-34s %10.3f %10.3f %10.3f %8.2f\n", "empty add-in", emptyMedian, Quantile(empty, 0.25),
            Quantile(empty, 0.75), 1.0);
@@ -400,6 +381,15 @@ int main() {
             printf("%s: %d failed runs, %d runs left the DLL loaded\n", c.name, c.failures, c.stayedLoaded);
             ++problems;
         }
+    }
+    fflush(stdout);
+    if (!hold.empty()) {
+        HMODULE held = LoadLibraryW(addinDll.c_str());
+        WriteBytes(hold + L".loaded", "");
+        for (int waited = 0; waited < 200 && GetFileAttributesW((hold + L".done").c_str()) == INVALID_FILE_ATTRIBUTES;
+             ++waited)
+            Sleep(100);
+        if (held) FreeLibrary(held);
     }
     CoUninitialize();
     return problems ? 1 : 0;
