@@ -873,6 +873,8 @@ TEST_F(AddinObjectTest, GetImage2GivesThePicturesOfTheThreeBitmaps) {
 class ConnectionTest : public AddinObjectTest {
 protected:
     CSettingsFileGuard m_settings;
+    // A connection in legacy mode sets the button faces through the clipboard.
+    CSharedStateLock m_clipboard{kClipboardLock};
 
     void WriteSettings(const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(m_settings.Path(), bytes)); }
 
@@ -1114,9 +1116,11 @@ TEST_F(ConnectionTest, LegacyDisconnectionResetsTheSinkCookies) {
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
         EXPECT_EQ(o->m_nExcelVersion, 11);
-        for (DWORD& cookie : o->m_sinkCookies) cookie = 42;   // as if connected
+        // The connection advised every sink; the disconnection takes each back.
+        for (DWORD cookie : o->m_sinkCookies) EXPECT_NE(cookie, 0xFEFEFEFEu) << "round " << round;
         EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
         for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu) << "round " << round;
+        EXPECT_EQ(fake->CallsTo(L"CommandBarControl.Unadvise").size(), 7u * (round + 1)) << "round " << round;
     }
     addin->Release();
     EXPECT_EQ(fake->OutstandingReferences(), 0);
