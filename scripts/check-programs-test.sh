@@ -78,6 +78,8 @@ run_case "each missing program is reported" "wine poppler-utils" 1 \
 run_case "base system, builtins, functions and text that is not run" "poppler-utils qpdf" 0 \
   "check-programs: [0-9]+ program uses in 1 scripts" \
   $'# pdfinfo is only named in this comment\nshow() { printf \'%s\\n\' "$@"; }\nshow "qpdf --check"\nset -e\n[ -f x ] && echo pdfinfo\ncat <<EOF\npdfinfo out.pdf\nEOF\nexec 9>lock\nflock 9\nsed -n 1p x | tr a b | sort -u\ncase $1 in\n  pdfinfo|qpdf) echo "$1" ;;\nesac'
+run_case "a function of the script run as a trap action" "" 0 "" \
+  $'trap cleanup EXIT\ncleanup() { rm -rf "$work"; }'
 run_case "a program run only after asking command -v" "poppler-utils" 0 "" \
   $'if command -v pdfinfo >/dev/null 2>&1; then pdfinfo out.pdf; fi'
 run_case "expansions and the project's own scripts are not programs" "" 0 "" \

@@ -123,8 +123,8 @@ resolve_program() {   # resolve_program NAME EXTRA_PATH
 # Checks the commands of one parsed text; recurses into trap actions and
 # "bash -c" texts.
 check_text() {   # check_text FILE LINE_OFFSET EXTRA_PATH TEXT
-  local file=$1 offset=$2 extra=$3 text=$4 parsed kind rest line words w i n cmd
-  local -A functions=() optional=()
+  local file=$1 offset=$2 extra=$3 text=$4 parsed line words w i n cmd
+  # functions and optional belong to the whole script (check_text's caller).
   if ! parsed=$(printf '%s\n' "$text" | shfmt -ln bash --tojson 2>&1 | jq -r "$parse_words" 2>&1); then
     echo "unreadable script: $file: $(printf '%s\n' "$text" | shfmt -ln bash --tojson 2>&1 >/dev/null | head -n 1)" >&2
     failures=$((failures + 1))
@@ -193,6 +193,8 @@ check_text() {   # check_text FILE LINE_OFFSET EXTRA_PATH TEXT
 for script in "${scripts[@]}"; do
   [ -f "$script" ] || { echo "check-programs.sh: no such script: $script" >&2; failures=$((failures + 1)); continue; }
   text=$(cat "$script")
+  unset functions optional
+  declare -A functions=() optional=()
   # Directories the script puts in front of PATH (PATH="/usr/lib/wine:$PATH").
   extra=$(grep -o 'PATH="\?[^"$]*:\$PATH' "$script" | sed 's/^PATH="\?//; s/:\$PATH$//' | tr '\n' ':' || true)
   check_text "$script" 1 "$extra" "$text"
