@@ -23,8 +23,6 @@ const wchar_t kShowValue[] = L"BtnShowExcel";
 const wchar_t kRowIndexValue[] = L"BarRowIndex";
 const wchar_t kLeftValue[] = L"BarLeft";
 const wchar_t kDocInfoTag[] = L"Docinfo";
-// The one event of _CommandBarButtonEvents the sinks answer.
-constexpr DISPID kClickDispid = 1;
 
 using ZvrHost::msoButtonCaption;
 using ZvrHost::msoButtonIcon;
@@ -335,9 +333,11 @@ void CZvrExcelAddin::OnLegacyButtonClick(int sink) {
         RouteCommand(*this, command);
         return;
     }
-    // The document-information item: the option flips and the item's style
-    // shows it. The settings file is written when a conversion starts.
+    // The document-information item: the option flips, is saved at once as
+    // the ribbon's check box saves it (so that it survives the host closing
+    // before any conversion), and the item's style shows it.
     m_bDocInfo = m_bDocInfo == 0 ? 1 : 0;
+    SaveAddinSettings();
     CHostObject(m_pMenuDocInfo, ZvrHost::IID__CommandBarButton)
         .Put(L"Style", static_cast<long>(m_bDocInfo ? msoButtonIconAndCaption : msoButtonCaption));
 }
@@ -378,7 +378,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::GetIDsOfNames(REFIID iid, LPOLESTR
         ids[i] = DISPID_UNKNOWN;
         // Click takes its two arguments by position.
         if (i == 0 && names[0] && _wcsicmp(names[0], L"Click") == 0) {
-            ids[0] = kClickDispid;
+            ids[0] = ZvrHost::DISPID_ButtonEvents_Click;
         } else {
             hr = DISP_E_UNKNOWNNAME;
         }
@@ -392,7 +392,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::Invoke(DISPID id, REFIID iid, LCID
                                                      UINT* /*argError*/) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (result) VariantInit(result);
-    if (id != kClickDispid) return DISP_E_MEMBERNOTFOUND;
+    if (id != ZvrHost::DISPID_ButtonEvents_Click) return DISP_E_MEMBERNOTFOUND;
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
     if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;

@@ -698,19 +698,22 @@ TEST_F(LegacyToolbarTest, ASecondConnectionInTheSameHostRunReusesTheBar) {
     EXPECT_EQ(fake->OutstandingReferences(), 0);
 }
 
-TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesTheOptionAndItsStyle) {
+TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesSavesAndShowsTheOption) {
+    auto settingsFile = [](int32_t docInfo) {
+        return "<ZVCreatorData><Excel Bookmark=\"1\" DocInfo=\"" + std::to_string(docInfo) +
+               "\" Link=\"0\"/>\r\n</ZVCreatorData>\r\n";
+    };
     struct Row {
         const char* name;
-        const char* settings;   // the settings file
-        int32_t docInfo;
-        long style;             // of the item after the connection
+        int32_t docInfo;   // in the settings file
+        long style;        // of the item after the connection
     } rows[] = {
-        {"option on", "<ZVCreatorData><Excel DocInfo=\"1\"/>\r\n</ZVCreatorData>\r\n", 1, 3},
-        {"option off", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", 0, 2},
+        {"option on", 1, 3},
+        {"option off", 0, 2},
     };
     const wchar_t kItem[] = L"Worksheet Menu Bar/Zarvo PDF/4";
     for (const Row& row : rows) {
-        ASSERT_TRUE(WriteFileBytes(m_settings.Path(), row.settings));
+        ASSERT_TRUE(WriteFileBytes(m_settings.Path(), settingsFile(row.docInfo)));
         auto fake = Excel11();
         ASSERT_TRUE(fake);
         IZvrExcelAddin* addin = Connect(*fake);
@@ -726,10 +729,12 @@ TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesTheOptionAndItsStyle)
             bool flipped = click == 1;
             EXPECT_EQ(o->m_bDocInfo, flipped ? 1 - row.docInfo : row.docInfo) << row.name << " click " << click;
             EXPECT_EQ(itemStyle(), flipped ? 5 - row.style : row.style) << row.name << " click " << click;
+            // Each change is in the settings file at once, beside the other
+            // two options as they were.
+            std::string bytes;
+            ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name << " click " << click;
+            EXPECT_EQ(bytes, settingsFile(o->m_bDocInfo)) << row.name << " click " << click;
         }
-        std::string bytes;
-        ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes));
-        EXPECT_EQ(bytes, row.settings) << row.name << ": the settings file is not written by a click";
         Finish(addin, *fake, row.name);
     }
 }
