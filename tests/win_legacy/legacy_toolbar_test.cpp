@@ -190,6 +190,14 @@ std::vector<BYTE> MetafilePictureBytes(HANDLE data) {
     return bytes;
 }
 
+std::vector<BYTE> PaletteBytes(HPALETTE palette) {
+    WORD count = 0;
+    GetObjectW(palette, sizeof count, &count);
+    std::vector<BYTE> bytes(count * sizeof(PALETTEENTRY));
+    if (count) GetPaletteEntries(palette, 0, count, reinterpret_cast<PALETTEENTRY*>(bytes.data()));
+    return bytes;
+}
+
 struct CClipboardFormat {
     UINT format;
     std::vector<BYTE> content;
@@ -208,10 +216,17 @@ std::vector<CClipboardFormat> ReadClipboard() {
         CClipboardFormat entry{format, {}};
         if (data) {
             switch (format) {
-                case CF_BITMAP: entry.content = BitmapBytes(static_cast<HBITMAP>(data)); break;
-                case CF_ENHMETAFILE: entry.content = EnhMetafileBytes(static_cast<HENHMETAFILE>(data)); break;
-                case CF_METAFILEPICT: entry.content = MetafilePictureBytes(data); break;
-                default: entry.content = BlockBytes(data); break;
+                case CF_BITMAP:
+                case CF_DSPBITMAP: entry.content = BitmapBytes(static_cast<HBITMAP>(data)); break;
+                case CF_ENHMETAFILE:
+                case CF_DSPENHMETAFILE: entry.content = EnhMetafileBytes(static_cast<HENHMETAFILE>(data)); break;
+                case CF_METAFILEPICT:
+                case CF_DSPMETAFILEPICT: entry.content = MetafilePictureBytes(data); break;
+                case CF_PALETTE: entry.content = PaletteBytes(static_cast<HPALETTE>(data)); break;
+                default:
+                    // Handles of these ranges are no memory blocks.
+                    if (format < CF_PRIVATEFIRST || format > CF_GDIOBJLAST) entry.content = BlockBytes(data);
+                    break;
             }
         }
         out.push_back(entry);
@@ -869,6 +884,134 @@ TEST_F(LegacyToolbarTest, TheUsersClipboardIsKeptAcrossTheBarButtonsAndEmptyAfte
         EXPECT_EQ(ClipboardFormatCount(), 0) << row.name;
         Finish(addin, *fake, row.name);
     }
+}
+
+// An owner that renders its format only when asked.
+LRESULT CALLBACK RenderingOwner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_RENDERFORMAT) {
+        const char rendered[] = "rendered when asked";
+        SetClipboardData(static_cast<UINT>(wParam), Block(rendered, sizeof rendered));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HBITMAP SmallSection(int width, int height, int bits) {
+    BITMAPINFO header = {};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = static_cast<WORD>(bits);
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bitmap) {
+        BITMAP info = {};
+        GetObjectW(bitmap, sizeof info, &info);
+        for (LONG i = 0; i < info.bmWidthBytes * height; ++i) static_cast<BYTE*>(pixels)[i] = static_cast<BYTE>(i * 13);
+    }
+    return bitmap;
+}
+
+TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = RenderingOwner;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ZvrRenderingOwner";
+    RegisterClassW(&windowClass);
+    HWND owner = CreateWindowExW(0, L"ZvrRenderingOwner", L"owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const UINT rendered = RegisterClipboardFormatW(L"ZVR legacy rendered format");
+    HGLOBAL privateBlock = nullptr;   // private data stays its owner's to free
+
+    struct Row {
+        const char* name;
+        UINT format;
+        bool kept;   // false: left out of the saved set
+    } rows[] = {
+        {"palette", CF_PALETTE, true},
+        {"metafile picture: the block and its metafile", CF_METAFILEPICT, true},
+        {"display text", CF_DSPTEXT, true},
+        {"display bitmap", CF_DSPBITMAP, true},
+        {"display enhanced metafile", CF_DSPENHMETAFILE, true},
+        {"a format its owner renders when asked", rendered, true},
+        {"a private handle", CF_PRIVATEFIRST, false},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(OpenClipboard(row.format == rendered ? owner : nullptr)) << row.name;
+        EmptyClipboard();
+        HANDLE data = nullptr;
+        switch (row.format) {
+            case CF_PALETTE: {
+                BYTE bytes[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)] = {};
+                LOGPALETTE* logical = reinterpret_cast<LOGPALETTE*>(bytes);
+                logical->palVersion = 0x300;
+                logical->palNumEntries = 3;
+                for (int i = 0; i < 3; ++i) logical->palPalEntry[i] = {BYTE(10 * i), BYTE(20 + i), BYTE(200 - i), 0};
+                data = CreatePalette(logical);
+                break;
+            }
+            case CF_METAFILEPICT: {
+                HDC recorder = CreateMetaFileW(nullptr);
+                Rectangle(recorder, 0, 0, 40, 30);
+                LineTo(recorder, 12, 17);
+                METAFILEPICT picture = {MM_ANISOTROPIC, 1000, 750, CloseMetaFile(recorder)};
+                data = Block(&picture, sizeof picture);
+                break;
+            }
+            case CF_DSPTEXT: {
+                const char text[] = "shown as text";
+                data = Block(text, sizeof text);
+                break;
+            }
+            case CF_DSPBITMAP: data = SmallSection(7, 5, 24); break;
+            case CF_DSPENHMETAFILE: {
+                HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+                Ellipse(recorder, 3, 4, 50, 40);
+                data = CloseEnhMetaFile(recorder);
+                break;
+            }
+            case CF_PRIVATEFIRST: {
+                const char bytes[] = "private";
+                data = privateBlock = Block(bytes, sizeof bytes);
+                break;
+            }
+            default: break;   // rendered: none until asked
+        }
+        ASSERT_TRUE(data || row.format == rendered) << row.name;
+        SetClipboardData(row.format, data);
+        CloseClipboard();
+        std::vector<CClipboardFormat> before = ReadClipboard();
+        bool listed = false;
+        for (const CClipboardFormat& entry : before) listed |= entry.format == row.format;
+        ASSERT_TRUE(listed) << row.name;
+
+        ASSERT_TRUE(o->SaveClipboard()) << row.name;
+        EXPECT_EQ(o->m_savedClipboard.empty(), !row.kept) << row.name;
+        // What the face does in between: the clipboard emptied.
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        ASSERT_TRUE(o->RestoreClipboard()) << row.name;
+        EXPECT_TRUE(o->m_savedClipboard.empty()) << row.name;
+        std::vector<CClipboardFormat> after = ReadClipboard();
+        if (row.kept) {
+            EXPECT_TRUE(after == before) << row.name << ": " << before.size() << " formats before, " << after.size()
+                                         << " after";
+        } else {
+            EXPECT_TRUE(after.empty()) << row.name << ": " << after.size() << " formats after";
+        }
+    }
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    if (privateBlock) GlobalFree(privateBlock);
+    DestroyWindow(owner);
+    EXPECT_EQ(addin->Release(), 0u);
 }
 
 TEST_F(LegacyToolbarTest, AFaceTheHostRefusesStillGivesTheClipboardBack) {
