@@ -1,6 +1,6 @@
 // HostIds.h - identifiers of the host's interfaces the add-in asks for, the
-// dispatch identifiers of the four members it calls by number, and the host's
-// enumeration values it passes.
+// dispatch identifiers of the four members it calls by number and of the
+// event it answers, and the host's enumeration values it passes.
 //
 // All in namespace ZvrHost, so that they never collide with identifiers that
 // an IDL compiler generates for the add-in's own declarations of host
@@ -42,6 +42,11 @@ constexpr DISPID DISPID_PageSetup_Pages = 2604;
 constexpr DISPID DISPID_Pages_Count = 118;
 constexpr DISPID DISPID_Range_Address = 236;
 constexpr DISPID DISPID_Range_Text = 138;
+
+// The number the host calls a button's event sink by: the add-in answers it.
+namespace Dispid {
+constexpr DISPID ButtonEvents_Click = 0x1;
+}  // namespace Dispid
 
 // Enumerations.
 constexpr long xlSheetVisible = -1;
