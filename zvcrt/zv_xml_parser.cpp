@@ -271,12 +271,15 @@ public:
     Placement Locate(const CXML_NameRead& name) const;
     // Applies the placement; prefix and name are null when their texts could
     // not be made, value null when the value could not be.
-    void Set(const Placement& where, const CXML_NameRead& name, const CZV_ByteText* prefix,
-             const CZV_ByteText* tagName, CZV_WideText* value);
+    void Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix, CZV_ByteText* tagName,
+             CZV_WideText* value);
+    // Names lost to memory shortage make places depend on more than the names.
+    bool HasNameless() const { return m_nNameless != 0 || m_bDropAll; }
     // Moves the kept attributes into the element (which has none yet) and
     // starts over; false when out of memory (they are left out then).
     bool MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages);
-    void Clear();
+    // Empties the entries from first on (those before were moved out) and starts over.
+    void Clear(int32_t first = 0);
 
 private:
     struct Meta {
@@ -306,6 +309,7 @@ private:
     bool m_bIndexed = false;     // the index holds every named entry
     bool m_bIndexFailed = false; // no memory for the index: compared in turn
     bool m_bDropAll = false;     // no memory to hold a place: the tag keeps none
+    bool m_bAnyLeftOut = false;  // some entry was lost or nameless
     // Open addressing: 0 is free, else (entry index + 1) * 2 + (1 for a
     // prefix-and-name key, 0 for a name key). A name key leads to the first
     // entry of that name, a pair key to the first of that prefix and name.
@@ -321,8 +325,8 @@ CXML_AttributeGatherer::~CXML_AttributeGatherer() {
     ZV_Free(m_pSlots);
 }
 
-void CXML_AttributeGatherer::Clear() {
-    for (int32_t i = 0; i < m_nCount; ++i) {
+void CXML_AttributeGatherer::Clear(int32_t first) {
+    for (int32_t i = first; i < m_nCount; ++i) {
         CXML_Attribute& a = m_pEntries[i];
         a.m_prefix = CZV_ByteText();
         a.m_name = CZV_ByteText();
@@ -335,6 +339,7 @@ void CXML_AttributeGatherer::Clear() {
     m_bIndexed = false;
     m_bIndexFailed = false;
     m_bDropAll = false;
+    m_bAnyLeftOut = false;
 }
 
 bool CXML_AttributeGatherer::Matches(int32_t i, const CXML_NameRead& name) const {
@@ -411,9 +416,10 @@ CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_Name
     return where;
 }
 
-void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, const CZV_ByteText* prefix,
-                                 const CZV_ByteText* tagName, CZV_WideText* value) {
+void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix,
+                                 CZV_ByteText* tagName, CZV_WideText* value) {
     if (where.m_nLose >= 0) {
+        m_bAnyLeftOut = true;
         m_pMeta[where.m_nLose].m_bLost = true;
         m_pEntries[where.m_nLose].m_value = CZV_WideText();
     }
@@ -422,6 +428,7 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
             Meta& m = m_pMeta[i];
             if (m.m_nNameHash == name.m_nTagHash &&
                 (name.m_nPrefixLength == 0 || (m.m_bHasPrefix && m.m_nPrefixHash == name.m_nPrefixHash))) {
+                m_bAnyLeftOut = true;
                 m.m_bLost = true;
                 m_pEntries[i].m_value = CZV_WideText();
             }
@@ -431,6 +438,7 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
         // Replacing needs no names of its own: the first attribute keeps its.
         CXML_Attribute& a = m_pEntries[where.m_nReplace];
         m_pMeta[where.m_nReplace].m_bLost = value == nullptr;
+        m_bAnyLeftOut = m_bAnyLeftOut || value == nullptr;
         a.m_value = value ? static_cast<CZV_WideText&&>(*value) : CZV_WideText();
         return;
     }
@@ -451,10 +459,11 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
     const bool named = !where.m_bNameless && tagName && (name.m_nPrefixLength == 0 || prefix);
     m.m_bNameless = !named;
     m.m_bLost = value == nullptr;
+    m_bAnyLeftOut = m_bAnyLeftOut || !named || value == nullptr;
     if (named) {
         if (name.m_nPrefixLength)
-            a.m_prefix = *prefix;
-        a.m_name = *tagName;
+            a.m_prefix = static_cast<CZV_ByteText&&>(*prefix);
+        a.m_name = static_cast<CZV_ByteText&&>(*tagName);
     } else {
         ++m_nNameless;
     }
@@ -556,16 +565,20 @@ bool CXML_AttributeGatherer::Rehash(uint32_t slots) {
 
 bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages) {
     // The kept attributes close ranks; the others are left out.
-    int32_t kept = 0;
-    for (int32_t i = 0; i < m_nCount && !m_bDropAll; ++i) {
-        if (m_pMeta[i].m_bLost || m_pMeta[i].m_bNameless)
-            continue;
-        if (kept != i)
-            m_pEntries[kept] = static_cast<CXML_Attribute&&>(m_pEntries[i]);
-        ++kept;
+    int32_t kept = m_nCount;
+    if (m_bAnyLeftOut || m_bDropAll) {
+        kept = 0;
+        for (int32_t i = 0; i < m_nCount && !m_bDropAll; ++i) {
+            if (m_pMeta[i].m_bLost || m_pMeta[i].m_bNameless)
+                continue;
+            if (kept != i)
+                m_pEntries[kept] = static_cast<CXML_Attribute&&>(m_pEntries[i]);
+            ++kept;
+        }
     }
     const bool ok = kept == 0 || CXML_Internal::AdoptAttributes(element, m_pEntries, kept, pages);
-    Clear();
+    // Adopted entries were moved out, which left them empty.
+    Clear(ok ? kept : 0);
     return ok;
 }
 
@@ -579,6 +592,9 @@ enum class StartTag {
 class CXML_Parser {
 public:
     explicit CXML_Parser(IZV_BufferRead* accessor) : m_reader(accessor) {}
+    ~CXML_Parser();
+    CXML_Parser(const CXML_Parser&) = delete;
+    CXML_Parser& operator=(const CXML_Parser&) = delete;
     CXML_ElementNode* ParseDocument();
 
 private:
@@ -608,8 +624,23 @@ private:
 
     enum class NameStep { kSlow, kEndOfList, kName };
     NameStep ScanAttributeName(CXML_NameRead& out);
-    void PlaceAttribute(const CXML_NameRead& name, CXML_AttributeGatherer::Placement& where, CZV_ByteText& prefix,
-                        bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
+    void PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
+                        CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
+    bool ReserveRepeated(int32_t count);
+
+    // The names of the last tag's attributes in order, with where each went:
+    // the first m_nRepeated of them hold for the tag being read as long as it
+    // repeats them.
+    struct CXML_RepeatedName {
+        uint32_t m_nNameHash = 0;
+        uint32_t m_nPrefixHash = 0;
+        CZV_ByteText m_prefix;
+        CZV_ByteText m_name;
+        CXML_AttributeGatherer::Placement m_where;
+    };
+    CXML_RepeatedName* m_pRepeated = nullptr;
+    int32_t m_nRepeated = 0;
+    int32_t m_nRepeatedCapacity = 0;
 
     // A start tag's attributes are gathered here and moved into the element
     // at once, so its list is allocated once instead of growing.
@@ -851,21 +882,87 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
 }
 
 // Where the attribute of this name goes, and for a new one the texts of its
-// names (prefixOk / nameOk false when they could not be made).
-void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, CXML_AttributeGatherer::Placement& where,
+// names (prefixOk / nameOk false when they could not be made). Tags of one
+// kind tend to repeat the names of the one before in the same order: while
+// they do, the places found then hold again and nothing is looked up.
+void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
                                  CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk) {
+    const bool usable = name.m_pBytes && !m_attributes.HasNameless();
+    if (usable && position < m_nRepeated) {
+        const CXML_RepeatedName& r = m_pRepeated[position];
+        if (r.m_nNameHash == name.m_nTagHash && r.m_nPrefixHash == name.m_nPrefixHash &&
+            r.m_name.GetLength() == static_cast<int32_t>(name.m_nTagLength) &&
+            r.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
+            SameBytes(r.m_name.c_str(), name.Tag(), name.m_nTagLength) &&
+            SameBytes(r.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength)) {
+            where = r.m_where;
+            if (where.m_bAppend) {
+                prefix = r.m_prefix;
+                tagName = r.m_name;
+                prefixOk = nameOk = true;
+            }
+            return;
+        }
+    }
+    // From here on this tag goes its own way.
+    m_nRepeated = position;
     where = m_attributes.Locate(name);
-    if (!name.m_pBytes || !where.m_bAppend || where.m_bNameless)
+    if (name.m_pBytes && where.m_bAppend && !where.m_bNameless) {
+        // Only a new attribute needs texts of its names.
+        const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
+        if (cached)
+            prefix = *cached;
+        prefixOk = cached != nullptr;
+        cached = prefixOk ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
+        if (cached)
+            tagName = *cached;
+        nameOk = cached != nullptr;
+    }
+    // Remembered for the next tag, as long as nothing was short of memory.
+    if (!usable || (where.m_bAppend && (!prefixOk || !nameOk)) || !ReserveRepeated(position + 1))
         return;
-    // Only a new attribute needs texts of its names.
-    const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
-    if (cached)
-        prefix = *cached;
-    prefixOk = cached != nullptr;
-    cached = prefixOk ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
-    if (cached)
-        tagName = *cached;
-    nameOk = cached != nullptr;
+    CXML_RepeatedName& r = m_pRepeated[position];
+    r.m_nNameHash = name.m_nTagHash;
+    r.m_nPrefixHash = name.m_nPrefixHash;
+    r.m_where = where;
+    if (where.m_bAppend) {
+        r.m_prefix = prefix;
+        r.m_name = tagName;
+    } else {
+        // A replacing name is known by its bytes alone.
+        r.m_prefix = CZV_ByteText(reinterpret_cast<const char*>(name.Prefix()), static_cast<int32_t>(name.m_nPrefixLength));
+        r.m_name = CZV_ByteText(reinterpret_cast<const char*>(name.Tag()), static_cast<int32_t>(name.m_nTagLength));
+        if ((name.m_nPrefixLength && r.m_prefix.IsEmpty()) || (name.m_nTagLength && r.m_name.IsEmpty()))
+            return;
+    }
+    m_nRepeated = position + 1;
+}
+
+bool CXML_Parser::ReserveRepeated(int32_t count) {
+    if (count <= m_nRepeatedCapacity)
+        return true;
+    if (count > 4096)
+        return false;   // tags longer than this are not repeated
+    const int32_t capacity = count < 16 ? 16 : count * 2;
+    auto* grown = static_cast<CXML_RepeatedName*>(ZV_Alloc(static_cast<size_t>(capacity) * sizeof(CXML_RepeatedName)));
+    if (!grown)
+        return false;
+    for (int32_t i = 0; i < capacity; ++i)
+        ::new (static_cast<void*>(grown + i)) CXML_RepeatedName();
+    for (int32_t i = 0; i < m_nRepeatedCapacity; ++i) {
+        grown[i] = static_cast<CXML_RepeatedName&&>(m_pRepeated[i]);
+        m_pRepeated[i].~CXML_RepeatedName();
+    }
+    ZV_Free(m_pRepeated);
+    m_pRepeated = grown;
+    m_nRepeatedCapacity = capacity;
+    return true;
+}
+
+CXML_Parser::~CXML_Parser() {
+    for (int32_t i = 0; i < m_nRepeatedCapacity; ++i)
+        m_pRepeated[i].~CXML_RepeatedName();
+    ZV_Free(m_pRepeated);
 }
 
 // The usual attribute, read with plain pointers: white space, a name, white
@@ -949,7 +1046,8 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
         }
     }
     // Without its node (out of memory) the element is still read, and left out.
-    for (;;) {
+    int32_t position = 0;
+    for (;; ++position) {
         CXML_NameRead name;
         CZV_ByteText prefix, tagName;
         bool prefixOk = false, nameOk = false;
@@ -958,7 +1056,7 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
         if (step == NameStep::kEndOfList)
             break;
         if (step == NameStep::kName) {
-            PlaceAttribute(name, where, prefix, prefixOk, tagName, nameOk);
+            PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
         } else {
             SkipSpace();
             const int b = m_reader.Peek();
@@ -967,7 +1065,7 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
             ReadName(name);
             // The names are taken and placed now: the bytes may not outlive the block.
             if (element)
-                PlaceAttribute(name, where, prefix, prefixOk, tagName, nameOk);
+                PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
             SkipSpace();
             if (m_reader.Peek() != '=')
                 break;   // a name without "=" ends the list and is dropped
@@ -980,8 +1078,12 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
             m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,
                              valueOk ? &value : nullptr);
     }
-    if (element)
+    if (element) {
         m_attributes.MoveInto(element, &m_pages);
+        // A next tag with more names than this one finds no place for them.
+        if (m_nRepeated > position)
+            m_nRepeated = position;
+    }
     SkipSpace();
     const int b = m_reader.Next();
     if (b < 0)
