@@ -179,6 +179,28 @@ private:
     bool m_bLost = false;
 };
 
+// The parser's names and values are never buffers of length 0, so they are
+// handed on without the check a general string assignment makes.
+template <typename Text>
+inline void TakeText(Text& to, Text& from) {
+    CZV_TextBufferHeader*& target = CZV_TextOps::BufferOf(to);
+    CZV_TextBufferHeader*& source = CZV_TextOps::BufferOf(from);
+    CZV_TextBufferHeader* old = target;
+    target = source;
+    source = nullptr;
+    ZV_ReleaseTextBuffer(old);
+}
+template <typename Text>
+inline void ShareParsedText(Text& to, const Text& from) {
+    CZV_TextBufferHeader* buffer = CZV_TextOps::BufferOf(const_cast<Text&>(from));
+    if (buffer)
+        ++buffer->m_nRefs;
+    CZV_TextBufferHeader*& target = CZV_TextOps::BufferOf(to);
+    CZV_TextBufferHeader* old = target;
+    target = buffer;
+    ZV_ReleaseTextBuffer(old);
+}
+
 // Names are short: compared in place rather than through a library call.
 inline bool SameBytes(const void* a, const void* b, uint32_t length) {
     const uint8_t* x = static_cast<const uint8_t*>(a);
@@ -439,7 +461,10 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
         CXML_Attribute& a = m_pEntries[where.m_nReplace];
         m_pMeta[where.m_nReplace].m_bLost = value == nullptr;
         m_bAnyLeftOut = m_bAnyLeftOut || value == nullptr;
-        a.m_value = value ? static_cast<CZV_WideText&&>(*value) : CZV_WideText();
+        if (value)
+            TakeText(a.m_value, *value);
+        else
+            a.m_value = CZV_WideText();
         return;
     }
     if (!where.m_bAppend)
@@ -462,13 +487,13 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
     m_bAnyLeftOut = m_bAnyLeftOut || !named || value == nullptr;
     if (named) {
         if (name.m_nPrefixLength)
-            a.m_prefix = static_cast<CZV_ByteText&&>(*prefix);
-        a.m_name = static_cast<CZV_ByteText&&>(*tagName);
+            TakeText(a.m_prefix, *prefix);
+        TakeText(a.m_name, *tagName);
     } else {
         ++m_nNameless;
     }
     if (value)
-        a.m_value = static_cast<CZV_WideText&&>(*value);
+        TakeText(a.m_value, *value);
     if (named && (m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
         m_bIndexed = false;
         m_bIndexFailed = true;
@@ -897,8 +922,8 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
             SameBytes(r.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength)) {
             where = r.m_where;
             if (where.m_bAppend) {
-                prefix = r.m_prefix;
-                tagName = r.m_name;
+                ShareParsedText(prefix, r.m_prefix);
+                ShareParsedText(tagName, r.m_name);
                 prefixOk = nameOk = true;
             }
             return;
