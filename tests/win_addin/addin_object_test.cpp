@@ -10,10 +10,10 @@
 #include "AddinIds.h"
 #include "AddinModule.h"
 #include "BL_Language.h"
-#include "HostIds.h"
 #include "RibbonDocument.h"
 #include "ZvrExcelAddin.h"
 #include "addin_test_support.h"
+#include "excel_ids.h"
 #include "fake_excel.h"
 #include "host_ribbon_check.h"
 #include "resource.h"
@@ -118,13 +118,13 @@ TEST_F(AddinObjectTest, AnswersItsInterfaceTableAndNothingElse) {
         {"IUnknown", IID_IUnknown, true},
         {"IZvrExcelAddin", IID_IZvrExcelAddin, true},
         {"IDispatch", IID_IDispatch, true},
-        {"_IDTExtensibility2", ZvrHost::IID__IDTExtensibility2, true},
-        {"IRibbonExtensibility", ZvrHost::IID_IRibbonExtensibility, true},
-        {"_CommandBarButtonEvents (sinks are not reachable)", ZvrHost::DIID__CommandBarButtonEvents, false},
+        {"_IDTExtensibility2", ExcelIds::IID__IDTExtensibility2, true},
+        {"IRibbonExtensibility", ExcelIds::IID_IRibbonExtensibility, true},
+        {"_CommandBarButtonEvents (sinks are not reachable)", ExcelIds::DIID__CommandBarButtonEvents, false},
         {"IClassFactory", IID_IClassFactory, false},
         {"IConnectionPointContainer", IID_IConnectionPointContainer, false},
         {"IPersist", IID_IPersist, false},
-        {"IRibbonControl", ZvrHost::IID_IRibbonControl, false},
+        {"IRibbonControl", ExcelIds::IID_IRibbonControl, false},
         {"an unknown identifier", kSomeOtherIid, false},
     };
     for (const Row& row : rows) {
@@ -375,8 +375,8 @@ TEST_F(AddinObjectTest, AggregatedObjectDelegatesToItsOuter) {
     EXPECT_NE(static_cast<void*>(outer->m_inner), static_cast<void*>(outer));
     EXPECT_EQ(ZvrModuleLockCount(), before + 1);
 
-    for (const IID& iid : {IID_IZvrExcelAddin, IID_IDispatch, ZvrHost::IID__IDTExtensibility2,
-                           ZvrHost::IID_IRibbonExtensibility}) {
+    for (const IID& iid : {IID_IZvrExcelAddin, IID_IDispatch, ExcelIds::IID__IDTExtensibility2,
+                           ExcelIds::IID_IRibbonExtensibility}) {
         IUnknown* part = Query<IUnknown>(outer, iid);
         ASSERT_NE(part, nullptr);
         ULONG outerRefs = outer->m_refs;
@@ -401,7 +401,7 @@ TEST_F(AddinObjectTest, AggregatedObjectDelegatesToItsOuter) {
 TEST_F(AddinObjectTest, RibbonDocumentIsTheEnglishDocumentByteForByte) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ZvrHost::IID_IRibbonExtensibility);
+    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ExcelIds::IID_IRibbonExtensibility);
     ASSERT_NE(ribbon, nullptr);
     EXPECT_EQ(ribbon->GetCustomUI(nullptr, nullptr), E_POINTER);
     BSTR ids[] = {SysAllocString(L"Microsoft.Excel.Workbook"), nullptr, SysAllocString(L"anything")};
@@ -643,8 +643,8 @@ TEST_F(AddinObjectTest, MalformedDispatchCallsAreRefusedOnEveryPart) {
     ASSERT_NE(addin, nullptr);
     IDispatch* connection = nullptr;
     IDispatch* ribbon = nullptr;
-    ASSERT_EQ(addin->QueryInterface(ZvrHost::IID__IDTExtensibility2, reinterpret_cast<void**>(&connection)), S_OK);
-    ASSERT_EQ(addin->QueryInterface(ZvrHost::IID_IRibbonExtensibility, reinterpret_cast<void**>(&ribbon)), S_OK);
+    ASSERT_EQ(addin->QueryInterface(ExcelIds::IID__IDTExtensibility2, reinterpret_cast<void**>(&connection)), S_OK);
+    ASSERT_EQ(addin->QueryInterface(ExcelIds::IID_IRibbonExtensibility, reinterpret_cast<void**>(&ribbon)), S_OK);
     struct Part {
         const char* name;
         IDispatch* dispatch;
@@ -873,6 +873,8 @@ TEST_F(AddinObjectTest, GetImage2GivesThePicturesOfTheThreeBitmaps) {
 class ConnectionTest : public AddinObjectTest {
 protected:
     CSettingsFileGuard m_settings;
+    // A connection in legacy mode sets the button faces through the clipboard.
+    CSharedStateLock m_clipboard{kClipboardLock};
 
     void WriteSettings(const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(m_settings.Path(), bytes)); }
 
@@ -909,7 +911,7 @@ TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
         fake->SetVersion(row.version);
         IZvrExcelAddin* addin = NewAddin();
         ASSERT_NE(addin, nullptr);
-        _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+        _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
         ASSERT_NE(connection, nullptr);
         EXPECT_EQ(connection->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
         CZvrExcelAddin* o = Object(addin);
@@ -1026,7 +1028,7 @@ TEST_F(ConnectionTest, ANullApplicationEndsQuietly) {
 TEST_F(ConnectionTest, OtherMethodsAreNotImplemented) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
     ASSERT_NE(connection, nullptr);
     struct Row {
         const wchar_t* name;
@@ -1058,7 +1060,7 @@ TEST_F(ConnectionTest, OnConnectionThroughDispatchAsAHostMightCallIt) {
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
     ASSERT_NE(connection, nullptr);
     CNamedCall call{connection};
     ASSERT_EQ(call.Resolve(L"OnConnection"), S_OK);
@@ -1114,9 +1116,11 @@ TEST_F(ConnectionTest, LegacyDisconnectionResetsTheSinkCookies) {
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
         EXPECT_EQ(o->m_nExcelVersion, 11);
-        for (DWORD& cookie : o->m_sinkCookies) cookie = 42;   // as if connected
+        // The connection advised every sink; the disconnection takes each back.
+        for (DWORD cookie : o->m_sinkCookies) EXPECT_NE(cookie, 0xFEFEFEFEu) << "round " << round;
         EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
         for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu) << "round " << round;
+        EXPECT_EQ(fake->CallsTo(L"CommandBarControl.Unadvise").size(), 7u * (round + 1)) << "round " << round;
     }
     addin->Release();
     EXPECT_EQ(fake->OutstandingReferences(), 0);
