@@ -376,7 +376,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::GetIDsOfNames(REFIID iid, LPOLESTR
         ids[i] = DISPID_UNKNOWN;
         // Click takes its two arguments by position.
         if (i == 0 && names[0] && _wcsicmp(names[0], L"Click") == 0) {
-            ids[0] = ZvrHost::Dispid::ButtonEvents_Click;
+            ids[0] = ZvrHost::DISPID_ButtonEvents_Click;
         } else {
             hr = DISP_E_UNKNOWNNAME;
         }
@@ -390,7 +390,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::Invoke(DISPID id, REFIID iid, LCID
                                                      UINT* /*argError*/) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (result) VariantInit(result);
-    if (id != ZvrHost::Dispid::ButtonEvents_Click) return DISP_E_MEMBERNOTFOUND;
+    if (id != ZvrHost::DISPID_ButtonEvents_Click) return DISP_E_MEMBERNOTFOUND;
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
     if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
