@@ -10,4 +10,11 @@
 #define IDB_BITMAP5 205   // Create and email
 #define IDB_BITMAP1 5202  // Create PDF
 
+// Faces of the legacy toolbar buttons and menu items: 16 x 16, 24 bits per
+// pixel; the document-information item's 48 x 48, 8 bits per pixel.
+#define IDB_FACE_CREATE_PDF 207
+#define IDB_FACE_CREATE_AND_EMAIL 208
+#define IDB_FACE_SETTINGS 209
+#define IDB_FACE_DOCINFO 222
+
 #endif  // ZVR_RESOURCES_RESOURCE_H
