@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AddinIds.h"
-#include "HostIds.h"
 #include "addin_test_support.h"
+#include "excel_ids.h"
 #include "fake_excel.h"
 #include "version.h"
 
@@ -371,9 +371,9 @@ TEST_F(ComTest, CreatedByProgIdWithItsInterfaceTable) {
         {"IUnknown", IID_IUnknown, true},
         {"IZvrExcelAddin", IID_IZvrExcelAddin, true},
         {"IDispatch", IID_IDispatch, true},
-        {"_IDTExtensibility2", ZvrHost::IID__IDTExtensibility2, true},
-        {"IRibbonExtensibility", ZvrHost::IID_IRibbonExtensibility, true},
-        {"_CommandBarButtonEvents", ZvrHost::DIID__CommandBarButtonEvents, false},
+        {"_IDTExtensibility2", ExcelIds::IID__IDTExtensibility2, true},
+        {"IRibbonExtensibility", ExcelIds::IID_IRibbonExtensibility, true},
+        {"_CommandBarButtonEvents", ExcelIds::DIID__CommandBarButtonEvents, false},
         {"IProvideClassInfo", IID_IProvideClassInfo, false},
         {"IClassFactory", IID_IClassFactory, false},
     };
@@ -528,7 +528,7 @@ TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
     ASSERT_EQ(CoCreateInstance(CLSID_ZvrExcelAddin, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                reinterpret_cast<void**>(&addin)),
               S_OK);
-    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ZvrHost::IID_IRibbonExtensibility);
+    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ExcelIds::IID_IRibbonExtensibility);
     ASSERT_NE(ribbon, nullptr);
     BSTR xml = nullptr;
     ASSERT_EQ(ribbon->GetCustomUI(nullptr, &xml), S_OK);

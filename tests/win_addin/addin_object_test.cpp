@@ -10,10 +10,10 @@
 #include "AddinIds.h"
 #include "AddinModule.h"
 #include "BL_Language.h"
-#include "HostIds.h"
 #include "RibbonDocument.h"
 #include "ZvrExcelAddin.h"
 #include "addin_test_support.h"
+#include "excel_ids.h"
 #include "fake_excel.h"
 #include "resource.h"
 #include "zvcrt/zv_basic.h"
@@ -117,13 +117,13 @@ TEST_F(AddinObjectTest, AnswersItsInterfaceTableAndNothingElse) {
         {"IUnknown", IID_IUnknown, true},
         {"IZvrExcelAddin", IID_IZvrExcelAddin, true},
         {"IDispatch", IID_IDispatch, true},
-        {"_IDTExtensibility2", ZvrHost::IID__IDTExtensibility2, true},
-        {"IRibbonExtensibility", ZvrHost::IID_IRibbonExtensibility, true},
-        {"_CommandBarButtonEvents (sinks are not reachable)", ZvrHost::DIID__CommandBarButtonEvents, false},
+        {"_IDTExtensibility2", ExcelIds::IID__IDTExtensibility2, true},
+        {"IRibbonExtensibility", ExcelIds::IID_IRibbonExtensibility, true},
+        {"_CommandBarButtonEvents (sinks are not reachable)", ExcelIds::DIID__CommandBarButtonEvents, false},
         {"IClassFactory", IID_IClassFactory, false},
         {"IConnectionPointContainer", IID_IConnectionPointContainer, false},
         {"IPersist", IID_IPersist, false},
-        {"IRibbonControl", ZvrHost::IID_IRibbonControl, false},
+        {"IRibbonControl", ExcelIds::IID_IRibbonControl, false},
         {"an unknown identifier", kSomeOtherIid, false},
     };
     for (const Row& row : rows) {
@@ -374,8 +374,8 @@ TEST_F(AddinObjectTest, AggregatedObjectDelegatesToItsOuter) {
     EXPECT_NE(static_cast<void*>(outer->m_inner), static_cast<void*>(outer));
     EXPECT_EQ(ZvrModuleLockCount(), before + 1);
 
-    for (const IID& iid : {IID_IZvrExcelAddin, IID_IDispatch, ZvrHost::IID__IDTExtensibility2,
-                           ZvrHost::IID_IRibbonExtensibility}) {
+    for (const IID& iid : {IID_IZvrExcelAddin, IID_IDispatch, ExcelIds::IID__IDTExtensibility2,
+                           ExcelIds::IID_IRibbonExtensibility}) {
         IUnknown* part = Query<IUnknown>(outer, iid);
         ASSERT_NE(part, nullptr);
         ULONG outerRefs = outer->m_refs;
@@ -400,7 +400,7 @@ TEST_F(AddinObjectTest, AggregatedObjectDelegatesToItsOuter) {
 TEST_F(AddinObjectTest, RibbonDocumentIsTheEnglishDocumentByteForByte) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ZvrHost::IID_IRibbonExtensibility);
+    IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ExcelIds::IID_IRibbonExtensibility);
     ASSERT_NE(ribbon, nullptr);
     EXPECT_EQ(ribbon->GetCustomUI(nullptr, nullptr), E_POINTER);
     BSTR ids[] = {SysAllocString(L"Microsoft.Excel.Workbook"), nullptr, SysAllocString(L"anything")};
@@ -578,8 +578,8 @@ TEST_F(AddinObjectTest, MalformedDispatchCallsAreRefusedOnEveryPart) {
     ASSERT_NE(addin, nullptr);
     IDispatch* connection = nullptr;
     IDispatch* ribbon = nullptr;
-    ASSERT_EQ(addin->QueryInterface(ZvrHost::IID__IDTExtensibility2, reinterpret_cast<void**>(&connection)), S_OK);
-    ASSERT_EQ(addin->QueryInterface(ZvrHost::IID_IRibbonExtensibility, reinterpret_cast<void**>(&ribbon)), S_OK);
+    ASSERT_EQ(addin->QueryInterface(ExcelIds::IID__IDTExtensibility2, reinterpret_cast<void**>(&connection)), S_OK);
+    ASSERT_EQ(addin->QueryInterface(ExcelIds::IID_IRibbonExtensibility, reinterpret_cast<void**>(&ribbon)), S_OK);
     struct Part {
         const char* name;
         IDispatch* dispatch;
@@ -837,7 +837,7 @@ TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
         fake->SetVersion(row.version);
         IZvrExcelAddin* addin = NewAddin();
         ASSERT_NE(addin, nullptr);
-        _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+        _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
         ASSERT_NE(connection, nullptr);
         EXPECT_EQ(connection->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
         CZvrExcelAddin* o = Object(addin);
@@ -954,7 +954,7 @@ TEST_F(ConnectionTest, ANullApplicationEndsQuietly) {
 TEST_F(ConnectionTest, OtherMethodsAreNotImplemented) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
     ASSERT_NE(connection, nullptr);
     struct Row {
         const wchar_t* name;
@@ -986,7 +986,7 @@ TEST_F(ConnectionTest, OnConnectionThroughDispatchAsAHostMightCallIt) {
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ZvrHost::IID__IDTExtensibility2);
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
     ASSERT_NE(connection, nullptr);
     CNamedCall call{connection};
     ASSERT_EQ(call.Resolve(L"OnConnection"), S_OK);

@@ -18,14 +18,14 @@
 #include <thread>
 #include <vector>
 
-#include "ComOwners.h"
-#include "HostIds.h"
 #include "addin_interfaces.h"
 #include "dialog_driver.h"
+#include "excel_ids.h"
 #include "fake_excel.h"
+#include "host_owners.h"
 #include "ribbon_xml.h"
 
-using namespace ZvrHost;
+using namespace ExcelIds;
 
 namespace {
 
@@ -182,10 +182,10 @@ struct RibbonControl {
 
 struct LoadedAddin {
     std::wstring progId;
-    CComRef<IUnknown> object;
-    CComRef<IHostAddinConnection> connection;
-    CComRef<IDispatch> dispatch;
-    CComRef<IDispatch> record;   // the host's COMAddIn object
+    CHeldRef<IUnknown> object;
+    CHeldRef<IHostAddinConnection> connection;
+    CHeldRef<IDispatch> dispatch;
+    CHeldRef<IDispatch> record;   // the host's COMAddIn object
     bool connected = false;
     bool hasRibbon = false;
     CRibbonElement ribbon;
@@ -403,14 +403,14 @@ void CHost::ShowRibbons() {
 
 void CHost::ReadRibbon(LoadedAddin& addin) {
     const std::wstring& progId = addin.progId;
-    CComRef<IHostRibbonExtensibility> ribbon;
+    CHeldRef<IHostRibbonExtensibility> ribbon;
     HRESULT hr = ribbon.QueryFrom(addin.object.get(), IID_IRibbonExtensibility);
     if (FAILED(hr)) {
         Say(L"addin " + progId + L": no IRibbonExtensibility");
         return;
     }
-    CBstr id = CBstr::FromText(m_options.ribbonId.c_str());
-    CBstr xml;
+    CHeldBstr id = CHeldBstr::FromText(m_options.ribbonId.c_str());
+    CHeldBstr xml;
     hr = ribbon->GetCustomUI(id.get(), xml.put());
     std::wstring text(xml.text(), xml.length());
     Say(L"addin " + progId + L": GetCustomUI(" + m_options.ribbonId + L") -> " + Hex(hr) + L", " +
@@ -441,7 +441,7 @@ void CHost::ReadRibbon(LoadedAddin& addin) {
                 VARIANT name;
                 name.vt = VT_BSTR;
                 name.bstrVal = SysAllocString(image->c_str());
-                CVariant picture;
+                CHeldVariant picture;
                 hr = Callback(addin, *loadImage, {name}, picture.put());
                 VariantClear(&name);
                 Say(L"addin " + progId + L": loadImage " + *loadImage + L"(\"" + *image + L"\") -> " + Hex(hr) +
@@ -450,14 +450,14 @@ void CHost::ReadRibbon(LoadedAddin& addin) {
             }
         }
         if (const std::wstring* getImage = e.Attribute(L"getImage")) {
-            CVariant picture;
+            CHeldVariant picture;
             hr = ControlCallback(addin, control, *getImage, nullptr, picture.put());
             Say(L"addin " + progId + L": getImage " + control.id + L" " + *getImage + L" -> " + Hex(hr) +
                 (SUCCEEDED(hr) ? L", " + DescribePicture(picture.get()) : L""));
             if (FAILED(hr)) ++m_failures;
         }
         if (const std::wstring* getPressed = e.Attribute(L"getPressed")) {
-            CVariant state;
+            CHeldVariant state;
             hr = ControlCallback(addin, control, *getPressed, nullptr, state.put());
             if (SUCCEEDED(hr)) control.pressed = state.type() == VT_BOOL && state.get().boolVal != VARIANT_FALSE;
             Say(L"addin " + progId + L": getPressed " + control.id + L" " + *getPressed + L" -> " + Hex(hr) +
@@ -467,7 +467,7 @@ void CHost::ReadRibbon(LoadedAddin& addin) {
         for (const wchar_t* key : {L"getLabel", L"getScreentip", L"getEnabled", L"getVisible"}) {
             const std::wstring* name = e.Attribute(key);
             if (!name) continue;
-            CVariant value;
+            CHeldVariant value;
             hr = ControlCallback(addin, control, *name, nullptr, value.put());
             std::wstring shown;
             if (SUCCEEDED(hr))
@@ -516,7 +516,7 @@ HRESULT CHost::Callback(LoadedAddin& addin, const std::wstring& name, std::vecto
 HRESULT CHost::ControlCallback(LoadedAddin& addin, RibbonControl& control, const std::wstring& name,
                                const VARIANT* extra, VARIANT* result) {
     // A fresh control object for each call, as the host hands them out.
-    CComRef<IDispatch> ribbonControl(m_excel.CreateRibbonControl(control.id, control.tag));
+    CHeldRef<IDispatch> ribbonControl(m_excel.CreateRibbonControl(control.id, control.tag));
     VARIANT first;
     first.vt = VT_DISPATCH;
     first.pdispVal = ribbonControl.get();
@@ -528,7 +528,7 @@ HRESULT CHost::ControlCallback(LoadedAddin& addin, RibbonControl& control, const
 std::wstring CHost::DescribePicture(const VARIANT& value) {
     IUnknown* unknown = value.vt == VT_DISPATCH ? value.pdispVal : value.vt == VT_UNKNOWN ? value.punkVal : nullptr;
     if (!unknown) return L"no picture";
-    CComRef<IPicture> picture;
+    CHeldRef<IPicture> picture;
     if (FAILED(picture.QueryFrom(unknown, IID_IPicture))) return L"not a picture";
     SHORT type = PICTYPE_UNINITIALIZED;
     picture->get_Type(&type);
@@ -567,7 +567,7 @@ void CHost::Act(const Action& action) {
     if (action.kind == ActionKind::Pressed) {
         const std::wstring* getPressed = control->element->Attribute(L"getPressed");
         if (!getPressed) return Fail(L"pressed " + action.id + L": no getPressed callback");
-        CVariant state;
+        CHeldVariant state;
         HRESULT hr = ControlCallback(*addin, *control, *getPressed, nullptr, state.put());
         if (SUCCEEDED(hr)) control->pressed = state.type() == VT_BOOL && state.get().boolVal != VARIANT_FALSE;
         Say(L"pressed " + action.id + L": getPressed " + *getPressed + L" -> " + Hex(hr) +

@@ -13,10 +13,10 @@
 #include <map>
 #include <sstream>
 
-#include "HostIds.h"
+#include "excel_ids.h"
 #include "fake_object.h"
 
-using namespace ZvrHost;
+using namespace ExcelIds;
 
 namespace {
 
