@@ -8,6 +8,8 @@
 #include "BL_Language.h"
 #include "ConversionDriver.h"
 #include "ConversionRequest.h"
+#include "ConversionRules.h"
+#include "ConversionSteps.h"
 #include "FunctionUtility.h"
 #include "HostIds.h"
 #include "SheetList.h"
@@ -94,7 +96,7 @@ void ForEachVisibleWorksheet(const CHostObject& sheets, long count, Visit visit)
 }
 
 std::vector<std::wstring> ListableSheetNames(const CHostObject& application, const CHostObject& sheets, long count) {
-    int32_t major = MajorVersionOf(application.GetString(L"Version"));
+    int32_t major = ParseMajorVersion(application.GetString(L"Version"));
     std::vector<std::wstring> names;
     ForEachVisibleWorksheet(sheets, count, [&](long, const CHostObject& worksheet) {
         if (IsListableSheet(application, worksheet, major, false)) names.push_back(worksheet.GetString(L"Name"));
@@ -187,7 +189,7 @@ bool BeginDialogKeys(HWND dialog) {
 
 bool IsListableSheet(const CHostObject& application, const CHostObject& worksheet, int32_t majorVersion,
                      bool activeSheetRule) {
-    if (majorVersion >= 12) {
+    if (majorVersion >= kPagesObjectVersion) {
         CHostObject used = worksheet.GetObj(L"UsedRange", IID_Range);
         std::wstring address = used.GetString(DISPID_Range_Address, {CHostArg(1), CHostArg(1), CHostArg(static_cast<int>(xlA1)),
                                                                      CHostArg::Missing(), CHostArg::Missing()});
@@ -195,9 +197,9 @@ bool IsListableSheet(const CHostObject& application, const CHostObject& workshee
         CHostObject a1 = worksheet.GetObj(L"Range", IID_Range, {CHostArg(L"A1")});
         return !a1.GetString(DISPID_Range_Text).empty();
     }
-    std::wstring formula = L"Get.Document(50, \"" + worksheet.GetString(L"Name") + L"\")";
-    CVariant pages = application.Call(L"ExecuteExcel4Macro", {CHostArg(formula)});
-    long count = application.ToLong(pages.get(), L"ExecuteExcel4Macro");
+    CVariant pages = application.Call(L"ExecuteExcel4Macro", {CHostArg(PageCountMacro(worksheet.GetString(L"Name")))});
+    // An error value (the macro could not tell) offers the sheet under neither rule.
+    long count = pages.type() == VT_ERROR ? -1 : application.ToLong(pages.get(), L"ExecuteExcel4Macro");
     return activeSheetRule ? count >= 1 : count >= 0;
 }
 
@@ -207,7 +209,7 @@ void InitRangeDialog(HWND dialog, ConversionRequest& request) {
     CHostObject book = ActiveWorkbookOf(application);
     if (!book) return;
 
-    int32_t major = MajorVersionOf(application.GetString(L"Version"));
+    int32_t major = ParseMajorVersion(application.GetString(L"Version"));
     CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
     request.sheetCount = sheets.GetLong(L"Count");
     HWND excelList = GetDlgItem(dialog, IDC_RANGE_EXCEL_LIST);

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include "FunctionUtility.h"
-#include "LanguageCore.h"
 
 int32_t BuildSheetList(int32_t rangeMode, int32_t sheetCount, const std::vector<std::wstring>& pdfEntries,
                        const std::vector<CSheetPosition>& visibleWorksheets, std::vector<int32_t>* positions) {
@@ -52,8 +51,6 @@ std::vector<int32_t> RemovalPositions(const std::vector<int32_t>& selectedAscend
     for (size_t k = 0; k < selectedAscending.size(); ++k) at.push_back(selectedAscending[k] - static_cast<int32_t>(k));
     return at;
 }
-
-int32_t MajorVersionOf(const std::wstring& versionText) { return TextToInt32(ZV_AsU16(versionText.c_str())); }
 
 int WriteSheetListFile(const std::wstring& path, int32_t count, const std::vector<int32_t>& positions) {
     if (path.empty()) return 0;

@@ -17,10 +17,6 @@
 // The file's name in the per-user data folder.
 constexpr wchar_t kSheetListFileName[] = L"fileaddin.txt";
 
-// Registry place of the last range choice (HKEY_CURRENT_USER, REG_DWORD).
-constexpr wchar_t kRangeChoiceKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
-constexpr wchar_t kRangeChoiceValue[] = L"Excel";
-
 // A visible worksheet at the moment of "Convert to PDF": its position in
 // Sheets and its Name.
 struct CSheetPosition {
@@ -51,11 +47,6 @@ std::vector<std::wstring> EntriesToAppend(const std::vector<std::wstring>& exist
 // The positions at which "< Remove" deletes the selected entries one after
 // the other: the k-th selected position (ascending, counting k from 0) less k.
 std::vector<int32_t> RemovalPositions(const std::vector<int32_t>& selectedAscending);
-
-// The leading decimal integer of the host's version text ("12.0" gives 12):
-// leading white space and a sign allowed, reading stops at the first
-// non-digit; no digits give 0.
-int32_t MajorVersionOf(const std::wstring& versionText);
 
 // Creates path anew (replacing an old file, no sharing while open), writes
 // the count and then the positions with two writes, and closes it. 1 when

@@ -23,4 +23,11 @@
 #define IDC_RANGE_CANCEL 211          // "Cancel"
 #define IDC_RANGE_CONVERT 212         // "Convert to PDF"
 
+// Faces of the legacy toolbar buttons and menu items: 16 x 16, 24 bits per
+// pixel; the document-information item's 48 x 48, 8 bits per pixel.
+#define IDB_FACE_CREATE_PDF 207
+#define IDB_FACE_CREATE_AND_EMAIL 208
+#define IDB_FACE_SETTINGS 209
+#define IDB_FACE_DOCINFO 222
+
 #endif  // ZVR_RESOURCES_RESOURCE_H

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the portable core natively under ASan/UBSan (with the fuzz
+# Runs every test: that the scripts run only programs of packages the setup
+# installs, the portable core natively under ASan/UBSan (with the fuzz
 # run), then the Windows build under Wine and Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,10 @@ root=$(pwd)
 jobs=$(nproc)
 
 bash scripts/setup.sh
+
+echo "== programs the scripts run come from the setup's packages"
+bash scripts/check-programs.sh
+bash scripts/check-programs-test.sh
 
 echo "== native build (sanitizers)"
 cmake --preset native >/dev/null

@@ -82,8 +82,14 @@ int CBL_Language::GetStringById(int32_t id, wchar_t* destination, int32_t capaci
     }
     if (m_hModule) {
         destination[0] = L'\0';
-        if (IsStringResourceId(id))
-            LoadStringW(m_hModule, static_cast<UINT>(id), destination, capacity);
+        if (IsStringResourceId(id)) {
+            const int copied = LoadStringW(m_hModule, static_cast<UINT>(id), destination, capacity);
+            // The loader cuts at the capacity wherever it falls; half a
+            // surrogate pair at the end goes with the half that was cut.
+            if (copied > 0 && copied == capacity - 1 && destination[copied - 1] >= 0xD800 &&
+                destination[copied - 1] <= 0xDBFF)
+                destination[copied - 1] = L'\0';
+        }
         return 1;
     }
     destination[0] = L'\0';

@@ -65,26 +65,27 @@ wchar_t GetUnit(const BYTE* destination, DWORD index) {
 // Copies a value of a copied type raw into destination. The size is learnt
 // first, so data larger than the destination is never written; it counts as
 // missing (false). Text is left terminated: a value stored without its
-// terminator gets one, and must leave room for it. A REG_DWORD gets a
-// terminator after its four bytes when the destination is a text buffer.
-// On false the destination may hold anything within its bounds.
+// terminator gets one, and must leave room for it. A REG_DWORD is a number
+// of four bytes: stored with any other size it is no number and no text
+// either, and counts as missing; in a text buffer its four bytes get a
+// terminator. On false the destination may hold anything within its bounds.
 bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes) {
     DWORD type = REG_NONE;
     DWORD size = 0;
     if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return false;
-    if (!IsCopiedType(type) || size > destinationBytes)
+    if (!IsCopiedType(type) || size > destinationBytes || (type == REG_DWORD && size != sizeof(DWORD)))
         return false;
     DWORD copied = size;
     DWORD copiedType = REG_NONE;
     // A value changed in between (grown, or of another type) is not taken.
     if (RegQueryValueExW(key, valueName, nullptr, &copiedType, destination, &copied) != ERROR_SUCCESS ||
-        copiedType != type || copied > destinationBytes)
+        copiedType != type || copied > destinationBytes || (type == REG_DWORD && copied != sizeof(DWORD)))
         return false;
     DWORD units = (copied + 1) / sizeof(wchar_t);
     if (copied % sizeof(wchar_t) != 0) {
         if (copied + 1 > destinationBytes)
-            return !IsTextType(type);
+            return false;   // only text has an odd size here, and it has no room left
         destination[copied] = 0;   // a lone last byte forms a unit with a zero high byte
     }
     bool terminated = units > 0 && GetUnit(destination, units - 1) == 0;
@@ -106,8 +107,13 @@ void CopyDefault(BYTE* destination, const wchar_t* defaultText, DWORD destinatio
     const wchar_t* text = defaultText != nullptr ? defaultText : L"";
     size_t maxUnits = destinationBytes / sizeof(wchar_t) - 1;
     size_t units = std::wcslen(text);
-    if (units > maxUnits)
+    if (units > maxUnits) {
+        // Never half of a surrogate pair at the end.
         units = maxUnits;
+        if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF && text[units] >= 0xDC00 &&
+            text[units] <= 0xDFFF)
+            --units;
+    }
     std::memmove(destination, text, units * sizeof(wchar_t));
     SetUnit(destination, static_cast<DWORD>(units), 0);
 }
@@ -127,6 +133,9 @@ CZV_WideText CFunctionUtility::GetInstallPath() {
             std::memset(buffer, 0, sizeof buffer);
         key.reset();
     }
+    // Whatever the registry held, the path ends inside the buffer.
+    if (wcsnlen(buffer, MAX_PATH) == MAX_PATH)
+        std::memset(buffer, 0, sizeof buffer);
     CZV_WideText path(ZV_AsU16(buffer));
     int32_t length = path.GetLength();
     if (length == 0 || (path[length - 1] != u'\\' && path[length - 1] != u'/'))

@@ -17,7 +17,8 @@ public:
     // HKLM "SOFTWARE\Wow6432Node\Zarvo Software\Zarvo BriskenPDF" InstallPath
     // (REG_SZ, REG_EXPAND_SZ unexpanded, or the raw bytes of a REG_DWORD),
     // never empty, always ending in '\' or '/' ("\" when missing, of another
-    // type, or longer than 259 characters).
+    // type, longer than 259 characters, or a REG_DWORD of any size but four
+    // bytes: nothing that cannot be a terminated path is taken).
     CZV_WideText GetInstallPath();
     // <roaming app data>\Zarvo Software\Zarvo PDF Creator\ ; both levels are
     // created when missing (failure to create is not reported). Recomputed
@@ -31,7 +32,8 @@ public:
     // raw wide characters, terminated. destinationBytes 0 means the usual
     // destinations: 4 bytes (a 32-bit integer) when defaultText is the
     // destination itself, else 260 wide characters. A value that does not fit
-    // the destination is treated as missing. When defaultText is the
+    // the destination, and a REG_DWORD stored with a size other than four
+    // bytes, are treated as missing. When defaultText is the
     // destination, the default leaves it unchanged; a longer default text is
     // cut to the destination, terminated.
     int ReadRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,

@@ -4,6 +4,8 @@
 // stack, so the depth of nesting is limited only by memory.
 #include "zv_xml_internal.h"
 
+#include <new>
+
 namespace {
 
 constexpr uint32_t kCodePointLimit = 0x110000;
@@ -123,40 +125,374 @@ private:
     bool m_bLost = false;
 };
 
+// FNV-1a over name bytes, computed while a name is read.
+constexpr uint32_t kHashBasis = 2166136261u;
+inline uint32_t HashStep(uint32_t hash, uint8_t byte) { return (hash ^ byte) * 16777619u; }
+
 // Recently seen names share one buffer: tags and attribute names repeat
-// throughout a document, and a shared copy costs no allocation.
+// throughout a document, and a shared copy costs no allocation. Each name
+// has two places to live, so that two frequent names whose hashes meet in
+// one place ("text" and "Control") do not push each other out.
 class CXML_NameCache {
 public:
-    // The shared text of the bytes, valid until the next call; nullptr when a
-    // new name could not be allocated.
-    const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length) {
-        uint32_t hash = 2166136261u;
-        for (uint32_t i = 0; i < length; ++i)
-            hash = (hash ^ bytes[i]) * 16777619u;
-        m_nLastHash = hash;
+    // The shared text of the bytes (hash: their HashStep value), valid until
+    // the next call; nullptr when a new name could not be allocated.
+    const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length, uint32_t hash) {
         if (length == 0)
             return &m_empty;
-        CZV_ByteText& slot = m_slots[hash & (kSlots - 1)];
-        if (slot.GetLength() == static_cast<int32_t>(length) &&
-            std::memcmp(slot.c_str(), bytes, length) == 0)
-            return &slot;
+        CZV_ByteText& first = m_slots[hash & (kSlots - 1)];
+        if (Holds(first, bytes, length))
+            return &first;
+        CZV_ByteText& second = m_slots[((hash >> 16) ^ (hash >> 7) ^ 1u) & (kSlots - 1)];
+        if (Holds(second, bytes, length))
+            return &second;
         if (length > 0x7FFFFFFFu)
             return nullptr;
         CZV_ByteText text(reinterpret_cast<const char*>(bytes), static_cast<int32_t>(length));
         if (text.IsEmpty())
             return nullptr;
-        slot = static_cast<CZV_ByteText&&>(text);
-        return &slot;
+        // The newcomer takes the first place; what was there moves to the second.
+        if (&second != &first)
+            second = static_cast<CZV_ByteText&&>(first);
+        first = static_cast<CZV_ByteText&&>(text);
+        return &first;
     }
 
-    uint32_t LastHash() const { return m_nLastHash; }   // of the bytes of the last Get
-
 private:
-    static constexpr uint32_t kSlots = 256;
-    uint32_t m_nLastHash = 0;
+    static bool Holds(const CZV_ByteText& slot, const uint8_t* bytes, uint32_t length) {
+        return slot.GetLength() == static_cast<int32_t>(length) && std::memcmp(slot.c_str(), bytes, length) == 0;
+    }
+    static constexpr uint32_t kSlots = 1024;
     CZV_ByteText m_slots[kSlots];
     CZV_ByteText m_empty;   // stays empty
 };
+
+// A qualified name as read: where its bytes are (nullptr when a name that
+// crossed blocks could not be collected) and the hashes of both parts, which
+// are known even then.
+struct CXML_NameRead {
+    const uint8_t* m_pBytes = nullptr;
+    uint32_t m_nPrefixStart = 0, m_nPrefixLength = 0;
+    uint32_t m_nTagStart = 0, m_nTagLength = 0;
+    uint32_t m_nPrefixHash = kHashBasis, m_nTagHash = kHashBasis;
+    const uint8_t* Prefix() const { return m_pBytes + m_nPrefixStart; }
+    const uint8_t* Tag() const { return m_pBytes + m_nTagStart; }
+};
+
+// The attributes of the start tag being read. A repeated name replaces the
+// earlier value; names are found through a hash index once a tag has more
+// than a few attributes, so a tag of any number of them is read in linear
+// time. An attribute that memory runs out for keeps its place until the end
+// of the tag, so that a later attribute of its name still finds it, exactly
+// as without the shortage; it is left out then (unless a later value
+// replaced a lost one). So a shortage only ever leaves attributes out.
+class CXML_AttributeGatherer {
+public:
+    CXML_AttributeGatherer() = default;
+    ~CXML_AttributeGatherer();
+    CXML_AttributeGatherer(const CXML_AttributeGatherer&) = delete;
+    CXML_AttributeGatherer& operator=(const CXML_AttributeGatherer&) = delete;
+
+    // Where an attribute of this name goes; decided while its name bytes are
+    // still at hand, applied (Set) once its value was read.
+    struct Placement {
+        int32_t m_nReplace = -1;   // the attribute whose value it replaces
+        bool m_bAppend = false;    // a new attribute
+        bool m_bNameless = false;  // new, but its names are not known
+        int32_t m_nLose = -1;      // an attribute whose value becomes unknown
+        bool m_bLoseMatches = false;   // names unknown: every attribute they may name
+    };
+    Placement Locate(const CXML_NameRead& name) const;
+    // Applies the placement; prefix and name are null when their texts could
+    // not be made, value null when the value could not be.
+    void Set(const Placement& where, const CXML_NameRead& name, const CZV_ByteText* prefix,
+             const CZV_ByteText* tagName, CZV_WideText* value);
+    // Moves the kept attributes into the element (which has none yet) and
+    // starts over; false when out of memory (they are left out then).
+    bool MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages);
+    void Clear();
+
+private:
+    struct Meta {
+        uint32_t m_nNameHash;
+        uint32_t m_nPrefixHash;
+        bool m_bHasPrefix;
+        bool m_bLost;       // its value is unknown
+        bool m_bNameless;   // its names are unknown
+    };
+    static constexpr int32_t kLinearLimit = 8;   // up to this many, names are compared in turn
+
+    bool Matches(int32_t i, const CXML_NameRead& name) const;
+    bool Grow();
+    bool Index(int32_t i);
+    bool Rehash(uint32_t slots);
+    int32_t Find(uint32_t key, bool byPair, const CXML_NameRead& name) const;
+    static uint32_t NameKey(uint32_t nameHash) { return nameHash * 0x9E3779B1u; }
+    static uint32_t PairKey(uint32_t nameHash, uint32_t prefixHash) {
+        return (nameHash ^ (prefixHash * 0x85EBCA77u)) * 0xC2B2AE3Du + 1u;
+    }
+
+    CXML_Attribute* m_pEntries = nullptr;   // m_nCapacity constructed entries
+    Meta* m_pMeta = nullptr;
+    int32_t m_nCount = 0;
+    int32_t m_nCapacity = 0;
+    int32_t m_nNameless = 0;     // entries whose names are unknown
+    bool m_bIndexed = false;     // the index holds every named entry
+    bool m_bIndexFailed = false; // no memory for the index: compared in turn
+    bool m_bDropAll = false;     // no memory to hold a place: the tag keeps none
+    // Open addressing: 0 is free, else (entry index + 1) * 2 + (1 for a
+    // prefix-and-name key, 0 for a name key). A name key leads to the first
+    // entry of that name, a pair key to the first of that prefix and name.
+    uint32_t* m_pSlots = nullptr;
+    uint32_t m_nSlots = 0;       // a power of two, or 0
+};
+
+CXML_AttributeGatherer::~CXML_AttributeGatherer() {
+    for (int32_t i = 0; i < m_nCapacity; ++i)
+        m_pEntries[i].~CXML_Attribute();
+    ZV_Free(m_pEntries);
+    ZV_Free(m_pMeta);
+    ZV_Free(m_pSlots);
+}
+
+void CXML_AttributeGatherer::Clear() {
+    for (int32_t i = 0; i < m_nCount; ++i) {
+        CXML_Attribute& a = m_pEntries[i];
+        a.m_prefix = CZV_ByteText();
+        a.m_name = CZV_ByteText();
+        a.m_value = CZV_WideText();
+    }
+    if (m_bIndexed && m_nSlots)
+        std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
+    m_nCount = 0;
+    m_nNameless = 0;
+    m_bIndexed = false;
+    m_bIndexFailed = false;
+    m_bDropAll = false;
+}
+
+bool CXML_AttributeGatherer::Matches(int32_t i, const CXML_NameRead& name) const {
+    const CXML_Attribute& a = m_pEntries[i];
+    if (m_pMeta[i].m_bNameless || a.m_name.GetLength() != static_cast<int32_t>(name.m_nTagLength) ||
+        std::memcmp(a.m_name.c_str(), name.Tag(), name.m_nTagLength) != 0)
+        return false;
+    return name.m_nPrefixLength == 0 ||
+           (a.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
+            std::memcmp(a.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength) == 0);
+}
+
+int32_t CXML_AttributeGatherer::Find(uint32_t key, bool byPair, const CXML_NameRead& name) const {
+    const uint32_t mask = m_nSlots - 1;
+    for (uint32_t at = key & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = m_pSlots[at];
+        if (slot == 0)
+            return -1;
+        if ((slot & 1u) != (byPair ? 1u : 0u))
+            continue;
+        const int32_t i = static_cast<int32_t>(slot >> 1) - 1;
+        if (Matches(i, name))
+            return i;
+    }
+}
+
+CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_NameRead& name) const {
+    Placement where;
+    const bool anyPrefix = name.m_nPrefixLength == 0;
+    if (!name.m_pBytes) {
+        // The name is known only by its hashes: whatever it may name loses its
+        // value, and it holds its own place against later ones of its name.
+        where.m_bLoseMatches = true;
+        where.m_bAppend = where.m_bNameless = true;
+        return where;
+    }
+    int32_t found = -1;
+    if (m_bIndexed) {
+        if (anyPrefix)
+            found = Find(NameKey(name.m_nTagHash), false, name);
+        else
+            found = Find(PairKey(name.m_nTagHash, name.m_nPrefixHash), true, name);
+    } else {
+        for (int32_t i = 0; i < m_nCount && found < 0; ++i)
+            if (Matches(i, name))
+                found = i;
+    }
+    // An earlier attribute whose names were lost may be the one this name
+    // means: then this value's place is unknown, and so is the value of the
+    // attribute it would otherwise replace.
+    for (int32_t i = 0, seen = 0; seen < m_nNameless && i < m_nCount && (found < 0 || i < found); ++i) {
+        const Meta& m = m_pMeta[i];
+        if (!m.m_bNameless)
+            continue;
+        ++seen;
+        if (m.m_nNameHash == name.m_nTagHash && (anyPrefix || (m.m_bHasPrefix && m.m_nPrefixHash == name.m_nPrefixHash))) {
+            where.m_nLose = found;
+            return where;
+        }
+    }
+    if (found >= 0)
+        where.m_nReplace = found;
+    else
+        where.m_bAppend = true;
+    return where;
+}
+
+void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, const CZV_ByteText* prefix,
+                                 const CZV_ByteText* tagName, CZV_WideText* value) {
+    if (where.m_nLose >= 0) {
+        m_pMeta[where.m_nLose].m_bLost = true;
+        m_pEntries[where.m_nLose].m_value = CZV_WideText();
+    }
+    if (where.m_bLoseMatches) {
+        for (int32_t i = 0; i < m_nCount; ++i) {
+            Meta& m = m_pMeta[i];
+            if (m.m_nNameHash == name.m_nTagHash &&
+                (name.m_nPrefixLength == 0 || (m.m_bHasPrefix && m.m_nPrefixHash == name.m_nPrefixHash))) {
+                m.m_bLost = true;
+                m_pEntries[i].m_value = CZV_WideText();
+            }
+        }
+    }
+    if (where.m_nReplace >= 0) {
+        // Replacing needs no names of its own: the first attribute keeps its.
+        CXML_Attribute& a = m_pEntries[where.m_nReplace];
+        m_pMeta[where.m_nReplace].m_bLost = value == nullptr;
+        a.m_value = value ? static_cast<CZV_WideText&&>(*value) : CZV_WideText();
+        return;
+    }
+    if (!where.m_bAppend)
+        return;
+    if (m_nCount == m_nCapacity && !Grow()) {
+        // Not even its place can be kept, so what later names mean is
+        // unknown: the tag's attributes are all left out.
+        m_bDropAll = true;
+        return;
+    }
+    const int32_t i = m_nCount++;
+    CXML_Attribute& a = m_pEntries[i];
+    Meta& m = m_pMeta[i];
+    m.m_nNameHash = name.m_nTagHash;
+    m.m_nPrefixHash = name.m_nPrefixHash;
+    m.m_bHasPrefix = name.m_nPrefixLength != 0;
+    const bool named = !where.m_bNameless && tagName && (name.m_nPrefixLength == 0 || prefix);
+    m.m_bNameless = !named;
+    m.m_bLost = value == nullptr;
+    if (named) {
+        if (name.m_nPrefixLength)
+            a.m_prefix = *prefix;
+        a.m_name = *tagName;
+    } else {
+        ++m_nNameless;
+    }
+    if (value)
+        a.m_value = static_cast<CZV_WideText&&>(*value);
+    if (named && !Index(i)) {
+        m_bIndexed = false;
+        m_bIndexFailed = true;
+    }
+}
+
+bool CXML_AttributeGatherer::Grow() {
+    const int64_t grown = m_nCapacity < 16 ? 16 : static_cast<int64_t>(m_nCapacity) * 2;
+    if (grown > (1 << 26))
+        return false;
+    const int32_t capacity = static_cast<int32_t>(grown);
+    Meta* meta = static_cast<Meta*>(ZV_Realloc(m_pMeta, static_cast<size_t>(capacity) * sizeof(Meta)));
+    if (!meta)
+        return false;
+    m_pMeta = meta;
+    auto* entries = static_cast<CXML_Attribute*>(ZV_Alloc(static_cast<size_t>(capacity) * sizeof(CXML_Attribute)));
+    if (!entries)
+        return false;
+    for (int32_t i = 0; i < m_nCapacity; ++i) {
+        ::new (static_cast<void*>(entries + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(m_pEntries[i]));
+        m_pEntries[i].~CXML_Attribute();
+    }
+    for (int32_t i = m_nCapacity; i < capacity; ++i)
+        ::new (static_cast<void*>(entries + i)) CXML_Attribute();
+    ZV_Free(m_pEntries);
+    m_pEntries = entries;
+    m_nCapacity = capacity;
+    return true;
+}
+
+// Adds entry i to the index, building the index when the count first passes
+// the linear limit; false when the index cannot be had (names are then
+// compared in turn, which is slow but right).
+bool CXML_AttributeGatherer::Index(int32_t i) {
+    if (m_bIndexFailed)
+        return false;
+    if (!m_bIndexed) {
+        if (m_nCount <= kLinearLimit)
+            return true;
+        if (!Rehash(64))
+            return false;
+        return true;   // Rehash indexed every entry, this one included
+    }
+    if (static_cast<uint32_t>(m_nCount) * 2 > m_nSlots)
+        return Rehash(m_nSlots * 2);
+    const Meta& m = m_pMeta[i];
+    const uint32_t mask = m_nSlots - 1;
+    CXML_NameRead name;
+    const CXML_Attribute& a = m_pEntries[i];
+    name.m_pBytes = reinterpret_cast<const uint8_t*>(a.m_name.c_str());
+    name.m_nTagLength = static_cast<uint32_t>(a.m_name.GetLength());
+    name.m_nTagHash = m.m_nNameHash;
+    if (Find(NameKey(m.m_nNameHash), false, name) < 0) {
+        uint32_t at = NameKey(m.m_nNameHash) & mask;
+        while (m_pSlots[at])
+            at = (at + 1) & mask;
+        m_pSlots[at] = (static_cast<uint32_t>(i) + 1) * 2;
+    }
+    if (m.m_bHasPrefix) {
+        uint32_t at = PairKey(m.m_nNameHash, m.m_nPrefixHash) & mask;
+        while (m_pSlots[at])
+            at = (at + 1) & mask;
+        m_pSlots[at] = (static_cast<uint32_t>(i) + 1) * 2 + 1;
+    }
+    return true;
+}
+
+bool CXML_AttributeGatherer::Rehash(uint32_t slots) {
+    while (static_cast<uint64_t>(m_nCount) * 2 > slots)
+        slots *= 2;
+    if (slots > (1u << 28))
+        return false;
+    if (slots != m_nSlots) {
+        void* grown = ZV_Realloc(m_pSlots, slots * sizeof(uint32_t));
+        if (!grown)
+            return false;
+        m_pSlots = static_cast<uint32_t*>(grown);
+        m_nSlots = slots;
+    }
+    std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
+    m_bIndexed = true;
+    const int32_t count = m_nCount;
+    for (int32_t i = 0; i < count; ++i) {
+        if (m_pMeta[i].m_bNameless)
+            continue;
+        // Entries go in in order, so each key leads to its first entry.
+        m_nCount = i + 1;
+        if (static_cast<uint32_t>(m_nCount) * 2 <= m_nSlots)
+            Index(i);
+    }
+    m_nCount = count;
+    return true;
+}
+
+bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages) {
+    // The kept attributes close ranks; the others are left out.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < m_nCount && !m_bDropAll; ++i) {
+        if (m_pMeta[i].m_bLost || m_pMeta[i].m_bNameless)
+            continue;
+        if (kept != i)
+            m_pEntries[kept] = static_cast<CXML_Attribute&&>(m_pEntries[i]);
+        ++kept;
+    }
+    const bool ok = kept == 0 || CXML_Internal::AdoptAttributes(element, m_pEntries, kept, pages);
+    Clear();
+    return ok;
+}
 
 enum class StartTag {
     kNoName,      // only the "<" was consumed
@@ -180,25 +516,16 @@ private:
     void SkipSpaceRun();
     bool SkipToOpen();
     void SkipPast(const char* terminator, uint32_t length);
-    const uint8_t* ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
-                            uint32_t& tagLength);
+    void ReadName(CXML_NameRead& out);
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
 
-    bool AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
-                      uint32_t nameHash, CZV_WideText& value);
-    bool AdoptPending(CXML_ElementNode* element);
-
-    // A start tag's first attributes are gathered here and moved into the
-    // element at once, so its list is allocated once instead of growing.
-    static constexpr int32_t kPendingAttributes = 16;
-    CXML_Attribute m_pending[kPendingAttributes];
-    uint32_t m_pendingHash[kPendingAttributes];
-    int32_t m_nPending = 0;
-    bool m_bAdopted = false;
+    // A start tag's attributes are gathered here and moved into the element
+    // at once, so its list is allocated once instead of growing.
+    CXML_AttributeGatherer m_attributes;
 
     CXML_PageAllocator m_pages;     // elements and attribute lists of this parse
     CXML_Reader m_reader;
@@ -261,14 +588,15 @@ void CXML_Parser::SkipPast(const char* terminator, uint32_t length) {
 }
 
 // Reads name bytes and ':'; the last ':' separates the prefix. The bytes are
-// where base points: in the current block when the name ends inside it
-// (valid until the reader moves on), else collected in m_name. nullptr when
-// a name crossing blocks could not be collected.
-const uint8_t* CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
-                                     uint32_t& tagLength) {
-    prefixStart = prefixLength = 0;
+// where out.m_pBytes points: in the current block when the name ends inside
+// it (valid until the reader moves on), else collected in m_name; nullptr
+// when a name crossing blocks could not be collected. The hashes of both
+// parts are computed on the way, so they are known in every case.
+void CXML_Parser::ReadName(CXML_NameRead& out) {
+    out = CXML_NameRead();
     uint32_t segment = 0;   // start of the bytes read since the last ':'
     uint32_t total = 0;
+    uint32_t hash = kHashBasis;
     bool collected = false;
     bool ok = true;
     const uint8_t* base = nullptr;
@@ -278,13 +606,17 @@ const uint8_t* CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLeng
         const uint8_t* end = m_reader.Limit();
         for (; p < end; ++p) {
             const uint8_t b = *p;
-            if (XML_Is(b, XML_CC_NAME))
+            if (XML_Is(b, XML_CC_NAME)) {
+                hash = HashStep(hash, b);
                 continue;
+            }
             if (b != ':')
                 break;
             const uint32_t colonAt = total + static_cast<uint32_t>(p - start);
-            prefixStart = segment;
-            prefixLength = colonAt - segment;
+            out.m_nPrefixStart = segment;
+            out.m_nPrefixLength = colonAt - segment;
+            out.m_nPrefixHash = hash;
+            hash = kHashBasis;
             segment = colonAt + 1;
         }
         const uint32_t length = static_cast<uint32_t>(p - start);
@@ -306,12 +638,11 @@ const uint8_t* CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLeng
     }
     if (collected)
         base = m_name.Data();
-    tagStart = segment;
-    tagLength = total > segment ? total - segment : 0;
-    if (!ok)
-        return nullptr;
+    out.m_nTagStart = segment;
+    out.m_nTagLength = total > segment ? total - segment : 0;
+    out.m_nTagHash = hash;
     static const uint8_t kNone = 0;
-    return base ? base : &kNone;
+    out.m_pBytes = !ok ? nullptr : base ? base : &kNone;
 }
 
 // After "&": bytes up to the next ";" (consumed); the character they name.
@@ -431,71 +762,19 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
     return !out.IsEmpty();
 }
 
-// Sets or replaces an attribute of the tag being read; the value is moved
-// in. false when out of memory (the attribute is left out).
-bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
-                               uint32_t nameHash, CZV_WideText& value) {
-    if (m_bAdopted)
-        return CXML_Internal::SetAttribute(element, prefix, name, value);
-    const bool anyPrefix = prefix.IsEmpty();
-    for (int32_t i = 0; i < m_nPending; ++i) {
-        CXML_Attribute& a = m_pending[i];
-        // Equal names have equal hashes; most names differ in the hash.
-        if (m_pendingHash[i] != nameHash)
-            continue;
-        if (XML_SameName(a.m_name, name) && (anyPrefix || XML_SameName(a.m_prefix, prefix))) {
-            a.m_value = static_cast<CZV_WideText&&>(value);
-            return true;
-        }
-    }
-    if (m_nPending == kPendingAttributes) {
-        // Many attributes: from here on they go to the element one by one.
-        AdoptPending(element);
-        return CXML_Internal::SetAttribute(element, prefix, name, value);
-    }
-    CXML_Attribute& a = m_pending[m_nPending];
-    a.m_value = static_cast<CZV_WideText&&>(value);
-    if (!prefix.IsEmpty())
-        a.m_prefix = prefix;
-    a.m_name = name;
-    m_pendingHash[m_nPending++] = nameHash;
-    return true;
-}
-
-// Moves the gathered attributes into the element and empties the gathering
-// place. Without memory for the whole list they are added one by one, so a
-// shortage leaves out only the attributes it concerns.
-bool CXML_Parser::AdoptPending(CXML_ElementNode* element) {
-    bool ok = true;
-    if (m_nPending > 0 && (!element || !CXML_Internal::AdoptAttributes(element, m_pending, m_nPending, &m_pages))) {
-        for (int32_t i = 0; i < m_nPending; ++i) {
-            CXML_Attribute& a = m_pending[i];
-            if (element)
-                ok = CXML_Internal::SetAttribute(element, a.m_prefix, a.m_name, a.m_value) && ok;
-            a.m_prefix = CZV_ByteText();
-            a.m_name = CZV_ByteText();
-            a.m_value = CZV_WideText();
-        }
-    }
-    // Adopted attributes were moved out, which left the sources empty.
-    m_nPending = 0;
-    m_bAdopted = true;
-    return ok;
-}
-
 // After "<" with the first name byte next. keep false reads and drops.
 StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     element = nullptr;
     const int first = m_reader.Peek();
     if (first < 0 || !(XML_Is(static_cast<uint8_t>(first), XML_CC_NAME) || first == ':'))
         return StartTag::kNoName;
-    uint32_t ps, pl, ts, tl;
-    const uint8_t* base = ReadName(ps, pl, ts, tl);
-    if (keep && base) {
+    CXML_NameRead name;
+    ReadName(name);
+    if (keep && name.m_pBytes) {
         // Each cached name is taken before the next lookup can replace it.
-        if (const CZV_ByteText* prefix = m_names.Get(base + ps, pl)) {
+        if (const CZV_ByteText* prefix = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash)) {
             element = CXML_Internal::NewNode(*prefix, CZV_ByteText(), &m_pages);
-            const CZV_ByteText* tag = element ? m_names.Get(base + ts, tl) : nullptr;
+            const CZV_ByteText* tag = element ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
             if (tag) {
                 CXML_Internal::TagOf(element) = *tag;
             } else if (element) {
@@ -505,30 +784,32 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
         }
     }
     // Without its node (out of memory) the element is still read, and left out.
-    m_nPending = 0;
-    m_bAdopted = false;
     for (;;) {
         SkipSpace();
         const int b = m_reader.Peek();
         if (b < 0 || !XML_Is(static_cast<uint8_t>(b), XML_CC_NAMESTART))
             break;
-        base = ReadName(ps, pl, ts, tl);
-        // The names are taken now: the bytes may not outlive the block.
-        CZV_ByteText prefix, name;
-        uint32_t nameHash = 0;
-        bool namesOk = base && element;
-        if (namesOk && pl) {
-            const CZV_ByteText* cached = m_names.Get(base + ps, pl);
-            namesOk = cached != nullptr;
-            if (cached)
-                prefix = *cached;
-        }
-        if (namesOk) {
-            const CZV_ByteText* cached = m_names.Get(base + ts, tl);
-            namesOk = cached != nullptr;
-            if (cached) {
-                name = *cached;
-                nameHash = m_names.LastHash();
+        ReadName(name);
+        // The names are taken and placed now: the bytes may not outlive the block.
+        CZV_ByteText prefix, tagName;
+        bool prefixOk = false, nameOk = false;
+        CXML_AttributeGatherer::Placement where;
+        if (element) {
+            if (name.m_pBytes) {
+                where = m_attributes.Locate(name);
+                if (where.m_bAppend && !where.m_bNameless) {
+                    // Only a new attribute needs texts of its names.
+                    const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
+                    if (cached)
+                        prefix = *cached;
+                    prefixOk = cached != nullptr;
+                    cached = prefixOk ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
+                    if (cached)
+                        tagName = *cached;
+                    nameOk = cached != nullptr;
+                }
+            } else {
+                where = m_attributes.Locate(name);
             }
         }
         SkipSpace();
@@ -537,13 +818,13 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
         m_reader.Skip();
         SkipSpace();
         CZV_WideText value;
-        const bool valueOk = ReadValue(namesOk, value);
-        if (!namesOk || !valueOk)
-            continue;   // out of memory: this attribute is left out
-        AddAttribute(element, prefix, name, nameHash, value);
+        const bool valueOk = ReadValue(element != nullptr, value);
+        if (element)
+            m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,
+                             valueOk ? &value : nullptr);
     }
-    if (!m_bAdopted)
-        AdoptPending(element);
+    if (element)
+        m_attributes.MoveInto(element, &m_pages);
     SkipSpace();
     const int b = m_reader.Next();
     if (b < 0)
@@ -670,8 +951,8 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
         } else if (c == '/') {
             // End tag: its name is not compared with the start tag.
             m_reader.Skip();
-            uint32_t ps, pl, ts, tl;
-            (void)ReadName(ps, pl, ts, tl);
+            CXML_NameRead ignored;
+            ReadName(ignored);
             SkipSpace();
             m_reader.SkipOne();
             if (skipDepth > 0) {

@@ -86,14 +86,6 @@ TEST(SheetListTest, RemovePositionsAccountForEarlierDeletions) {
     EXPECT_EQ(RemovalPositions({}), (std::vector<int32_t>{}));
 }
 
-TEST(SheetListTest, MajorVersionIsTheLeadingInteger) {
-    const struct {
-        const wchar_t* text;
-        int32_t major;
-    } rows[] = {{L"12.0", 12}, {L"16.0", 16}, {L"11.0", 11}, {L" 9", 9}, {L"+14.5", 14}, {L"v12", 0}, {L"", 0}};
-    for (const auto& row : rows) EXPECT_EQ(MajorVersionOf(row.text), row.major) << Utf8(row.text);
-}
-
 // The file is created anew and holds exactly the bytes, with no sharing
 // while it is open.
 TEST(SheetListTest, FileHoldsExactlyTheBytes) {

@@ -2,10 +2,13 @@
 // the one-time companion file, failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 #include <string>
 
 #include "BL_DataExchange.h"
+#include "disk_full.h"
 #include "file_test_support.h"
 
 namespace {
@@ -339,6 +342,94 @@ TEST_F(StoreTest, FileThatTakesNoBytesIsNotSaved) {
     EXPECT_EQ(store.Save(BL_SAVE_STORE_FILE), 0) << "a write that failed is reported";
     EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 1) << "the document stays in memory";
 #endif
+}
+
+// The names of the files in the test's folder, sorted.
+std::string FolderListing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names)
+        listing += (listing.empty() ? "" : " ") + name;
+    return listing;
+}
+
+TEST_F(StoreTest, FullDiskLeavesTheOldFileWhole) {
+    const std::string storeBytes = "<ZVCreatorData><Excel Link=\"0\" DocInfo=\"1\"/>\r\n</ZVCreatorData>\r\n";
+    const std::string companionBytes = "<ZVCreatorData><Excel Link=\"1\"/>\r\n</ZVCreatorData>\r\n";
+    const std::string longText(6000, 'x');
+    const std::string expected = "<ZVCreatorData><Excel Link=\"0\" DocInfo=\"1\" Bookmark=\"1\"/>\r\n<General Title=\"" +
+                                 longText + "\"/>\r\n</ZVCreatorData>\r\n";
+    struct Row {
+        const char* name;
+        int mode;
+        int64_t room;   // bytes the disk takes before it is full; below 0: counted from the document's end
+    };
+    const Row rows[] = {
+        // The document is cut inside the long value, far past the old file's size.
+        {"store file, cut in the long value", BL_SAVE_STORE_FILE, 1024},
+        // Nothing at all fits.
+        {"store file, nothing written", BL_SAVE_STORE_FILE, 0},
+        // One byte short of the whole document.
+        {"store file, last byte missing", BL_SAVE_STORE_FILE, -1},
+        {"companion file, cut", BL_SAVE_COMPANION, 1024},
+    };
+    for (const Row& row : rows) {
+        const uint64_t room = row.room >= 0 ? static_cast<uint64_t>(row.room) : expected.size() + row.room;
+        WriteBytes(StorePath(), storeBytes);
+        CBL_DataExchange store;
+        // A store that read the companion deletes it: write it after the load.
+        ASSERT_EQ(store.Load(ToWideText(StorePath())), 1) << row.name;
+        WriteBytes(CompanionPath(), companionBytes);
+        const std::string before = FolderListing(m_folder);
+        EXPECT_EQ(store.SetInteger("Excel", "Bookmark", 1), 1) << row.name;
+        CXML_ElementNode* general = store.Section("General");
+        ASSERT_NE(general, nullptr) << row.name;
+        general->SetAttribute("Title", CZV_WideText(std::u16string(longText.begin(), longText.end()).c_str()));
+        int saved = -1;
+        {
+            zvr_test::CDiskFull full(room);
+            ASSERT_TRUE(full.Armed()) << row.name;
+            saved = store.Save(row.mode);
+        }
+        EXPECT_EQ(saved, 0) << row.name << ": a document the disk did not take is not saved";
+        EXPECT_EQ(ReadBytes(StorePath()), storeBytes) << row.name << ": the old store file is whole";
+        EXPECT_EQ(ReadBytes(CompanionPath()), companionBytes) << row.name << ": the old companion is whole";
+        EXPECT_EQ(FolderListing(m_folder), before) << row.name << ": nothing is left beside them";
+        // With room again the same store saves the whole document.
+        ASSERT_EQ(store.Save(row.mode), 1) << row.name;
+        EXPECT_EQ(ReadBytes(row.mode == BL_SAVE_STORE_FILE ? StorePath() : CompanionPath()), expected) << row.name;
+        EXPECT_EQ(FolderListing(m_folder), before) << row.name << ": the new file took the old one's place";
+        fs::remove(CompanionPath());
+    }
+}
+
+TEST_F(StoreTest, SaveReplacesTheFileAndKeepsNothingElse) {
+    struct Row {
+        const char* name;
+        bool existing;   // a store file is there before the save
+    };
+    const Row rows[] = {
+        {"new file", false},
+        {"replaced file", true},
+    };
+    for (const Row& row : rows) {
+        fs::remove(StorePath());
+        if (row.existing)
+            WriteBytes(StorePath(), "<R><Excel Link=\"0\" Extra=\"" + std::string(300, 'y') + "\"/></R>");
+        CBL_DataExchange store;
+        EXPECT_EQ(store.Load(ToWideText(StorePath())), row.existing ? 1 : 0) << row.name;
+        EXPECT_EQ(store.SetInteger("Excel", "Link", 1), 1) << row.name;
+        ASSERT_EQ(store.Save(BL_SAVE_STORE_FILE), 1) << row.name;
+        EXPECT_EQ(ReadBytes(StorePath()), row.existing
+                                              ? "<R><Excel Link=\"1\" Extra=\"" + std::string(300, 'y') + "\"/>\r\n</R>\r\n"
+                                              : "<ZVCreatorData><Excel Link=\"1\"/>\r\n</ZVCreatorData>\r\n")
+            << row.name;
+        EXPECT_EQ(FolderListing(m_folder), "ZarvoBriskenAddinSetting.xml") << row.name;
+        EXPECT_FALSE(zvr_test::IsHeldOpen(StorePath())) << row.name;
+    }
 }
 
 TEST_F(StoreTest, OutOfMemoryGivesDefaultsAndReportsUnsetValues) {

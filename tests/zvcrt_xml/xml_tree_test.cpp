@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,73 @@ TEST(XmlTree, ManyAttributesInOneTag) {
     EXPECT_EQ(e->CountAttributes(), 41);
     EXPECT_TRUE(e->GetAttributeAt(0)->m_value.Equals(u"7"));
     EXPECT_TRUE(e->GetAttributeAt(40)->m_name.Equals("late"));
+}
+
+// The replacement rule written out plainly: the first attribute of the name
+// (and of the prefix, when one is given) takes the new value, else a new one
+// is appended.
+// (Attributes are looked at in list order among those of the same local name.)
+struct CModelAttribute {
+    std::string prefix, name, value;
+};
+
+struct CModelTag {
+    std::vector<CModelAttribute> list;
+    std::map<std::string, std::vector<size_t>> byName;   // positions in list, in order
+
+    void Set(const std::string& prefix, const std::string& name, const std::string& value) {
+        std::vector<size_t>& sameName = byName[name];
+        for (size_t at : sameName)
+            if (prefix.empty() || list[at].prefix == prefix) {
+                list[at].value = value;
+                return;
+            }
+        sameName.push_back(list.size());
+        list.push_back({prefix, name, value});
+    }
+};
+
+TEST(XmlTree, RepeatedNamesReplaceEarlierValuesInTagsOfAnySize) {
+    struct Row {
+        const char* name;
+        int settings;         // attributes written in the tag
+        int names;            // distinct local names they use
+        const char* prefixes; // prefixes they cycle through ('-' for none)
+    };
+    const Row rows[] = {
+        // p:x then x then p:x: the plain name replaces the prefixed one, which then keeps its prefix.
+        {"three settings, one name", 3, 1, "p-p"},
+        {"below the point where names are indexed", 8, 3, "-pq"},
+        {"just past it", 9, 3, "p-q"},
+        {"a few dozen", 40, 7, "--pq-"},
+        {"many names, few repeats", 3000, 2500, "-p-q"},
+        {"many repeats of few names", 3000, 11, "pq-"},
+        {"one name under many prefixes", 2000, 1, "abcdefghijklmnopqrstuvwxyz-"},
+        {"a hundred thousand", 100000, 60000, "-p-"},
+    };
+    for (const Row& row : rows) {
+        std::string doc = "<e";
+        CModelTag model;
+        const std::string prefixes = row.prefixes;
+        for (int i = 0; i < row.settings; ++i) {
+            // Names are spread so that repeats are far apart as well as close.
+            const std::string name = "n" + std::to_string((static_cast<unsigned>(i) * 7919u) % row.names);
+            const char p = prefixes[static_cast<size_t>(i) % prefixes.size()];
+            const std::string prefix = p == '-' ? "" : std::string(1, p);
+            const std::string value = std::to_string(i);
+            doc += " " + (prefix.empty() ? name : prefix + ":" + name) + "='" + value + "'";
+            model.Set(prefix, name, value);
+        }
+        doc += "/>";
+        std::string expected = "(|e";
+        for (const CModelAttribute& a : model.list)
+            expected += " @" + a.prefix + "|" + a.name + "=\"" + a.value + "\"";
+        expected += ")";
+        ElementPtr fromBuffer = Parse(doc);
+        EXPECT_EQ(DumpTree(fromBuffer.get()), expected) << row.name;
+        ElementPtr fromStream(ParseThroughStream(doc, 7));
+        EXPECT_EQ(DumpTree(fromStream.get()), expected) << row.name << ", blocks of 7";
+    }
 }
 
 TEST(XmlTree, SetAttributeReplacesOrAppends) {

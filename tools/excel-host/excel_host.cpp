@@ -674,6 +674,15 @@ bool CHost::FindControl(const std::wstring& id, LoadedAddin** addin, RibbonContr
 
 void CHost::Act(const Action& action) {
     const wchar_t* verb = action.kind == ActionKind::Click ? L"click" : action.kind == ActionKind::Toggle ? L"toggle" : L"pressed";
+    // A command-bar control is named by its path ("Bar/2", "Menu Bar/Pop-up/1"):
+    // Click goes to the sinks connected to it.
+    if (action.kind == ActionKind::Click && action.id.find(L'/') != std::wstring::npos) {
+        bool cancel = false;
+        HRESULT hr = m_excel.ClickControl(action.id, &cancel);
+        Say(L"click " + action.id + L": Click -> " + Hex(hr) + (cancel ? L", default cancelled" : L""));
+        if (FAILED(hr)) ++m_failures;
+        return;
+    }
     LoadedAddin* addin = nullptr;
     RibbonControl* control = nullptr;
     if (!FindControl(action.id, &addin, &control)) return Fail(std::wstring(verb) + L" " + action.id + L": no such control");
