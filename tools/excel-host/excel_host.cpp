@@ -788,6 +788,11 @@ int Run(const Options& options) {
         excel->ClearCalls();
     }
     HWND window = CreateMainWindow();
+    if (!window) {
+        // Without a desktop on a display no add-in window can be made either.
+        Say(L"host: cannot create the main window (error " + std::to_wstring(GetLastError()) + L")");
+        return 1;
+    }
     excel->SetHwnd(static_cast<long>(reinterpret_cast<INT_PTR>(window)));
     Say(L"host: Excel " + effective.version + L" stand-in" +
         (options.workbook.empty() ? std::wstring() : L", workbook " + options.workbook));
