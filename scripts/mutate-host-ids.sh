@@ -86,6 +86,9 @@ if ! ZVR_MUTATE_FULL=1 run_suite "$work/log"; then
 fi
 echo "passes"
 echo
+# What widl makes of the IDL, to tell a change that reaches no built file.
+generated() { cat build/windows/resources/ZVR_ExcelAddin.tlb; grep -v '^#.*_h__' build/windows/resources/ZVR_ExcelAddin_h.h; }
+generated | cksum >"$work/generated"
 printf '%-48s | %s\n' "change" "Windows suite"
 printf '%-48s-|-%s\n' "$(printf '%.0s-' {1..48})" "-------------"
 caught=0 missed=0
@@ -108,7 +111,9 @@ for m in "${mutations[@]}"; do
   rc=0
   run_suite "$work/log" || rc=$?
   cp "$work/original" "$file"; backup=""
-  if [ "$rc" -eq 0 ]; then
+  if [ "$rc" -eq 0 ] && [ "$file" = "$idl" ] && generated | cksum | cmp -s - "$work/generated"; then
+    printf '%-48s | %s\n' "$label" "passes; widl's type library and header are unchanged: declared, never used"
+  elif [ "$rc" -eq 0 ]; then
     printf '%-48s | %s\n' "$label" "passes: NOT CAUGHT"
     missed=$((missed + 1))
   elif [ "$rc" -eq 2 ]; then
