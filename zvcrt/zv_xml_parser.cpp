@@ -201,8 +201,14 @@ inline void ShareParsedText(Text& to, const Text& from) {
     ZV_ReleaseTextBuffer(old);
 }
 
+#if defined(_MSC_VER)
+#define ZV_XML_INLINE __forceinline
+#else
+#define ZV_XML_INLINE inline __attribute__((always_inline))
+#endif
+
 // Names are short: compared in place rather than through a library call.
-inline bool SameBytes(const void* a, const void* b, uint32_t length) {
+ZV_XML_INLINE bool SameBytes(const void* a, const void* b, uint32_t length) {
     const uint8_t* x = static_cast<const uint8_t*>(a);
     const uint8_t* y = static_cast<const uint8_t*>(b);
     if (length > 16)
