@@ -1,7 +1,72 @@
-// ConversionDriver.cpp - the conversion driver. Not written yet: every run
-// ends before the conversion step.
+// ConversionDriver.cpp - one conversion run, from the saved options to the
+// hand-over to the conversion library and e-mail. Host errors are not caught
+// here, except those of the saving calls (ConversionSteps.cpp): they reach
+// the "Convert to PDF" handler, which stops them.
 #include "ConversionDriver.h"
 
+#include "ConversionHost.h"
+#include "ConversionJob.h"
 #include "ConversionRequest.h"
+#include "ConversionSteps.h"
+#include "Convertor.h"
+#include "DocumentInfo.h"
+#include "HostIds.h"
+#include "Mail.h"
+#include "OutputFile.h"
+#include "PdfPrinter.h"
+#include "UserMessage.h"
+#include "resource_strings.h"
 
-int RunConversion(ConversionRequest& /*request*/) { return 0; }
+using namespace ZvrHost;
+
+int RunConversion(ConversionRequest& request) {
+    IConversionHost* host = request.host;
+    if (!host) return 0;
+    host->SaveAddinSettings();
+    StoreRangeChoice(request.rangeMode);
+    // The printer comes before any look at the workbook.
+    if (!FindPdfPrinter(request.printerName)) {
+        ShowConversionMessage(IDS_ZVR_NO_PRINTER, MB_OK);
+        return 0;
+    }
+    if (!request.application) return 0;
+    const CHostObject application = CHostObject::Retain(request.application, IID__Application);
+    if (application.GetObjOrNull(L"Workbooks", IID_Workbooks).IsNull()) return 0;
+    const CHostObject workbook = application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
+    if (!workbook) return 0;
+    const int32_t majorVersion = ParseMajorVersion(application.GetString(L"Version"));
+    if (!HasPrintableContent(application, workbook, majorVersion)) {
+        ShowConversionMessage(IDS_ZVR_BLANK_DOCUMENT, MB_OK);
+        return 0;
+    }
+
+    // The full name is read once, before saving: a workbook saved under a
+    // new name below still converts under the name read here.
+    CBstr fullName = workbook.GetBstr(L"FullName");
+    SysFreeString(request.workbookFullName);
+    request.workbookFullName = fullName.release();
+    const wchar_t* sourcePath = request.workbookFullName ? request.workbookFullName : L"";
+    if (!SaveForConversion(application, workbook, HasFileLocation(sourcePath))) return 0;
+
+    if (!ChooseOutputFile(sourcePath, request.outputPath)) return 0;
+
+    ConversionJob job;
+    PrepareConversionJob(job, sourcePath, request.outputPath, LoadConversionText(IDS_ZVR_VERSION));
+    ApplyProfileTexts(job, ReadProfileJobTexts());
+    const int32_t documentInfo = host->DocInfoOption();
+    if (documentInfo) CollectDocumentProperties(host->Application(), job);
+    ApplyJobOptions(job, documentInfo);
+
+    int converted = 0;
+    {
+        // The library prints on this thread and blocks the host meanwhile.
+        CWaitCursor wait;
+        converted = InvokeConvertor(job);
+    }
+    // After a failure that the library reported there is no PDF to send.
+    if (request.sendByEmail == 1 && converted) {
+        SendPdfByMail(request.outputPath);
+        request.sendByEmail = 0;
+    }
+    return 1;
+}

@@ -24,5 +24,6 @@
 #define IDS_ZVR_CREATE_BOOKMARKS 5130
 #define IDS_ZVR_CREATE_BOOKMARKS_TIP 5137
 #define IDS_ZVR_CONVERT_DOCINFO_TIP 5138
+#define IDS_ZVR_SAVE_DIALOG_FAILED 5150       // the Save As dialog failed; %d: its error code
 
 #endif  // ZVR_RESOURCES_RESOURCE_STRINGS_H

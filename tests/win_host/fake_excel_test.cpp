@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "HostIds.h"
 #include "HostObject.h"
+#include "excel_ids.h"
 #include "fake_excel.h"
 
-using namespace ZvrHost;
+using namespace ExcelIds;
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "HostIds.h"
 #include "HostObject.h"
 #include "addin_interfaces.h"
+#include "excel_ids.h"
 
 namespace {
 
@@ -140,9 +140,9 @@ void ShowModeless(HWND owner) {
 std::wstring ControlId(const VARIANT& control) {
     if (control.vt != VT_DISPATCH || !control.pdispVal) return L"(no control)";
     try {
-        CHostObject c = CHostObject::Retain(control.pdispVal, ZvrHost::IID_IRibbonControl);
-        std::wstring id = c.GetString(ZvrHost::Dispid::RibbonControl_Id);
-        std::wstring tag = c.GetString(ZvrHost::Dispid::RibbonControl_Tag);
+        CHostObject c = CHostObject::Retain(control.pdispVal, ExcelIds::IID_IRibbonControl);
+        std::wstring id = c.GetString(ExcelIds::Dispid::RibbonControl_Id);
+        std::wstring tag = c.GetString(ExcelIds::Dispid::RibbonControl_Tag);
         return tag.empty() ? id : id + L" tag=" + tag;
     } catch (const CHostError&) {
         return L"(unreadable control)";
@@ -163,9 +163,9 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
-            IsEqualIID(iid, ZvrHost::IID__IDTExtensibility2))
+            IsEqualIID(iid, ExcelIds::IID__IDTExtensibility2))
             *out = static_cast<IHostAddinConnection*>(this);
-        else if (IsEqualIID(iid, ZvrHost::IID_IRibbonExtensibility))
+        else if (IsEqualIID(iid, ExcelIds::IID_IRibbonExtensibility))
             *out = static_cast<IHostRibbonExtensibility*>(this);
         else
             return E_NOINTERFACE;
@@ -263,9 +263,9 @@ public:
     STDMETHODIMP OnConnection(IDispatch* application, long mode, IDispatch* addInInst, SAFEARRAY** custom) override {
         std::wstring line = L"OnConnection mode=" + std::to_wstring(mode);
         try {
-            CHostObject app(application, ZvrHost::IID__Application);
+            CHostObject app(application, ExcelIds::IID__Application);
             line += L" version=" + app.GetString(L"Version");
-            CHostObject bars = app.GetObj(L"CommandBars", ZvrHost::IID__CommandBars);
+            CHostObject bars = app.GetObj(L"CommandBars", ExcelIds::IID__CommandBars);
             line += L" bars=" + std::to_wstring(bars.GetLong(L"Count"));
             if (addInInst) line += L" progid=" + CHostObject::Retain(addInInst, IID_IDispatch).GetString(L"ProgId");
             line += custom && *custom ? L" custom" : L" nocustom";
@@ -307,7 +307,7 @@ private:
     HWND MainWindow() {
         if (!m_app) return nullptr;
         try {
-            return reinterpret_cast<HWND>(static_cast<INT_PTR>(CHostObject::Retain(m_app, ZvrHost::IID__Application).GetLong(L"Hwnd")));
+            return reinterpret_cast<HWND>(static_cast<INT_PTR>(CHostObject::Retain(m_app, ExcelIds::IID__Application).GetLong(L"Hwnd")));
         } catch (const CHostError&) {
             return nullptr;
         }

@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-// Identified by ZvrHost::IID__IDTExtensibility2.
+// Identified by ExcelIds::IID__IDTExtensibility2.
 struct IHostAddinConnection : public IDispatch {
     virtual HRESULT STDMETHODCALLTYPE OnConnection(IDispatch* application, long connectMode, IDispatch* addInInst,
                                                    SAFEARRAY** custom) = 0;
@@ -18,7 +18,7 @@ struct IHostAddinConnection : public IDispatch {
     virtual HRESULT STDMETHODCALLTYPE OnBeginShutdown(SAFEARRAY** custom) = 0;
 };
 
-// Identified by ZvrHost::IID_IRibbonExtensibility.
+// Identified by ExcelIds::IID_IRibbonExtensibility.
 struct IHostRibbonExtensibility : public IDispatch {
     virtual HRESULT STDMETHODCALLTYPE GetCustomUI(BSTR ribbonId, BSTR* ribbonXml) = 0;
 };

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "HostIds.h"
+#include "excel_ids.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ std::wstring FakeDescribeArg(const VARIANT& value) {
 }
 
 std::wstring FakeIidName(REFIID iid) {
-    using namespace ZvrHost;
+    using namespace ExcelIds;
     struct Known { const IID* iid; const wchar_t* name; };
     static const Known known[] = {
         {&IID_IUnknown, L"IUnknown"}, {&IID_IDispatch, L"IDispatch"},

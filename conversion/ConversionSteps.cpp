@@ -1,0 +1,90 @@
+// ConversionSteps.cpp - the host, registry and profile steps of a run.
+#include "ConversionSteps.h"
+
+#include "FunctionUtility.h"
+#include "HostIds.h"
+#include "PrinterProfile.h"
+#include "UserMessage.h"
+#include "resource_strings.h"
+
+using namespace ZvrHost;
+
+void StoreRangeChoice(int32_t rangeMode) {
+    const DWORD value = static_cast<DWORD>(rangeMode);
+    g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kRangeChoiceKey, kRangeChoiceValue, &value, REG_DWORD);
+}
+
+namespace {
+
+// GET.DOCUMENT answers a number; anything else (#VALUE! and the like) means
+// the host could not tell, and the sheet does not count.
+long MacroPageCount(const VARIANT& result) {
+    CVariant number;
+    if (FAILED(VariantChangeType(number.put(), const_cast<VARIANT*>(&result), 0, VT_I4))) return 0;
+    return number.get().lVal;
+}
+
+}  // namespace
+
+bool HasPrintableContent(const CHostObject& application, const CHostObject& workbook, int32_t majorVersion) {
+    const CHostObject sheets = workbook.GetObj(L"Sheets", IID_Sheets);
+    const long count = sheets.GetLong(L"Count");
+    long pages = 0;
+    for (long i = 1; i <= count; ++i) {
+        const CHostObject sheet = sheets.GetObj(L"Item", IID_IDispatch, {i});
+        const CHostObject worksheet = CHostObject::QueryOptional(sheet.Dispatch(), IID__Worksheet);
+        if (!worksheet) continue;   // a chart sheet
+        if (worksheet.GetLong(L"Visible") != xlSheetVisible) continue;
+        if (majorVersion >= kPagesObjectVersion) {
+            const CHostObject pageSetup = worksheet.GetObj(L"PageSetup");
+            const CHostObject pageList = pageSetup.GetObj(DISPID_PageSetup_Pages);
+            pages = pageList.GetLong(DISPID_Pages_Count);
+        } else {
+            const CVariant result =
+                application.Call(L"ExecuteExcel4Macro", {PageCountMacro(worksheet.GetString(L"Name"))});
+            pages = MacroPageCount(result.get());
+        }
+        if (pages >= 1) break;
+    }
+    return pages >= 1;
+}
+
+bool SaveForConversion(const CHostObject& application, const CHostObject& workbook, bool hasFileLocation) {
+    if (workbook.GetBool(L"Saved") && hasFileLocation) return true;
+    if (ShowConversionMessage(IDS_ZVR_SAVE_BEFORE_CONVERT, MB_OKCANCEL) != IDOK) return false;
+    try {
+        if (hasFileLocation) {
+            workbook.Call(L"Save");
+            return true;
+        }
+        const CHostObject dialog = application.GetObj(L"FileDialog", IID_FileDialog, {msoFileDialogSaveAs});
+        dialog.Put(L"InitialFileName", workbook.GetString(L"Name"));
+        const CVariant shown = dialog.Call(L"Show");
+        if (dialog.ToLong(shown.get(), L"Show") == 0) return false;
+        dialog.Call(L"Execute");
+        return true;
+    } catch (const CHostError&) {
+        return false;
+    }
+}
+
+CProfileJobTexts ReadProfileJobTexts() {
+    CProfileJobTexts texts;
+    CPrinterProfileReader profile;
+    auto text = [&profile](const char* key) {
+        CZV_WideText value = profile.Text("DocumentInfo", key);
+        return std::wstring(ZV_AsWide(value.c_str()), static_cast<size_t>(value.GetLength()));
+    };
+    if (profile.Integer("DocumentInfo", "AddDocInfo", 0) != 0) {
+        texts.title = text("DocTitle");
+        texts.subject = text("DocSubject");
+        texts.author = text("DocAuthor");
+        texts.keywords = text("DocKeyWords");
+        texts.creator = text("DocCreator");
+    }
+    texts.pdfA1b = profile.Integer("General", "PDFA1B", 0);
+    return texts;
+}
+
+CWaitCursor::CWaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+CWaitCursor::~CWaitCursor() { SetCursor(m_previous); }

@@ -1,0 +1,295 @@
+// conversion_test_support.cpp - helpers of the conversion tests.
+#include "conversion_test_support.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "BL_Language.h"
+#include "PrinterProfile.h"
+#include "dialog_driver.h"
+#include "zvcrt/zv_basic.h"
+
+namespace {
+
+const wchar_t kRangeKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
+constexpr int kFileNameBox = 1148;
+
+bool ReadBytes(const std::wstring& path, std::string* bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes->append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+struct EnumData {
+    const std::wstring* caption;
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindows(HWND window, LPARAM param) {
+    auto* data = reinterpret_cast<EnumData*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != data->pid || !IsWindowVisible(window)) return TRUE;
+    if (data->caption && GetWindowTextString(window) != *data->caption) return TRUE;
+    data->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> WindowsWithCaption(const std::wstring* caption) {
+    EnumData data{caption, GetCurrentProcessId(), {}};
+    EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&data));
+    return data.found;
+}
+
+LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void SetUpModuleTexts() {
+    if (g_pLanguage && g_szCaption[0]) return;
+    HINSTANCE self = GetModuleHandleW(nullptr);
+    g_pLanguage = GetLanguageObject();
+    if (!g_pLanguage) return;
+    g_pLanguage->SetModuleInstance(self);
+    g_pLanguage->GetStringById(5109, g_szCaption, 260);
+}
+
+std::wstring BuiltInText(UINT id) {
+    wchar_t text[1024] = {};
+    LoadStringW(GetModuleHandleW(nullptr), id, text, 1024);
+    return text;
+}
+
+// --- profile and registry
+
+CProfileGuard::CProfileGuard() {
+    const CZV_WideText path = PrinterProfilePath();
+    m_path.assign(ZV_AsWide(path.c_str()), static_cast<size_t>(path.GetLength()));
+    m_had = ReadBytes(m_path, &m_bytes);
+    DeleteFileW(m_path.c_str());
+}
+
+CProfileGuard::~CProfileGuard() {
+    if (m_had) {
+        WriteFileAt(m_path, m_bytes);
+    } else {
+        DeleteFileW(m_path.c_str());
+    }
+}
+
+void CProfileGuard::Write(const std::string& xml) { WriteFileAt(m_path, xml); }
+void CProfileGuard::Remove() { DeleteFileW(m_path.c_str()); }
+
+CRangeChoiceGuard::CRangeChoiceGuard() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRangeKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, L"Excel", nullptr, &m_type, nullptr, &size) == ERROR_SUCCESS) {
+        m_data.resize(size);
+        m_had = RegQueryValueExW(key, L"Excel", nullptr, &m_type, m_data.data(), &size) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+}
+
+CRangeChoiceGuard::~CRangeChoiceGuard() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRangeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    if (m_had) {
+        RegSetValueExW(key, L"Excel", 0, m_type, m_data.data(), static_cast<DWORD>(m_data.size()));
+    } else {
+        RegDeleteValueW(key, L"Excel");
+    }
+    RegCloseKey(key);
+}
+
+bool CRangeChoiceGuard::Read(DWORD* type, DWORD* value, DWORD* size) const {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRangeKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    BYTE data[16] = {};
+    DWORD got = sizeof data;
+    bool found = RegQueryValueExW(key, L"Excel", nullptr, type, data, &got) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    if (found) {
+        *size = got;
+        *value = got >= 4 ? *reinterpret_cast<DWORD*>(data) : 0;
+    }
+    return found;
+}
+
+void CRangeChoiceGuard::Delete() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRangeKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, L"Excel");
+    RegCloseKey(key);
+}
+
+// --- windows
+
+CHostWindow::CHostWindow() {
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = HostWindowProc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"ZvrTestHostWindow";
+    RegisterClassW(&cls);
+    m_hwnd = CreateWindowExW(0, L"ZvrTestHostWindow", L"Test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400,
+                             300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+CHostWindow::~CHostWindow() {
+    if (m_hwnd) DestroyWindow(m_hwnd);
+}
+
+std::vector<HWND> VisibleWindowsOfThisProcess(HWND except) {
+    std::vector<HWND> all = WindowsWithCaption(nullptr);
+    all.erase(std::remove(all.begin(), all.end(), except), all.end());
+    return all;
+}
+
+// Closes whatever dialog of this process is left, so that a test whose
+// script went wrong fails instead of waiting forever.
+static void DismissDialogs() {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 10000) {
+        bool any = false;
+        for (HWND w : WindowsWithCaption(nullptr)) {
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (lstrcmpW(cls, L"#32770") != 0) continue;
+            any = true;
+            PressButton(w, IDCANCEL);
+            PressButton(w, IDNO);
+        }
+        if (!any) return;
+        Sleep(200);
+    }
+}
+
+CWindowStep Press(int button) { return CWindowStep{CWindowStep::kMessage, button, L""}; }
+CWindowStep TypeAndSave(const std::wstring& path) { return CWindowStep{CWindowStep::kSaveAs, IDOK, path}; }
+CWindowStep CancelSaveAs() { return CWindowStep{CWindowStep::kSaveAs, IDCANCEL, L""}; }
+
+CWindowScript::CWindowScript(std::wstring caption, std::vector<CWindowStep> steps, DWORD timeoutMs)
+    : m_steps(std::move(steps)) {
+    m_thread = std::thread([this, caption = std::move(caption), timeoutMs] {
+        // The window answered last stays out until it is gone; one answered
+        // earlier may come back (the Save As dialog after its overwrite
+        // prompt). A window under a modal one of its own is disabled.
+        HWND last = nullptr;
+        for (const CWindowStep& step : m_steps) {
+            HWND window = nullptr;
+            DWORD start = GetTickCount();
+            while (!window && GetTickCount() - start < timeoutMs) {
+                for (HWND w : WindowsWithCaption(&caption))
+                    if (w != last && IsWindowEnabled(w)) window = w;
+                if (!window) Sleep(20);
+            }
+            if (!window) {
+                // For the failure message: what showed instead.
+                for (HWND w : WindowsWithCaption(nullptr)) {
+                    wchar_t cls[64] = {};
+                    GetClassNameW(w, cls, 64);
+                    m_missing += L"[" + GetWindowTextString(w) + L"|" + cls + L"|" + MessageBoxText(w) + L"] ";
+                }
+                if (m_missing.empty()) m_missing = L"none";
+                DismissDialogs();
+                return;
+            }
+            last = window;
+            // Its controls may still be being made.
+            const int marker = step.kind == CWindowStep::kSaveAs ? kFileNameBox : 0xFFFF;
+            HWND control = WaitForControl(window, marker, 3000);
+            const bool isSaveAs = GetDlgItem(window, kFileNameBox) != nullptr;
+            CWindowSeen seen;
+            seen.kind = isSaveAs ? CWindowStep::kSaveAs : CWindowStep::kMessage;
+            if (isSaveAs) {
+                seen.text = GetWindowTextString(control);
+                wchar_t folder[MAX_PATH] = {};
+                SendMessageW(window, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+                seen.folder = folder;
+            } else {
+                seen.text = MessageBoxText(window);
+            }
+            m_seen.push_back(seen);
+            if (!control || seen.kind != step.kind) {
+                m_missing = L"a window of the other kind: " + seen.text;
+                DismissDialogs();
+                return;
+            }
+            if (isSaveAs && step.button == IDOK)
+                SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.typed.c_str()));
+            PressButton(window, step.button);
+        }
+        m_done = true;
+    });
+}
+
+bool CWindowScript::Finish() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_done;
+}
+
+CWindowScript::~CWindowScript() { Finish(); }
+
+// --- files
+
+CTempFolder::CTempFolder() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    static int counter = 0;
+    for (;;) {
+        std::wstring path = std::wstring(base) + L"zvr_conv_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                            std::to_wstring(++counter);
+        if (CreateDirectoryW(path.c_str(), nullptr)) {
+            m_path = path;
+            break;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+}
+
+CTempFolder::~CTempFolder() {
+    if (m_path.empty()) return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((m_path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") DeleteFileW((m_path + L"\\" + name).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(m_path.c_str());
+}
+
+bool FileExistsAt(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool WriteFileAt(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+std::string Utf8Text(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+    return bytes;
+}

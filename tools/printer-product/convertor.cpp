@@ -1,0 +1,237 @@
+// convertor.cpp - the printer product's conversion library, as the add-in
+// meets it: an object made by CreateZVPDFConvertor whose virtual slots 0, 1
+// and 2 convert, configure and name the printer, destroyed by
+// DestorZVPDFConvertor. It records every call, and "prints" by writing a
+// real PDF at the job's output path with one page per sheet of the
+// sheet-list file.
+//
+// Built in variants (CONVERTOR_EXPORT_CREATE / CONVERTOR_EXPORT_DESTROY) so
+// that tests can offer a library that lacks one of its exports.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pdf_writer.h"
+#include "standin_record.h"
+
+namespace {
+
+const char kComponent[] = "convertor";
+
+// The job record as this library reads it: byte offsets and sizes of the
+// 4380-byte record (texts in UTF-16 units).
+constexpr size_t kJobBytes = 4380;
+struct JobText {
+    const char* name;
+    size_t offset;
+    size_t units;
+};
+constexpr JobText kSourcePath{"source", 0, 260};
+constexpr JobText kOutputPath{"output", 520, 260};
+constexpr size_t kReservedOffset = 1040, kReservedBytes = 8;
+constexpr size_t kSettingAOffset = 1048, kSettingBOffset = 1052, kDocInfoOffset = 1056, kSettingCOffset = 1060;
+constexpr size_t kReservedTextOffset = 1064, kReservedTextBytes = 512;
+constexpr JobText kTitle{"title", 1576, 200};
+constexpr JobText kSubject{"subject", 1976, 200};
+constexpr JobText kAuthor{"author", 2376, 100};
+constexpr JobText kKeywords{"keywords", 2576, 500};
+constexpr JobText kCreator{"creator", 3576, 200};
+constexpr JobText kVersion{"version", 3976, 200};
+constexpr size_t kPdfA1bOffset = 4376;
+
+int32_t ReadInt(const unsigned char* job, size_t offset) {
+    int32_t value;
+    std::memcpy(&value, job + offset, sizeof value);
+    return value;
+}
+
+// The field's text up to its first NUL; terminated is false when the field
+// has none (the text is then the whole field).
+std::wstring ReadText(const unsigned char* job, const JobText& field, bool& terminated) {
+    std::wstring text;
+    terminated = false;
+    for (size_t i = 0; i < field.units; ++i) {
+        uint16_t unit;
+        std::memcpy(&unit, job + field.offset + 2 * i, sizeof unit);
+        if (unit == 0) {
+            terminated = true;
+            break;
+        }
+        text += static_cast<wchar_t>(unit);
+    }
+    return text;
+}
+
+bool AllZero(const unsigned char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i]) return false;
+    return true;
+}
+
+// Reads fileaddin.txt: the page labels, and how the list read.
+std::vector<std::string> ReadSheetList(std::string& described) {
+    std::vector<std::string> labels;
+    std::wstring path = standin::UserDataFolder() + L"fileaddin.txt";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        described = "missing";
+        labels.push_back("no sheet list");
+        return labels;
+    }
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    CloseHandle(file);
+    int32_t count = 0;
+    if (bytes.size() >= 4) std::memcpy(&count, bytes.data(), 4);
+    if (bytes.size() < 4 || (count == -1 && bytes.size() != 4) ||
+        (count >= 0 && bytes.size() != 4 + 4 * static_cast<size_t>(count)) || count < -1) {
+        described = "malformed(" + std::to_string(bytes.size()) + " bytes)";
+        labels.push_back("malformed sheet list");
+        return labels;
+    }
+    if (count == -1) {
+        described = "selection";
+        labels.push_back("selection");
+        return labels;
+    }
+    if (count == 0) {
+        described = "none";
+        labels.push_back("no sheets");
+        return labels;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t position;
+        std::memcpy(&position, bytes.data() + 4 + 4 * i, 4);
+        described += (i ? "," : "") + std::to_string(position);
+        labels.push_back("Sheet " + std::to_string(position));
+    }
+    return labels;
+}
+
+class CConvertor final {
+public:
+    // Slot 0.
+    virtual int Convert(const void* job, intptr_t second, intptr_t third) {
+        std::string line = "Convert(job, " + std::to_string(second) + ", " + std::to_string(third) + ")";
+        if (!job) {
+            standin::Record(kComponent, line + " job=null -> -1");
+            return -1;
+        }
+        const auto* bytes = static_cast<const unsigned char*>(job);
+        standin::WriteProductFile(L"job.bin", bytes, kJobBytes);
+        bool terminated = true;
+        std::string fields;
+        std::wstring texts[8];
+        const JobText* textFields[] = {&kSourcePath, &kOutputPath, &kTitle,   &kSubject,
+                                       &kAuthor,     &kKeywords,   &kCreator, &kVersion};
+        for (size_t i = 0; i < 8; ++i) {
+            bool fieldTerminated = true;
+            texts[i] = ReadText(bytes, *textFields[i], fieldTerminated);
+            fields += std::string(" ") + textFields[i]->name + "=" + standin::Quoted(texts[i]);
+            if (!fieldTerminated) fields += "(unterminated)";
+            terminated = terminated && fieldTerminated;
+        }
+        fields += " settingA=" + std::to_string(ReadInt(bytes, kSettingAOffset)) +
+                  " settingB=" + std::to_string(ReadInt(bytes, kSettingBOffset)) +
+                  " docinfo=" + std::to_string(ReadInt(bytes, kDocInfoOffset)) +
+                  " settingC=" + std::to_string(ReadInt(bytes, kSettingCOffset)) +
+                  " pdfA1b=" + std::to_string(ReadInt(bytes, kPdfA1bOffset)) +
+                  " reserved=" + (AllZero(bytes + kReservedOffset, kReservedBytes) ? "zero" : "nonzero") +
+                  " reservedText=" + (AllZero(bytes + kReservedTextOffset, kReservedTextBytes) ? "zero" : "nonzero");
+        fields += " printer=" + (m_printerSet ? standin::Quoted(m_printer) : std::string("none"));
+        std::string sheets;
+        std::vector<std::string> labels = ReadSheetList(sheets);
+        fields += " sheets=" + sheets;
+
+        int result = standin::ResultNumber("Convert", 0);
+        if (result == 0) {
+            PdfDocumentInfo info;
+            info.entries = {{"Title", texts[2]},   {"Subject", texts[3]}, {"Author", texts[4]},
+                            {"Keywords", texts[5]}, {"Creator", texts[6]}, {"Producer", texts[7]}};
+            std::string pdf = BuildPdf(labels, info);
+            HANDLE file = CreateFileW(texts[1].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            DWORD written = 0;
+            if (file == INVALID_HANDLE_VALUE || !WriteFile(file, pdf.data(), static_cast<DWORD>(pdf.size()), &written, nullptr) ||
+                written != pdf.size()) {
+                result = standin::ResultNumber("ConvertWriteFailure", -2);
+                fields += " pdf=unwritten";
+            } else {
+                fields += " pdf=written";
+            }
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        }
+        standin::Record(kComponent, line + fields + " -> " + std::to_string(result));
+        return result;
+    }
+    // Slot 1.
+    virtual int Configure(int value) {
+        standin::Record(kComponent, "Configure(" + std::to_string(value) + ")");
+        return 0;
+    }
+    // Slot 2.
+    virtual int SetPrinterName(const wchar_t* name) {
+        int result = standin::ResultNumber("SetPrinterName", 0);
+        standin::Record(kComponent, "SetPrinterName(" + standin::Quoted(name) + ") -> " + std::to_string(result));
+        if (name && result == 0) {
+            m_printer = name;
+            m_printerSet = true;
+        }
+        return result;
+    }
+    // Slots the add-in has no business calling: a call to one is recorded.
+    virtual int Slot3() { return Unexpected(3); }
+    virtual int Slot4() { return Unexpected(4); }
+    virtual int Slot5() { return Unexpected(5); }
+    virtual int Slot6() { return Unexpected(6); }
+    virtual int Slot7() { return Unexpected(7); }
+
+private:
+    int Unexpected(int slot) {
+        standin::Record(kComponent, "unexpected slot " + std::to_string(slot));
+        return -1;
+    }
+    std::wstring m_printer;
+    bool m_printerSet = false;
+};
+
+// The object handed out last, so that destroying checks what it is given.
+CConvertor* g_made = nullptr;
+
+}  // namespace
+
+#ifdef CONVERTOR_EXPORT_CREATE
+extern "C" __declspec(dllexport) void* CreateZVPDFConvertor() {
+    if (standin::Result("CreateZVPDFConvertor", "object") == "null") {
+        standin::Record(kComponent, "CreateZVPDFConvertor() -> null");
+        return nullptr;
+    }
+    standin::Record(kComponent, "CreateZVPDFConvertor() -> object");
+    g_made = new CConvertor;
+    return g_made;
+}
+#endif
+
+#ifdef CONVERTOR_EXPORT_DESTROY
+extern "C" __declspec(dllexport) void DestorZVPDFConvertor(void* object) {
+    // Only objects of this library are ever handed out; anything else is
+    // recorded and left alone.
+    const bool ours = object && object == g_made;
+    standin::Record(kComponent, std::string("DestorZVPDFConvertor(") + (ours ? "object" : object ? "other" : "null") + ")");
+    if (ours) {
+        delete g_made;
+        g_made = nullptr;
+    }
+}
+#endif
+
+// Loading and freeing are recorded too; at process exit nothing is written.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_ATTACH) standin::Record(kComponent, "loaded");
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) standin::Record(kComponent, "unloaded");
+    return TRUE;
+}

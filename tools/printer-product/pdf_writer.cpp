@@ -1,0 +1,97 @@
+// pdf_writer.cpp - objects in order, each offset noted for the
+// cross-reference table, then the trailer.
+#include "pdf_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+class CPdfBuilder {
+public:
+    CPdfBuilder() { m_out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"; }
+
+    int Reserve() {
+        m_offsets.push_back(0);
+        return static_cast<int>(m_offsets.size());
+    }
+    void Object(int number, const std::string& body) {
+        m_offsets[static_cast<size_t>(number - 1)] = m_out.size();
+        m_out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    void Stream(int number, const std::string& data) {
+        Object(number, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    }
+    std::string Finish(int root, int info) {
+        const size_t xref = m_out.size();
+        m_out += "xref\n0 " + std::to_string(m_offsets.size() + 1) + "\n";
+        m_out += "0000000000 65535 f \n";
+        for (size_t offset : m_offsets) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+            m_out += entry;
+        }
+        m_out += "trailer\n<< /Size " + std::to_string(m_offsets.size() + 1) + " /Root " + std::to_string(root) +
+                 " 0 R /Info " + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return m_out;
+    }
+
+private:
+    std::string m_out;
+    std::vector<size_t> m_offsets;
+};
+
+// <FEFF....>: a text string in UTF-16 big-endian with its byte-order mark.
+std::string TextString(const std::wstring& text) {
+    std::string out = "<FEFF";
+    for (wchar_t unit : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(unit) & 0xFFFFu);
+        out += hex;
+    }
+    return out + ">";
+}
+
+// A literal string of printable ASCII, with the three special characters escaped.
+std::string Literal(const std::string& text) {
+    std::string out = "(";
+    for (char c : text) {
+        if (c == '(' || c == ')' || c == '\\') out += '\\';
+        out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return out + ")";
+}
+
+}  // namespace
+
+std::string BuildPdf(const std::vector<std::string>& pageLabels, const PdfDocumentInfo& info) {
+    std::vector<std::string> labels = pageLabels;
+    if (labels.empty()) labels.push_back(std::string());
+    CPdfBuilder pdf;
+    const int catalog = pdf.Reserve();
+    const int pages = pdf.Reserve();
+    const int font = pdf.Reserve();
+    const int infoObject = pdf.Reserve();
+    std::vector<int> pageObjects;
+    std::string kids;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        int page = pdf.Reserve();
+        pdf.Reserve();   // its content stream, page + 1
+        pageObjects.push_back(page);
+        kids += (i ? " " : "") + std::to_string(page) + " 0 R";
+    }
+    pdf.Object(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+    pdf.Object(pages, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(labels.size()) + " >>");
+    pdf.Object(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::string infoBody = "<<";
+    for (const auto& entry : info.entries)
+        if (!entry.second.empty()) infoBody += " /" + entry.first + " " + TextString(entry.second);
+    pdf.Object(infoObject, infoBody + " >>");
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const int page = pageObjects[i];
+        pdf.Object(page, "<< /Type /Page /Parent " + std::to_string(pages) +
+                             " 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 " + std::to_string(font) +
+                             " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
+        pdf.Stream(page + 1, labels[i].empty() ? std::string() : "BT /F1 24 Tf 72 760 Td " + Literal(labels[i]) + " Tj ET");
+    }
+    return pdf.Finish(catalog, infoObject);
+}
