@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <new>
 
 CFunctionUtility g_FunctionUtility;
 
@@ -133,24 +132,23 @@ void CreateFolderIfMissing(const CZV_WideText& folder) {
 // every call, and the answer does not change while the process runs; an
 // answer of none is not kept, so the next call asks again.
 SRWLOCK g_appDataLock = SRWLOCK_INIT;
-CZV_WideText* g_pAppDataFolder = nullptr;
+CZV_WideText g_appDataFolder;   // empty until the shell named a folder
 
 CZV_WideText AppDataFolder() {
     AcquireSRWLockExclusive(&g_appDataLock);
-    CZV_WideText folder;
-    if (g_pAppDataFolder != nullptr) {
-        folder = *g_pAppDataFolder;
-    } else {
+    if (g_appDataFolder.IsEmpty()) {
         wchar_t buffer[MAX_PATH] = {};
         if (SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE)) {
             buffer[MAX_PATH - 1] = 0;
-            folder = CZV_WideText(ZV_AsU16(buffer));
+            CZV_WideText folder(ZV_AsU16(buffer));
             if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
                 folder += u'\\';
-            if (!folder.IsEmpty())
-                g_pAppDataFolder = new (std::nothrow) CZV_WideText(folder);
+            g_appDataFolder = folder;
         }
     }
+    // A copy of its own: the kept text's count is a plain counter, not to be
+    // shared between threads.
+    CZV_WideText folder(g_appDataFolder.c_str(), g_appDataFolder.GetLength());
     ReleaseSRWLockExclusive(&g_appDataLock);
     return folder;
 }
