@@ -333,9 +333,11 @@ void CZvrExcelAddin::OnLegacyButtonClick(int sink) {
         RouteCommand(*this, command);
         return;
     }
-    // The document-information item: the option flips and the item's style
-    // shows it. The settings file is written when a conversion starts.
+    // The document-information item: the option flips, is saved at once as
+    // the ribbon's check box saves it (so that it survives the host closing
+    // before any conversion), and the item's style shows it.
     m_bDocInfo = m_bDocInfo == 0 ? 1 : 0;
+    SaveAddinSettings();
     CHostObject(m_pMenuDocInfo, ZvrHost::IID__CommandBarButton)
         .Put(L"Style", static_cast<long>(m_bDocInfo ? msoButtonIconAndCaption : msoButtonCaption));
 }

@@ -44,7 +44,7 @@ constexpr DISPID DISPID_Range_Address = 236;
 constexpr DISPID DISPID_Range_Text = 138;
 
 // The member the add-in's button sinks answer: _CommandBarButtonEvents.Click.
-constexpr DISPID DISPID_ButtonEvents_Click = 1;
+constexpr DISPID DISPID_ButtonEvents_Click = 0x1;
 
 // Enumerations.
 constexpr long xlSheetVisible = -1;
