@@ -135,6 +135,24 @@ private:
     std::thread m_thread;
 };
 
+// Answers every window with the caption that shows until it is stopped, as
+// a person who wants the conversion to go on: a message box with an OK
+// button gets OK, one without gets No, the Save As dialog gets savePath.
+class CWindowResponder {
+public:
+    CWindowResponder(std::wstring caption, std::wstring savePath);
+    ~CWindowResponder();
+    CWindowResponder(const CWindowResponder&) = delete;
+    CWindowResponder& operator=(const CWindowResponder&) = delete;
+    // Stops and joins; what was answered, in order.
+    std::vector<CWindowSeen> Stop();
+
+private:
+    std::vector<CWindowSeen> m_seen;
+    volatile LONG m_stop = 0;
+    std::thread m_thread;
+};
+
 // A file with content, or a temporary folder, removed again afterwards.
 class CTempFolder {
 public:
