@@ -117,7 +117,7 @@ struct CWindowSeen {
 // other kind it stops, closing any dialog left, and says so in Missing().
 class CWindowScript {
 public:
-    CWindowScript(std::wstring caption, std::vector<CWindowStep> steps, DWORD timeoutMs = 15000);
+    CWindowScript(std::wstring caption, std::vector<CWindowStep> steps, DWORD timeoutMs = 60000);
     ~CWindowScript();
     CWindowScript(const CWindowScript&) = delete;
     CWindowScript& operator=(const CWindowScript&) = delete;

@@ -409,6 +409,10 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
 INSTANTIATE_TEST_SUITE_P(Scenarios, DriverFaultSweepTest,
                          testing::Values(CSweepPart{0, 0, 5}, CSweepPart{0, 1, 5}, CSweepPart{0, 2, 5},
                                          CSweepPart{0, 3, 5}, CSweepPart{0, 4, 5}, CSweepPart{1, 0, 2},
-                                         CSweepPart{1, 1, 2}));
+                                         CSweepPart{1, 1, 2}),
+                         [](const testing::TestParamInfo<CSweepPart>& info) {
+                             return "Scenario" + std::to_string(info.param.scenario) + "Part" +
+                                    std::to_string(info.param.slice + 1) + "Of" + std::to_string(info.param.slices);
+                         });
 
 }  // namespace
