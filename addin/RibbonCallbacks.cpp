@@ -37,9 +37,14 @@ int BitmapForImage(const wchar_t* name) {
     return 0;
 }
 
+const char16_t kSettingsFileName[] = u"ZarvoBriskenAddinSetting.xml";
+// The file in which the printer product hands options over to the add-in;
+// the store reads it instead of the settings file and deletes it.
+const char16_t kHandOverFileName[] = u"ZarvoBriskenAddinSetting_CS.xml";
+
 CZV_WideText SettingsFilePath() {
     CZV_WideText path = g_FunctionUtility.GetUserDataFolder();
-    path += u"ZarvoBriskenAddinSetting.xml";
+    path += kSettingsFileName;
     return path;
 }
 
@@ -122,7 +127,8 @@ STDMETHODIMP CZvrExcelAddin::OnClickSettingButton(IDispatch* /*pIDispControl*/) 
 
 // ---------------------------------------------------------------------------
 // Check boxes: the state callback reports the option, the action callback
-// inverts it; neither writes the settings file.
+// inverts it and saves the options at once, so that a change survives the
+// host closing before any conversion.
 
 STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxLinkInit(IDispatch* /*pControl*/, VARIANT_BOOL* pvarfPressed) {
     if (!pvarfPressed) return E_POINTER;
@@ -132,6 +138,7 @@ STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxLinkInit(IDispatch* /*pControl*/, VA
 
 STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxLink(IDispatch* /*pControl*/, VARIANT_BOOL* /*pvarfPressed*/) {
     m_bLink = Toggled(m_bLink);
+    SaveAddinSettings();
     return S_OK;
 }
 
@@ -143,6 +150,7 @@ STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxBookmarkInit(IDispatch* /*pControl*/
 
 STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxBookmark(IDispatch* /*pControl*/, VARIANT_BOOL* /*pvarfPressed*/) {
     m_bBookmark = Toggled(m_bBookmark);
+    SaveAddinSettings();
     return S_OK;
 }
 
@@ -154,6 +162,7 @@ STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxDocinfoInit(IDispatch* /*pControl*/,
 
 STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxDocinfo(IDispatch* /*pControl*/, VARIANT_BOOL* /*pvarfPressed*/) {
     m_bDocInfo = Toggled(m_bDocInfo);
+    SaveAddinSettings();
     return S_OK;
 }
 
@@ -163,10 +172,23 @@ STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxDocinfo(IDispatch* /*pControl*/, VAR
 
 int CZvrExcelAddin::ReadAddinSettings() {
     if (!m_pSettingsStore) return 1;
-    m_pSettingsStore->Load(SettingsFilePath());
+    const CZV_WideText folder = g_FunctionUtility.GetUserDataFolder();
+    CZV_WideText handOver = folder;
+    handOver += kHandOverFileName;
+    // The hand-over file is deleted by the load that reads it: what it held
+    // exists only in the store from then on.
+    const bool handedOver =
+        !folder.IsEmpty() && GetFileAttributesW(ZV_AsWide(handOver.c_str())) != INVALID_FILE_ATTRIBUTES;
+    CZV_WideText path = folder;
+    path += kSettingsFileName;
+    const bool loaded = m_pSettingsStore->Load(path) != 0;
     m_bBookmark = m_pSettingsStore->GetInteger("Excel", "Bookmark", 0);
     m_bDocInfo = m_pSettingsStore->GetInteger("Excel", "DocInfo", 1);
     m_bLink = m_pSettingsStore->GetInteger("Excel", "Link", 1);
+    // Values handed over are kept in the settings file at once, not only at
+    // the next conversion or toggle. A hand-over file that did not parse
+    // gave nothing, and the settings file is left as it is.
+    if (handedOver && loaded) SaveAddinSettings();
     return 1;
 }
 

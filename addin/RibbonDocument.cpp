@@ -4,7 +4,11 @@
 // well-formed or breaks the custom UI schema, so translated texts are escaped
 // and an empty text leaves its attribute out rather than writing label="",
 // which the schema forbids (labels and screentips are 1 to 1024 characters).
-// The document is built in a growing string: long translations are never cut.
+// A language file can hand over characters that XML 1.0 does not allow at
+// all (C0 controls, U+FFFE and U+FFFF, halves of surrogate pairs without
+// their partner); they are left out, and a text left empty by that counts as
+// empty. The document is built in a growing string: long translations are
+// never cut.
 #include "RibbonDocument.h"
 
 #include "BL_Language.h"
@@ -18,13 +22,24 @@ std::wstring FetchText(int id) {
     return buffer;
 }
 
-// Appends ` name="value"` unless value is empty.
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A single unit that XML 1.0 allows as a character: tab, line feed, carriage
+// return, U+0020 to U+D7FF and U+E000 to U+FFFD. Surrogates are judged in
+// pairs by the caller.
+bool IsXmlCharUnit(wchar_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+// Appends ` name="value"` unless value, escaped, is empty.
 void AppendAttribute(std::wstring& out, const wchar_t* name, const std::wstring& value) {
-    if (value.empty()) return;
+    const std::wstring escaped = EscapeXmlAttribute(value);
+    if (escaped.empty()) return;
     out += L' ';
     out += name;
     out += L"=\"";
-    out += EscapeXmlAttribute(value);
+    out += escaped;
     out += L'"';
 }
 
@@ -55,7 +70,18 @@ CRibbonTexts FetchRibbonTexts() {
 std::wstring EscapeXmlAttribute(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
-    for (wchar_t c : text) {
+    const size_t length = text.size();
+    for (size_t i = 0; i < length; ++i) {
+        const wchar_t c = text[i];
+        if (IsHighSurrogate(c)) {
+            // A supplementary character is kept whole; either half alone goes.
+            if (i + 1 < length && IsLowSurrogate(text[i + 1])) {
+                out += c;
+                out += text[++i];
+            }
+            continue;
+        }
+        if (!IsXmlCharUnit(c)) continue;
         switch (c) {
             case L'&': out += L"&amp;"; break;
             case L'<': out += L"&lt;"; break;

@@ -28,11 +28,14 @@ CRibbonTexts FetchRibbonTexts();
 
 // The document: one tab, one group, three large buttons and the document
 // information check box, with no line break. Each text is escaped for an
-// attribute value; an attribute whose text is empty is left out. Throws
+// attribute value; an attribute whose escaped text is empty is left out.
+// Whatever the texts hold, the document is well-formed XML 1.0. Throws
 // std::bad_alloc only.
 std::wstring BuildRibbonDocument(const CRibbonTexts& texts);
 
-// text with &, <, > and " replaced by their entity references.
+// text with &, <, > and " replaced by their entity references, and without
+// the units XML 1.0 does not allow: C0 controls other than tab, line feed
+// and carriage return, U+FFFE, U+FFFF, and surrogates not in a pair.
 std::wstring EscapeXmlAttribute(const std::wstring& text);
 
 #endif  // ZVR_ADDIN_RIBBONDOCUMENT_H

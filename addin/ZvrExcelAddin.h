@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AddinIds.h"
+#include "ClipboardCopy.h"
 #include "ConversionHost.h"
 
 class CBL_DataExchange;
@@ -81,10 +82,32 @@ public:
     HINSTANCE ModuleInstance() override;
     void ReplaceRequest(ConversionRequest* request) override;
 
-    // The legacy toolbar and menu (hosts of major version 11).
-    void BuildLegacyUi(IDispatch* commandBars);   // command bar, menu, button sinks
-    void SaveLegacyUiState();                      // command bar visibility and position to the registry
-    void DisconnectLegacySinks();                  // every connected sink disconnected, its cookie reset
+    // The legacy toolbar and menu (hosts of major version 11). These throw
+    // CHostError when a host call fails; what was done before stays.
+    // BuildLegacyUi: the command bar (found by name or added), its position
+    // and visibility from the registry, its three buttons, the old pop-ups
+    // of the active menu bar deleted, a new pop-up with four items, then the
+    // seven button sinks connected.
+    void BuildLegacyUi(IDispatch* commandBars);
+    // The command bar's visibility, row index and left position to the
+    // registry.
+    void SaveLegacyUiState();
+    // Every connected sink disconnected from its control, every cookie reset.
+    // Never throws.
+    void DisconnectLegacySinks();
+    // Sets button's face from the module's bitmap resource through the
+    // clipboard. keepClipboard: the user's clipboard contents are saved
+    // before and put back after; otherwise the clipboard is left empty.
+    // When the clipboard cannot be opened the button keeps its face and the
+    // clipboard is not touched. Throws when PasteFace fails, after the
+    // clipboard was restored or emptied.
+    void SetButtonFace(IDispatch* button, int resource, bool keepClipboard);
+    // Copies of the clipboard's contents into m_savedClipboard, and back.
+    // Each opens and closes the clipboard; false when it cannot be opened.
+    bool SaveClipboard();
+    bool RestoreClipboard();
+    // The Click handler of button sink sink (0 to 6).
+    void OnLegacyButtonClick(int sink);
 
     // The state, in declared order. Interface pointers are counted
     // references, null when absent.
@@ -100,14 +123,16 @@ public:
     IDispatch* m_pMenuCreateAndEmail = nullptr;
     IDispatch* m_pMenuDocInfo = nullptr;
     IDispatch* m_pApplication = nullptr;                          // Excel's _Application
-    std::vector<std::pair<UINT, HANDLE>> m_savedClipboard;        // (format, memory) while a face is pasted
+    CZvrSavedClipboard m_savedClipboard;                          // (format, copy) while a face is pasted
     int32_t m_nExcelVersion = 0;
     ConversionRequest* m_pRequest = nullptr;                      // the current command's request (owned)
     int32_t m_bLink = 1;
     int32_t m_bBookmark = 0;
     int32_t m_bDocInfo = 1;
     CBL_DataExchange* m_pSettingsStore = nullptr;                 // owned
-    // Advise cookies of the seven button sinks.
+    // Advise cookies of the seven button sinks: Create PDF button and menu
+    // item, Create and email button and item, Settings button and item, the
+    // document-information item.
     DWORD m_sinkCookies[7] = {kZvrSinkNotConnected, kZvrSinkNotConnected, kZvrSinkNotConnected,
                               kZvrSinkNotConnected, kZvrSinkNotConnected, kZvrSinkNotConnected,
                               kZvrSinkNotConnected};
@@ -154,7 +179,24 @@ private:
                             EXCEPINFO* exception, UINT* argError) override;
         STDMETHODIMP GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) override;
     };
+    // The event sink of one legacy button: answers IUnknown, IDispatch and
+    // _CommandBarButtonEvents (not reachable from the object's own
+    // QueryInterface), and runs the button's handler on Click.
+    struct CButtonSinkPart : IDispatch {
+        CButtonSinkPart(CZvrExcelAddin* owner, int sink) : m_pOwner(owner), m_nSink(sink) {}
+        CZvrExcelAddin* m_pOwner;
+        int m_nSink;   // 0 to 6, the index of its cookie
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+        STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+        STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+        STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+        STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                            EXCEPINFO* exception, UINT* argError) override;
+    };
     HRESULT InnerQueryInterface(REFIID iid, void** object);
+    void ConnectLegacySink(int sink);
 
     explicit CZvrExcelAddin(IUnknown* outer);
     ~CZvrExcelAddin();
@@ -166,6 +208,7 @@ private:
     CInnerUnknown m_inner;
     CExtensibilityPart m_extensibility;
     CRibbonPart m_ribbon;
+    CButtonSinkPart m_buttonSinks[7] = {{this, 0}, {this, 1}, {this, 2}, {this, 3}, {this, 4}, {this, 5}, {this, 6}};
     IUnknown* m_pOuter = nullptr;
     bool m_bModuleLocked = false;
 };

@@ -73,6 +73,16 @@ std::string AttributeDocument(size_t target) {
     return doc;
 }
 
+// One start tag holding `count` attributes (a language or settings file
+// written by a hostile hand): reading it must take time in proportion.
+std::string OneTagDocument(unsigned count) {
+    std::string doc = "<Language><String";
+    for (unsigned i = 0; i < count; ++i)
+        doc += " a" + std::to_string(i) + "=\"" + std::to_string(i % 1000u) + "\"";
+    doc += "/></Language>\n";
+    return doc;
+}
+
 struct Document {
     const char* name;
     std::string bytes;
@@ -85,6 +95,7 @@ std::vector<Document>& Documents() {
         d.push_back({"language-16MiB", LanguageDocument(16u << 20)});
         d.push_back({"attributes-1MiB", AttributeDocument(1u << 20)});
         d.push_back({"attributes-16MiB", AttributeDocument(16u << 20)});
+        d.push_back({"one-tag-100k-attrs", OneTagDocument(100000)});
         return d;
     }();
     return docs;
@@ -326,6 +337,15 @@ public:
             std::printf("%-18s %10.1f %10.1f %10.1f %10.1f %10.1f %12.2f %12.2f %12.2f\n", doc.name, ours, stream,
                         cycle, pugi, expat, expat > 0 ? ours / expat : 0.0, pugi > 0 ? ours / pugi : 0.0,
                         expat > 0 ? cycle / expat : 0.0);
+        }
+        for (const Document& doc : Documents()) {
+            auto it = m_rates.find(doc.name);
+            if (it == m_rates.end() || std::strncmp(doc.name, "one-tag", 7) != 0)
+                continue;
+            auto ours = it->second.find("ours-buffer");
+            if (ours != it->second.end() && ours->second > 0)
+                std::printf("%s: one start tag of 100,000 attributes parses in %.2f ms from a buffer\n", doc.name,
+                            doc.bytes.size() / ours->second / 1e3);
         }
     }
 

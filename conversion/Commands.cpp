@@ -1,7 +1,74 @@
-// Commands.cpp - the command handlers. Not written yet: the command does
-// nothing until the conversion-range dialog exists.
+// Commands.cpp - the command handlers: one body for the ribbon buttons and
+// the legacy toolbar buttons of Create PDF and Create and email.
 #include "Commands.h"
 
-#include "ConversionHost.h"
+#include <memory>
 
-void RunCreatePdfCommand(IConversionHost& /*host*/, bool /*email*/) {}
+#include "ConversionHost.h"
+#include "ConversionRequest.h"
+#include "RangeDialog.h"
+#include "resource.h"
+
+ConversionRequest* activeDialogRequest = nullptr;
+
+namespace {
+
+// The command could not show its dialog: nothing of it may stay behind, and
+// the host window must not stay disabled.
+void AbandonDialog(ConversionRequest& request) {
+    HWND dialog = request.dialogWindow;
+    if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
+    request.dialogWindow = nullptr;
+    if (activeDialogRequest == &request) activeDialogRequest = nullptr;
+    if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
+}
+
+}  // namespace
+
+int ShowRangeDialog(ConversionRequest& request) {
+    if (request.ownerWindow) EnableWindow(request.ownerWindow, FALSE);
+    activeDialogRequest = &request;
+    HWND dialog = CreateDialogParamW(request.moduleInstance, MAKEINTRESOURCEW(IDD_RANGE_DIALOG), request.ownerWindow,
+                                     RangeDialogProc, 0);
+    request.dialogWindow = dialog;
+    if (!dialog) return 0;
+    BeginDialogKeys(dialog);
+    InitRangeDialog(dialog, request);
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    UpdateWindow(dialog);
+    RECT frame = {};
+    GetWindowRect(dialog, &frame);
+    int width = frame.right - frame.left;
+    int height = frame.bottom - frame.top;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    MoveWindow(dialog, x, y, width, height, TRUE);
+    SetActiveWindow(dialog);
+    return 1;
+}
+
+void RunCreatePdfCommand(IConversionHost& host, bool email) {
+    // One range dialog at a time: the request it works on stays the current one.
+    if (activeDialogRequest && activeDialogRequest->dialogWindow && IsWindow(activeDialogRequest->dialogWindow)) {
+        SetActiveWindow(activeDialogRequest->dialogWindow);
+        return;
+    }
+    ConversionRequest* request = nullptr;
+    try {
+        auto fresh = std::make_unique<ConversionRequest>();
+        fresh->application = host.Application();
+        if (fresh->application) fresh->application->AddRef();
+        fresh->rangeMode = EntireWorkbook;
+        fresh->sendByEmail = email ? 1 : 0;
+        fresh->ownerWindow = GetActiveWindow();
+        fresh->moduleInstance = host.ModuleInstance();
+        fresh->host = &host;
+        request = fresh.release();
+        host.ReplaceRequest(request);
+        if (!ShowRangeDialog(*request)) AbandonDialog(*request);
+    } catch (...) {
+        // A failing host call while the dialog is initialized (a chart sheet
+        // as the active sheet, say), or no memory for the request.
+        if (request) AbandonDialog(*request);
+    }
+}

@@ -16,6 +16,8 @@ enum RangeMode : int32_t { EntireWorkbook = 0, ChosenSheets = 1, Selection = 2 }
 struct ConversionRequest {
     ConversionRequest() = default;
     ~ConversionRequest() {
+        // A range dialog still open works on this request: it goes first.
+        if (dialogWindow && IsWindow(dialogWindow)) DestroyWindow(dialogWindow);
         if (workbookFullName) SysFreeString(workbookFullName);
         if (application) application->Release();
     }

@@ -1,39 +1,55 @@
 #!/usr/bin/env bash
-# Fuzzes the XML parser, writer and store for a bounded time, starting from
-# the seed corpus and the kept regression inputs. Fails when anything is found;
-# the finding is left in <build dir>/fuzz-findings/ (copy it to fuzz/regression/
-# to keep it as a regression input, replayed by zvcrt_xml_test).
+# Fuzzes for a bounded time, starting from the seed corpus and the kept
+# regression inputs: zvcrt_xml_fuzz (parser and writer) and zvcrt_store_fuzz
+# (the store, its files held in memory) run side by side, each for the whole
+# time, so the run takes that time once. Fails when either finds anything;
+# findings are left in <build dir>/fuzz-findings/<target>/ (copy them to
+# fuzz/regression/ to keep them as regression inputs, replayed by zvcrt_xml_test).
 # Usage: bash fuzz/run.sh <native build dir> [seconds, default 60]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: fuzz/run.sh <native build dir> [seconds]}" && pwd)
 seconds=${2:-60}
+targets=(xml store)
 
-cmake --build "$build" --target zvcrt_xml_fuzz
-fuzzer="$build/fuzz/zvcrt_xml_fuzz"
-[ -x "$fuzzer" ] || { echo "error: $fuzzer was not built (needs the native clang sanitizer build)" >&2; exit 1; }
+cmake --build "$build" --target zvcrt_xml_fuzz zvcrt_store_fuzz
+for target in "${targets[@]}"; do
+  [ -x "$build/fuzz/zvcrt_${target}_fuzz" ] ||
+    { echo "error: $build/fuzz/zvcrt_${target}_fuzz was not built (needs the native clang sanitizer build)" >&2; exit 1; }
+done
 
-# libFuzzer adds what it learns to the corpus folder: work on a copy so the
-# repository's seeds stay as they are.
+# libFuzzer adds what it learns to the corpus folder: each target works on a
+# copy so the repository's seeds stay as they are.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus" "$work/tmp"
-export ZVR_FUZZ_TMPDIR="$work/tmp"
-cp "$root"/fuzz/corpus/xml/* "$work/corpus/"
-cp "$root"/fuzz/regression/* "$work/corpus/" 2>/dev/null || true
 findings="$build/fuzz-findings"
 rm -rf "$findings"
-mkdir -p "$findings"
+declare -A pids
+for target in "${targets[@]}"; do
+  mkdir -p "$work/$target" "$findings/$target"
+  cp "$root"/fuzz/corpus/xml/* "$work/$target/"
+  cp "$root"/fuzz/regression/* "$work/$target/" 2>/dev/null || true
+  rm -f "$work/$target/README.md"
+  echo "== fuzzing ${target} for ${seconds}s"
+  "$build/fuzz/zvcrt_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -dict="$root/fuzz/xml.dict" -artifact_prefix="$findings/$target/" -print_final_stats=1 \
+    "$work/$target" >"$work/$target.log" 2>&1 &
+  pids[$target]=$!
+done
 
-echo "== fuzzing XML and store for ${seconds}s"
-rc=0
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -dict="$root/fuzz/xml.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
-  "$work/corpus" >"$work/log" 2>&1 || rc=$?
-tail -n 20 "$work/log"
-if [ "$rc" -ne 0 ] || [ -n "$(ls -A "$findings")" ]; then
-  echo "fuzzing found a problem (exit $rc); inputs in $findings:" >&2
-  ls -l "$findings" >&2
-  exit 1
-fi
+failed=0
+for target in "${targets[@]}"; do
+  rc=0
+  wait "${pids[$target]}" || rc=$?
+  echo "-- ${target}:"
+  grep -E '^(Done|stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb))' \
+    "$work/$target.log" || tail -n 20 "$work/$target.log"
+  if [ "$rc" -ne 0 ] || [ -n "$(ls -A "$findings/$target")" ]; then
+    tail -n 30 "$work/$target.log" >&2
+    echo "fuzzing ${target} found a problem (exit $rc); inputs in $findings/$target:" >&2
+    ls -l "$findings/$target" >&2
+    failed=1
+  fi
+done
+[ "$failed" -eq 0 ] || exit 1
 echo "fuzzing: nothing found"

@@ -1,7 +1,173 @@
-// Convertor.cpp - conversion library and plug-in invocation. Not written
-// yet: nothing is converted.
+// Convertor.cpp - conversion library and plug-in invocation. Both libraries
+// are the printer product's; they are loaded by full path for one call and
+// reached through the virtual slots their objects are known to have.
 #include "Convertor.h"
 
-#include "ConversionJob.h"
+#include <windows.h>
+#include <shellapi.h>
 
-int InvokeConvertor(const ConversionJob& /*job*/) { return 0; }
+#include <cstdint>
+#include <cwchar>
+
+#include "BL_DataExchange.h"
+#include "BL_Language.h"
+#include "ConversionJob.h"
+#include "FunctionUtility.h"
+#include "PdfPrinter.h"
+#include "PrinterOwners.h"
+#include "resource_strings.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+// The two objects are made in the product's libraries; declared outside
+// the unnamed namespace, so that the compiler cannot take them for types
+// without implementations and devirtualise the calls away.
+// The conversion library's object: only the first three slots are used.
+struct IZVPDFConvertor {
+    virtual int32_t Convert(const ConversionJob* job, int32_t reserved1, int32_t reserved2) = 0;   // slot 0
+    virtual int32_t Configure(int32_t value) = 0;                                                  // slot 1
+    virtual int32_t SetPrinterName(const wchar_t* printerName) = 0;                                // slot 2
+};
+
+// The plug-in's manager object: slots 0, 4 and 6 are used; the others hold
+// their places.
+struct IZVPluginManager {
+    virtual int32_t ProcessFile(const wchar_t* pdfPath, int32_t mode, uint64_t settings) = 0;   // slot 0
+    virtual void Unused1() = 0;
+    virtual void Unused2() = 0;
+    virtual void Unused3() = 0;
+    virtual int32_t Prepare() = 0;                                   // slot 4
+    virtual void Unused5() = 0;
+    virtual int32_t Attach(HINSTANCE module, int32_t reserved) = 0;   // slot 6
+};
+
+namespace {
+
+using CreateConvertorFn = IZVPDFConvertor* (*)();
+using DestroyConvertorFn = void (*)(IZVPDFConvertor*);
+using CreatePluginManagerFn = IZVPluginManager* (*)();
+using DestroyPluginManagerFn = void (*)();
+
+constexpr int32_t kNothingPrintable = -55;
+constexpr int32_t kConfigureValue = 9;
+constexpr int32_t kProcessFileMode = 2;
+
+const char16_t kConvertorPath[] = u"Plugins\\Creator\\x64\\Convertor_x64.dll";
+const char16_t kPluginPath[] = u"plugins\\ZarvoPrinterPlugin_x64.dll";
+const char16_t kProfileName[] = u"ZarvoBriskenPrinterProfile.xml";
+
+template <class Fn>
+Fn Export(const CLibrary& library, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library.get(), name)));
+}
+
+void ShowMessage(int32_t textId) {
+    wchar_t text[MAX_PATH] = {};
+    if (g_pLanguage) g_pLanguage->GetStringById(textId, text, MAX_PATH);
+    MessageBoxW(GetActiveWindow(), text, g_szCaption, MB_OK);
+}
+
+// Runs the conversion library on the job. False when the library is not
+// usable (not loaded, an export missing, no object made); otherwise code
+// holds what the library reported (0 done).
+bool RunConversionLibrary(const ConversionJob& job, int32_t& code) {
+    code = 0;
+    CZV_WideText path = g_FunctionUtility.GetInstallPath();
+    path += kConvertorPath;
+    CLibrary library(LoadLibraryW(ZV_AsWide(path.c_str())));
+    if (!library) return false;
+    auto create = Export<CreateConvertorFn>(library, "CreateZVPDFConvertor");
+    auto destroy = Export<DestroyConvertorFn>(library, "DestorZVPDFConvertor");
+    if (!create || !destroy) return false;
+    IZVPDFConvertor* convertor = create();
+    if (!convertor) return false;
+    convertor->Configure(kConfigureValue);
+    wchar_t printer[MAX_PATH] = {};
+    if (FindPdfPrinter(printer) == 1) {
+        code = convertor->SetPrinterName(printer);
+        if (code == 0) code = convertor->Convert(&job, 0, 0);
+    } else {
+        code = convertor->Convert(&job, 0, 0);
+    }
+    destroy(convertor);
+    return true;
+}
+
+struct PrinterProfile {
+    int32_t pdfA1b = 0;
+    int32_t pdfVersion = 17;
+    int32_t openFile = 1;
+};
+
+PrinterProfile ReadPrinterProfile() {
+    PrinterProfile profile;
+    CBL_DataExchange store;
+    CZV_WideText path = g_FunctionUtility.GetUserDataFolder();
+    path += kProfileName;
+    store.Load(path);   // a missing or unreadable profile gives the defaults
+    profile.pdfA1b = store.GetInteger("General", "PDFA1B", profile.pdfA1b);
+    profile.pdfVersion = store.GetInteger("General", "PDFVersion", profile.pdfVersion);
+    profile.openFile = store.GetInteger("General", "OpenFile", profile.openFile);
+    return profile;
+}
+
+void RunPrinterPlugin(const wchar_t* pdfPath, const PrinterProfile& profile) {
+    CZV_WideText path = GetPluginPath();
+    if (path.IsEmpty()) return;
+    CLibrary library(LoadLibraryW(ZV_AsWide(path.c_str())));
+    if (!library) return;
+    auto create = Export<CreatePluginManagerFn>(library, "CreatePluginMgr");
+    auto destroy = Export<DestroyPluginManagerFn>(library, "DestoryPluginMgr");
+    if (create) {
+        if (IZVPluginManager* manager = create()) {
+            manager->Attach(reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
+            manager->Prepare();
+            // PDFA1B in the low half, PDFVersion in the high half.
+            const uint64_t settings = static_cast<uint64_t>(static_cast<uint32_t>(profile.pdfA1b)) |
+                                      (static_cast<uint64_t>(static_cast<uint32_t>(profile.pdfVersion)) << 32);
+            manager->ProcessFile(pdfPath, kProcessFileMode, settings);
+        }
+    }
+    // The manager is the library's own: destroying takes no argument.
+    if (destroy) destroy();
+}
+
+}  // namespace
+
+CZV_WideText GetPluginPath() {
+    CZV_WideText path = g_FunctionUtility.GetInstallPath();
+    if (!path.IsEmpty()) path += kPluginPath;
+    return path;
+}
+
+int InvokeConvertor(const ConversionJob& job) {
+    // The record's own path, terminated within its field whatever the
+    // record holds.
+    wchar_t pdfPath[MAX_PATH] = {};
+    std::wmemcpy(pdfPath, job.outputPath, wcsnlen(job.outputPath, MAX_PATH - 1));
+
+    int32_t code = 0;
+    if (!RunConversionLibrary(job, code)) {
+        // No library to convert with means no PDF: the user is told, and
+        // neither the plug-in nor the shell is handed a file that was never
+        // written.
+        ShowMessage(IDS_ZVR_PRINT_ERROR);
+        return 0;
+    }
+    if (code != 0) {
+        if (code == kNothingPrintable) {
+            ShowMessage(IDS_ZVR_BLANK_DOCUMENT);
+        } else {
+            wchar_t debugText[32];
+            std::swprintf(debugText, 32, L"err = %d", code);
+            OutputDebugStringW(debugText);
+            ShowMessage(IDS_ZVR_PRINT_ERROR);
+        }
+        return 0;
+    }
+
+    const PrinterProfile profile = ReadPrinterProfile();
+    if (profile.pdfA1b == 0 && profile.pdfVersion > 13) RunPrinterPlugin(pdfPath, profile);
+    if (profile.openFile != 0) ShellExecuteW(nullptr, L"open", pdfPath, nullptr, nullptr, SW_SHOWNA);
+    return 1;
+}

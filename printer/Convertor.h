@@ -3,10 +3,22 @@
 #ifndef ZVR_PRINTER_CONVERTOR_H
 #define ZVR_PRINTER_CONVERTOR_H
 
+#include "zvcrt/zv_basic.h"
+
 struct ConversionJob;
 
-// 1 when the conversion was not reported as failed, 0 after a failure
-// message.
+// Loads the conversion library from the install folder, names the PDF
+// printer to it and converts the job. After a conversion reported as done,
+// runs the printer plug-in when the printer profile asks for it and opens
+// job.outputPath when the profile says so. 1 when the conversion was not
+// reported as failed; 0 after a failure message (text 5123 for a blank
+// workbook, 5122 for any other failure, including a conversion library that
+// cannot be loaded, lacks an export or makes no object). Nothing is opened
+// and no plug-in runs after a failure.
 int InvokeConvertor(const ConversionJob& job);
+
+// The printer plug-in's full path: install folder +
+// "plugins\ZarvoPrinterPlugin_x64.dll".
+CZV_WideText GetPluginPath();
 
 #endif  // ZVR_PRINTER_CONVERTOR_H

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Draws the ribbon pictures of the add-in: 32 x 32 pixels, 32 bits per pixel.
+"""Draws the pictures of the add-in.
 
-Run from this folder; it rewrites create_pdf.bmp, settings.bmp and email.bmp.
-The pictures are plain geometric drawings so that they stay legible at 32 px.
+Run from this folder. It rewrites the ribbon pictures create_pdf.bmp,
+settings.bmp and email.bmp (32 x 32 pixels, 32 bits per pixel), the faces of
+the legacy toolbar buttons and menu items face_create_pdf.bmp,
+face_settings.bmp and face_email.bmp (16 x 16, 24 bits per pixel), and the
+face of the document-information menu item face_docinfo.bmp (48 x 48, 8 bits
+per pixel with a palette). The pictures are plain geometric drawings so that
+they stay legible at their size.
 """
 import math
 import struct
 
-SIZE = 32
+SIZE = 32   # of the canvas being drawn; the faces set it to their own size
 CLEAR = (255, 255, 255, 0)   # white where alpha is ignored, transparent where it is not
 
 # 3 x 5 pixel letters for the "PDF" label.
@@ -117,6 +122,72 @@ def email():
     return img
 
 
+# The faces sit on the toolbar's own colour: the host's loader maps this grey
+# to the 3D face colour of the user's scheme.
+FACE_BACKGROUND = (192, 192, 192, 255)
+
+
+def face_canvas():
+    return [[FACE_BACKGROUND for _ in range(SIZE)] for _ in range(SIZE)]
+
+
+def face_create_pdf():
+    img = face_canvas()
+    outline = (64, 64, 64)
+    rect(img, 3, 0, 12, 15, (255, 255, 255))
+    frame(img, 3, 0, 12, 15, outline)
+    for y in (3, 5):
+        line(img, 5, y, 10, y, (150, 150, 150))
+    rect(img, 1, 8, 14, 14, (200, 30, 30))
+    text(img, 2, 9, "PDF", (255, 255, 255))
+    return img
+
+
+def face_email():
+    img = face_canvas()
+    edge = (60, 60, 120)
+    rect(img, 0, 2, 15, 12, (250, 245, 225))
+    frame(img, 0, 2, 15, 12, edge)
+    line(img, 0, 2, 7, 8, edge)
+    line(img, 15, 2, 8, 8, edge)
+    rect(img, 9, 9, 15, 15, (200, 30, 30))
+    rect(img, 11, 11, 13, 13, (255, 255, 255))
+    return img
+
+
+def face_settings():
+    img = face_canvas()
+    cx, cy = 7.5, 7.5
+    body = (70, 90, 120)
+    for y in range(SIZE):
+        for x in range(SIZE):
+            dx, dy = x - cx, y - cy
+            r = math.hypot(dx, dy)
+            tooth = math.cos(math.atan2(dy, dx) * 8) > 0.2
+            if 2.2 < r <= (7.6 if tooth else 5.6):
+                put(img, x, y, body)
+    return img
+
+
+def face_docinfo():
+    """A page with an information mark, for the document-information item."""
+    img = face_canvas()
+    outline = (64, 64, 64)
+    rect(img, 8, 2, 39, 45, (255, 255, 255))
+    frame(img, 8, 2, 39, 45, outline)
+    for y in (8, 12, 16):
+        line(img, 12, y, 35, y, (150, 150, 150))
+    cx, cy = 30.5, 33.5
+    for y in range(SIZE):
+        for x in range(SIZE):
+            if math.hypot(x - cx, y - cy) <= 12.5:
+                put(img, x, y, (30, 90, 190))
+    rect(img, 29, 24, 32, 27, (255, 255, 255))
+    rect(img, 29, 30, 32, 42, (255, 255, 255))
+    rect(img, 27, 40, 34, 42, (255, 255, 255))
+    return img
+
+
 def write_bmp(path, img):
     pixels = bytearray()
     for row in reversed(img):            # bottom-up rows
@@ -128,7 +199,54 @@ def write_bmp(path, img):
         f.write(file_header + header + pixels)
 
 
+def write_bmp_24(path, img):
+    """Without a palette and alpha; rows padded to four bytes."""
+    pixels = bytearray()
+    for row in reversed(img):
+        line_bytes = bytearray()
+        for r, g, b, _ in row:
+            line_bytes += bytes((b, g, r))
+        line_bytes += bytes(-len(line_bytes) % 4)
+        pixels += line_bytes
+    width, height = len(img[0]), len(img)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
+    with open(path, "wb") as f:
+        f.write(file_header + header + pixels)
+
+
+def write_bmp_8(path, img):
+    """With a palette of the colours the drawing uses (at most 256)."""
+    colours = []
+    for row in img:
+        for r, g, b, _ in row:
+            if (r, g, b) not in colours:
+                colours.append((r, g, b))
+    if len(colours) > 256:
+        raise ValueError(path + ": more than 256 colours")
+    index = {c: i for i, c in enumerate(colours)}
+    palette = b"".join(bytes((b, g, r, 0)) for r, g, b in colours)
+    pixels = bytearray()
+    for row in reversed(img):
+        line_bytes = bytearray(index[(r, g, b)] for r, g, b, _ in row)
+        line_bytes += bytes(-len(line_bytes) % 4)
+        pixels += line_bytes
+    width, height = len(img[0]), len(img)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(pixels), 2835, 2835,
+                         len(colours), len(colours))
+    offset = 14 + len(header) + len(palette)
+    file_header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    with open(path, "wb") as f:
+        f.write(file_header + header + palette + pixels)
+
+
 if __name__ == "__main__":
     write_bmp("create_pdf.bmp", create_pdf())
     write_bmp("settings.bmp", settings())
     write_bmp("email.bmp", email())
+    SIZE = 16
+    write_bmp_24("face_create_pdf.bmp", face_create_pdf())
+    write_bmp_24("face_email.bmp", face_email())
+    write_bmp_24("face_settings.bmp", face_settings())
+    SIZE = 48
+    write_bmp_8("face_docinfo.bmp", face_docinfo())

@@ -10,4 +10,24 @@
 #define IDB_BITMAP5 205   // Create and email
 #define IDB_BITMAP1 5202  // Create PDF
 
+// The conversion-range dialog and its controls.
+#define IDD_RANGE_DIALOG 218
+#define IDC_RANGE_PDF_LIST 203        // "Sheets in PDF"
+#define IDC_RANGE_ADD 204             // "Add >"
+#define IDC_RANGE_REMOVE 205          // "< Remove"
+#define IDC_RANGE_ADD_ALL 206         // "Add All >>"
+#define IDC_RANGE_ENTIRE 207          // "Entire Workbook"
+#define IDC_RANGE_SELECTION 208       // "Selection"
+#define IDC_RANGE_SHEETS 209          // "Sheet(s)"
+#define IDC_RANGE_EXCEL_LIST 210      // "Sheets in Excel"
+#define IDC_RANGE_CANCEL 211          // "Cancel"
+#define IDC_RANGE_CONVERT 212         // "Convert to PDF"
+
+// Faces of the legacy toolbar buttons and menu items: 16 x 16, 24 bits per
+// pixel; the document-information item's 48 x 48, 8 bits per pixel.
+#define IDB_FACE_CREATE_PDF 207
+#define IDB_FACE_CREATE_AND_EMAIL 208
+#define IDB_FACE_SETTINGS 209
+#define IDB_FACE_DOCINFO 222
+
 #endif  // ZVR_RESOURCES_RESOURCE_H

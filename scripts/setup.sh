@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when any is missing.
+# With --list it prints them instead, one a line (scripts/check-programs.sh
+# checks the scripts' programs against this list).
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
-  wine wine64 libwine-dev xvfb xauth
+  wine wine64 libwine libwine-dev xvfb xauth
   qpdf poppler-utils libxml2-utils
+  shfmt jq
 )
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the portable core natively under ASan/UBSan (with the fuzz
+# Runs every test: that the scripts run only programs of packages the setup
+# installs, the portable core natively under ASan/UBSan (with the fuzz
 # run), then the Windows build under Wine and Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,10 @@ root=$(pwd)
 jobs=$(nproc)
 
 bash scripts/setup.sh
+
+echo "== programs the scripts run come from the setup's packages"
+bash scripts/check-programs.sh
+bash scripts/check-programs-test.sh
 
 echo "== native build (sanitizers)"
 cmake --preset native >/dev/null
@@ -32,3 +37,15 @@ wineserver -p
 wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
+
+echo "== main job (scripts/demo.sh) and its PDF"
+bash scripts/demo.sh >build/demo-run.txt 2>&1 || { cat build/demo-run.txt; echo "error: the main job failed" >&2; exit 1; }
+pdf=out/Sales-Q3.pdf
+field() { pdfinfo "$pdf" | sed -n "s/^$1: *//p"; }
+check() { [ "$2" = "$3" ] || { echo "error: $pdf: $1 is \"$2\", expected \"$3\"" >&2; exit 1; }; }
+check Title "$(field Title)" "Sales report Q3, Zürich office"
+check Author "$(field Author)" "Zarvo Sample"
+check Pages "$(field Pages)" 2
+check "the pages' texts" "$(pdftotext -layout "$pdf" - | tr -s ' \n\f' ' ' | sed 's/^ //; s/ $//')" "Sheet 2 Sheet 1"
+qpdf --check "$pdf" >/dev/null
+echo "$pdf: title, author, two pages (Figures, then Summary), qpdf --check passed"

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 CFunctionUtility g_FunctionUtility;
 
@@ -39,7 +40,11 @@ private:
     HKEY m_hKey = nullptr;
 };
 
+// Create-if-missing: a key that does not exist is created (where the caller
+// may create keys), one that does is opened, which is the cheaper call.
 bool OpenOrCreateKey(HKEY root, const wchar_t* keyPath, REGSAM access, CRegistryKey& key) {
+    if (RegOpenKeyExW(root, keyPath, 0, access, key.receive()) == ERROR_SUCCESS)
+        return true;
     return RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
                            key.receive(), nullptr) == ERROR_SUCCESS;
 }
@@ -65,26 +70,27 @@ wchar_t GetUnit(const BYTE* destination, DWORD index) {
 // Copies a value of a copied type raw into destination. The size is learnt
 // first, so data larger than the destination is never written; it counts as
 // missing (false). Text is left terminated: a value stored without its
-// terminator gets one, and must leave room for it. A REG_DWORD gets a
-// terminator after its four bytes when the destination is a text buffer.
-// On false the destination may hold anything within its bounds.
+// terminator gets one, and must leave room for it. A REG_DWORD is a number
+// of four bytes: stored with any other size it is no number and no text
+// either, and counts as missing; in a text buffer its four bytes get a
+// terminator. On false the destination may hold anything within its bounds.
 bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes) {
     DWORD type = REG_NONE;
     DWORD size = 0;
     if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return false;
-    if (!IsCopiedType(type) || size > destinationBytes)
+    if (!IsCopiedType(type) || size > destinationBytes || (type == REG_DWORD && size != sizeof(DWORD)))
         return false;
     DWORD copied = size;
     DWORD copiedType = REG_NONE;
     // A value changed in between (grown, or of another type) is not taken.
     if (RegQueryValueExW(key, valueName, nullptr, &copiedType, destination, &copied) != ERROR_SUCCESS ||
-        copiedType != type || copied > destinationBytes)
+        copiedType != type || copied > destinationBytes || (type == REG_DWORD && copied != sizeof(DWORD)))
         return false;
     DWORD units = (copied + 1) / sizeof(wchar_t);
     if (copied % sizeof(wchar_t) != 0) {
         if (copied + 1 > destinationBytes)
-            return !IsTextType(type);
+            return false;   // only text has an odd size here, and it has no room left
         destination[copied] = 0;   // a lone last byte forms a unit with a zero high byte
     }
     bool terminated = units > 0 && GetUnit(destination, units - 1) == 0;
@@ -106,8 +112,13 @@ void CopyDefault(BYTE* destination, const wchar_t* defaultText, DWORD destinatio
     const wchar_t* text = defaultText != nullptr ? defaultText : L"";
     size_t maxUnits = destinationBytes / sizeof(wchar_t) - 1;
     size_t units = std::wcslen(text);
-    if (units > maxUnits)
+    if (units > maxUnits) {
+        // Never half of a surrogate pair at the end.
         units = maxUnits;
+        if (units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF && text[units] >= 0xDC00 &&
+            text[units] <= 0xDFFF)
+            --units;
+    }
     std::memmove(destination, text, units * sizeof(wchar_t));
     SetUnit(destination, static_cast<DWORD>(units), 0);
 }
@@ -117,16 +128,57 @@ void CreateFolderIfMissing(const CZV_WideText& folder) {
         CreateDirectoryW(ZV_AsWide(folder.c_str()), nullptr);   // a failure shows at the caller's file access
 }
 
+// The roaming application-data folder as the shell named it, ending in '\'.
+// Asking the shell costs it several registry reads and a registry write on
+// every call, and the answer does not change while the process runs; an
+// answer of none is not kept, so the next call asks again.
+SRWLOCK g_appDataLock = SRWLOCK_INIT;
+CZV_WideText* g_pAppDataFolder = nullptr;
+
+CZV_WideText AppDataFolder() {
+    AcquireSRWLockExclusive(&g_appDataLock);
+    CZV_WideText folder;
+    if (g_pAppDataFolder != nullptr) {
+        folder = *g_pAppDataFolder;
+    } else {
+        wchar_t buffer[MAX_PATH] = {};
+        if (SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE)) {
+            buffer[MAX_PATH - 1] = 0;
+            folder = CZV_WideText(ZV_AsU16(buffer));
+            if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
+                folder += u'\\';
+            if (!folder.IsEmpty())
+                g_pAppDataFolder = new (std::nothrow) CZV_WideText(folder);
+        }
+    }
+    ReleaseSRWLockExclusive(&g_appDataLock);
+    return folder;
+}
+
 }  // namespace
 
 CZV_WideText CFunctionUtility::GetInstallPath() {
+    return GetInstallPathAndValue(nullptr, nullptr, nullptr);
+}
+
+CZV_WideText CFunctionUtility::GetInstallPathAndValue(const wchar_t* valueName, wchar_t* destination,
+                                                      const wchar_t* defaultText) {
     wchar_t buffer[MAX_PATH] = {};
     CRegistryKey key;
-    if (OpenOrCreateKey(HKEY_LOCAL_MACHINE, kInstallKeyPath, KEY_QUERY_VALUE, key)) {
+    const bool opened = OpenOrCreateKey(HKEY_LOCAL_MACHINE, kInstallKeyPath, KEY_QUERY_VALUE, key);
+    if (destination != nullptr) {
+        BYTE* bytes = reinterpret_cast<BYTE*>(destination);
+        if (!opened || !ReadRawValue(key.get(), valueName, bytes, ZVR_REGISTRY_TEXT_BYTES))
+            CopyDefault(bytes, defaultText, ZVR_REGISTRY_TEXT_BYTES);
+    }
+    if (opened) {
         if (!ReadRawValue(key.get(), kInstallPathValue, reinterpret_cast<BYTE*>(buffer), sizeof buffer))
             std::memset(buffer, 0, sizeof buffer);
         key.reset();
     }
+    // Whatever the registry held, the path ends inside the buffer.
+    if (wcsnlen(buffer, MAX_PATH) == MAX_PATH)
+        std::memset(buffer, 0, sizeof buffer);
     CZV_WideText path(ZV_AsU16(buffer));
     int32_t length = path.GetLength();
     if (length == 0 || (path[length - 1] != u'\\' && path[length - 1] != u'/'))
@@ -135,21 +187,20 @@ CZV_WideText CFunctionUtility::GetInstallPath() {
 }
 
 CZV_WideText CFunctionUtility::GetUserDataFolder() {
-    wchar_t buffer[MAX_PATH] = {};
     // Without an application-data folder there is no sensible place: an
     // empty base would put the folders at the root of the current drive.
-    if (!SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE))
-        return CZV_WideText();
-    buffer[MAX_PATH - 1] = 0;
-    CZV_WideText folder(ZV_AsU16(buffer));
+    CZV_WideText folder = AppDataFolder();
     if (folder.IsEmpty())
         return folder;
-    if (folder[folder.GetLength() - 1] != u'\\')
-        folder += u'\\';
     folder += u"Zarvo Software\\";
-    CreateFolderIfMissing(folder);
+    const CZV_WideText vendorFolder = folder;
     folder += u"Zarvo PDF Creator\\";
-    CreateFolderIfMissing(folder);
+    // Both levels are there when the inner one is; otherwise each missing
+    // level is created.
+    if (GetFileAttributesW(ZV_AsWide(folder.c_str())) == INVALID_FILE_ATTRIBUTES) {
+        CreateFolderIfMissing(vendorFolder);
+        CreateFolderIfMissing(folder);
+    }
     return folder;
 }
 

@@ -17,12 +17,18 @@ public:
     // HKLM "SOFTWARE\Wow6432Node\Zarvo Software\Zarvo BriskenPDF" InstallPath
     // (REG_SZ, REG_EXPAND_SZ unexpanded, or the raw bytes of a REG_DWORD),
     // never empty, always ending in '\' or '/' ("\" when missing, of another
-    // type, or longer than 259 characters).
+    // type, longer than 259 characters, or a REG_DWORD of any size but four
+    // bytes: nothing that cannot be a terminated path is taken).
     CZV_WideText GetInstallPath();
+    // GetInstallPath, and from the same key, opened once, the value
+    // valueName read first as ReadRegistryValue reads it into destination
+    // (260 wide characters) with defaultText.
+    CZV_WideText GetInstallPathAndValue(const wchar_t* valueName, wchar_t* destination, const wchar_t* defaultText);
     // <roaming app data>\Zarvo Software\Zarvo PDF Creator\ ; both levels are
-    // created when missing (failure to create is not reported). Recomputed
-    // on every call. Empty, and nothing created, when the shell names no
-    // application-data folder.
+    // created when missing at the moment of the call (failure to create is
+    // not reported). The application-data folder is asked of the shell once
+    // per process and kept, once it named one. Empty, and nothing created,
+    // when the shell names no application-data folder.
     CZV_WideText GetUserDataFolder();
     // Copies a REG_SZ / REG_EXPAND_SZ / REG_DWORD value raw into destination;
     // 1 when found, 0 when defaultText (empty when null) was copied instead.
@@ -31,7 +37,8 @@ public:
     // raw wide characters, terminated. destinationBytes 0 means the usual
     // destinations: 4 bytes (a 32-bit integer) when defaultText is the
     // destination itself, else 260 wide characters. A value that does not fit
-    // the destination is treated as missing. When defaultText is the
+    // the destination, and a REG_DWORD stored with a size other than four
+    // bytes, are treated as missing. When defaultText is the
     // destination, the default leaves it unchanged; a longer default text is
     // cut to the destination, terminated.
     int ReadRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,

@@ -3,6 +3,7 @@
 #include "zvcrt/zv_stream.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,4 +209,31 @@ bool ZV_DeleteFile(const CZV_WideText& path) {
         return false;
     CZV_Utf8Path utf8(path.c_str());
     return utf8.c_str() != nullptr && unlink(utf8.c_str()) == 0;
+}
+
+bool ZV_ReplaceFile(const CZV_WideText& source, const CZV_WideText& target) {
+    if (source.IsEmpty() || target.IsEmpty())
+        return false;
+    CZV_Utf8Path from(source.c_str()), to(target.c_str());
+    if (from.c_str() == nullptr || to.c_str() == nullptr)
+        return false;
+    // The new file keeps the permissions the old one had.
+    struct stat old;
+    if (stat(to.c_str(), &old) == 0)
+        chmod(from.c_str(), old.st_mode & 07777);
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool ZV_IsSpecialFile(const CZV_WideText& path) {
+    if (path.IsEmpty())
+        return false;
+    CZV_Utf8Path utf8(path.c_str());
+    struct stat info;
+    if (utf8.c_str() == nullptr || lstat(utf8.c_str(), &info) != 0)
+        return false;
+    return !S_ISREG(info.st_mode);
+}
+
+uint32_t ZV_ProcessId() {
+    return static_cast<uint32_t>(getpid());
 }

@@ -142,3 +142,34 @@ bool ZV_ProbeFile(const CZV_WideText& path) {
 bool ZV_DeleteFile(const CZV_WideText& path) {
     return !path.IsEmpty() && DeleteFileW(ZV_AsWide(path.c_str())) != 0;
 }
+
+bool ZV_ReplaceFile(const CZV_WideText& source, const CZV_WideText& target) {
+    if (source.IsEmpty() || target.IsEmpty())
+        return false;
+    return MoveFileExW(ZV_AsWide(source.c_str()), ZV_AsWide(target.c_str()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool ZV_IsSpecialFile(const CZV_WideText& path) {
+    if (path.IsEmpty())
+        return false;
+    const DWORD attributes = GetFileAttributesW(ZV_AsWide(path.c_str()));
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return true;
+    // A device name ("NUL", "COM1") opens as something other than a disk file.
+    HANDLE handle = CreateFileW(ZV_AsWide(path.c_str()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!IsValidHandle(handle))
+        return true;
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return !disk;
+}
+
+uint32_t ZV_ProcessId() {
+    return static_cast<uint32_t>(GetCurrentProcessId());
+}

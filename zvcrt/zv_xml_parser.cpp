@@ -2,11 +2,69 @@
 // block accessor; every step resumes across block boundaries. Open elements
 // are kept on the tree itself (each knows its parent), never on the machine
 // stack, so the depth of nesting is limited only by memory.
+#include "zv_text_internal.h"
 #include "zv_xml_internal.h"
+
+#include <new>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZV_XML_SSE2 1
+#endif
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 
 namespace {
 
 constexpr uint32_t kCodePointLimit = 0x110000;
+
+inline uint32_t LowestBit(uint32_t mask) {
+#if defined(_MSC_VER)
+    unsigned long at;
+    _BitScanForward(&at, mask);
+    return at;
+#else
+    return static_cast<uint32_t>(__builtin_ctz(mask));
+#endif
+}
+
+// The first byte in [p, end) that is one of a, b or c or at least 0x80, or
+// end. Sixteen bytes at a time where the machine allows.
+inline const uint8_t* ScanForStop(const uint8_t* p, const uint8_t* end, uint8_t a, uint8_t b, uint8_t c) {
+#ifdef ZV_XML_SSE2
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                         _mm_cmpeq_epi8(v, vc));
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(hit, v)));
+        if (mask)
+            return p + LowestBit(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != a && *p != b && *p != c && *p < 0x80)
+        ++p;
+    return p;
+}
+
+// Bytes below 0x80 as UTF-16 units.
+inline void Widen(const uint8_t* in, char16_t* out, size_t count) {
+    size_t i = 0;
+#ifdef ZV_XML_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = in[i];
+}
 
 // Reader: the current block and the index of the next byte in it.
 class CXML_Reader {
@@ -82,9 +140,7 @@ public:
             m_bLost = true;
             return;
         }
-        char16_t* out = reinterpret_cast<char16_t*>(m_units.End());
-        for (uint32_t i = 0; i < count; ++i)
-            out[i] = bytes[i];
+        Widen(bytes, reinterpret_cast<char16_t*>(m_units.End()), count);
         m_units.Commit(count * 2);
     }
     void Decode(uint8_t b) {
@@ -123,40 +179,433 @@ private:
     bool m_bLost = false;
 };
 
+// The parser's names and values are never buffers of length 0, so they are
+// handed on without the check a general string assignment makes.
+template <typename Text>
+inline void TakeText(Text& to, Text& from) {
+    CZV_TextBufferHeader*& target = CZV_TextOps::BufferOf(to);
+    CZV_TextBufferHeader*& source = CZV_TextOps::BufferOf(from);
+    CZV_TextBufferHeader* old = target;
+    target = source;
+    source = nullptr;
+    ZV_ReleaseTextBuffer(old);
+}
+template <typename Text>
+inline void ShareParsedText(Text& to, const Text& from) {
+    CZV_TextBufferHeader* buffer = CZV_TextOps::BufferOf(const_cast<Text&>(from));
+    if (buffer)
+        ++buffer->m_nRefs;
+    CZV_TextBufferHeader*& target = CZV_TextOps::BufferOf(to);
+    CZV_TextBufferHeader* old = target;
+    target = buffer;
+    ZV_ReleaseTextBuffer(old);
+}
+
+// Names are short: compared in place rather than through a library call.
+inline bool SameBytes(const void* a, const void* b, uint32_t length) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    if (length > 16)
+        return std::memcmp(x, y, length) == 0;
+    for (uint32_t i = 0; i < length; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// FNV-1a over name bytes, computed while a name is read.
+constexpr uint32_t kHashBasis = 2166136261u;
+inline uint32_t HashStep(uint32_t hash, uint8_t byte) { return (hash ^ byte) * 16777619u; }
+
 // Recently seen names share one buffer: tags and attribute names repeat
-// throughout a document, and a shared copy costs no allocation.
+// throughout a document, and a shared copy costs no allocation. Each name
+// has two places to live, so that two frequent names whose hashes meet in
+// one place ("text" and "Control") do not push each other out.
 class CXML_NameCache {
 public:
-    // The shared text of the bytes, valid until the next call; nullptr when a
-    // new name could not be allocated.
-    const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length) {
-        uint32_t hash = 2166136261u;
-        for (uint32_t i = 0; i < length; ++i)
-            hash = (hash ^ bytes[i]) * 16777619u;
-        m_nLastHash = hash;
+    // The shared text of the bytes (hash: their HashStep value), valid until
+    // the next call; nullptr when a new name could not be allocated.
+    const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length, uint32_t hash) {
         if (length == 0)
             return &m_empty;
-        CZV_ByteText& slot = m_slots[hash & (kSlots - 1)];
-        if (slot.GetLength() == static_cast<int32_t>(length) &&
-            std::memcmp(slot.c_str(), bytes, length) == 0)
-            return &slot;
+        CZV_ByteText& first = m_slots[hash & (kSlots - 1)];
+        if (Holds(first, bytes, length))
+            return &first;
+        CZV_ByteText& second = m_slots[((hash >> 16) ^ (hash >> 7) ^ 1u) & (kSlots - 1)];
+        if (Holds(second, bytes, length))
+            return &second;
         if (length > 0x7FFFFFFFu)
             return nullptr;
         CZV_ByteText text(reinterpret_cast<const char*>(bytes), static_cast<int32_t>(length));
         if (text.IsEmpty())
             return nullptr;
-        slot = static_cast<CZV_ByteText&&>(text);
-        return &slot;
+        // The newcomer takes the first place; what was there moves to the second.
+        if (&second != &first)
+            second = static_cast<CZV_ByteText&&>(first);
+        first = static_cast<CZV_ByteText&&>(text);
+        return &first;
     }
 
-    uint32_t LastHash() const { return m_nLastHash; }   // of the bytes of the last Get
-
 private:
-    static constexpr uint32_t kSlots = 256;
-    uint32_t m_nLastHash = 0;
+    static bool Holds(const CZV_ByteText& slot, const uint8_t* bytes, uint32_t length) {
+        return slot.GetLength() == static_cast<int32_t>(length) && SameBytes(slot.c_str(), bytes, length);
+    }
+    static constexpr uint32_t kSlots = 1024;
     CZV_ByteText m_slots[kSlots];
     CZV_ByteText m_empty;   // stays empty
 };
+
+// A qualified name as read: where its bytes are (nullptr when a name that
+// crossed blocks could not be collected) and the hashes of both parts, which
+// are known even then.
+struct CXML_NameRead {
+    const uint8_t* m_pBytes = nullptr;
+    uint32_t m_nPrefixStart = 0, m_nPrefixLength = 0;
+    uint32_t m_nTagStart = 0, m_nTagLength = 0;
+    uint32_t m_nPrefixHash = kHashBasis, m_nTagHash = kHashBasis;
+    const uint8_t* Prefix() const { return m_pBytes + m_nPrefixStart; }
+    const uint8_t* Tag() const { return m_pBytes + m_nTagStart; }
+};
+
+// The attributes of the start tag being read. A repeated name replaces the
+// earlier value; names are found through a hash index once a tag has more
+// than a few attributes, so a tag of any number of them is read in linear
+// time. An attribute that memory runs out for keeps its place until the end
+// of the tag, so that a later attribute of its name still finds it, exactly
+// as without the shortage; it is left out then (unless a later value
+// replaced a lost one). So a shortage only ever leaves attributes out.
+class CXML_AttributeGatherer {
+public:
+    CXML_AttributeGatherer() = default;
+    ~CXML_AttributeGatherer();
+    CXML_AttributeGatherer(const CXML_AttributeGatherer&) = delete;
+    CXML_AttributeGatherer& operator=(const CXML_AttributeGatherer&) = delete;
+
+    // Where an attribute of this name goes; decided while its name bytes are
+    // still at hand, applied (Set) once its value was read.
+    struct Placement {
+        int32_t m_nReplace = -1;   // the attribute whose value it replaces
+        bool m_bAppend = false;    // a new attribute
+        bool m_bNameless = false;  // new, but its names are not known
+        int32_t m_nLose = -1;      // an attribute whose value becomes unknown
+        bool m_bLoseMatches = false;   // names unknown: every attribute they may name
+    };
+    Placement Locate(const CXML_NameRead& name) const;
+    // Applies the placement; prefix and name are null when their texts could
+    // not be made, value null when the value could not be.
+    void Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix, CZV_ByteText* tagName,
+             CZV_WideText* value);
+    // Names lost to memory shortage make places depend on more than the names.
+    bool HasNameless() const { return m_nNameless != 0 || m_bDropAll; }
+    // Moves the kept attributes into the element (which has none yet) and
+    // starts over; false when out of memory (they are left out then).
+    bool MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages);
+    // Empties the entries from first on (those before were moved out) and starts over.
+    void Clear(int32_t first = 0);
+
+private:
+    struct Meta {
+        uint32_t m_nNameHash;
+        uint32_t m_nPrefixHash;
+        bool m_bHasPrefix;
+        bool m_bLost;       // its value is unknown
+        bool m_bNameless;   // its names are unknown
+    };
+    static constexpr int32_t kLinearLimit = 32;   // up to this many, names are compared in turn
+
+    bool Matches(int32_t i, const CXML_NameRead& name) const;
+    bool Grow();
+    bool Index(int32_t i);
+    bool Rehash(uint32_t slots);
+    int32_t Find(uint32_t key, bool byPair, const CXML_NameRead& name) const;
+    static uint32_t NameKey(uint32_t nameHash) { return nameHash * 0x9E3779B1u; }
+    static uint32_t PairKey(uint32_t nameHash, uint32_t prefixHash) {
+        return (nameHash ^ (prefixHash * 0x85EBCA77u)) * 0xC2B2AE3Du + 1u;
+    }
+
+    CXML_Attribute* m_pEntries = nullptr;   // m_nCapacity constructed entries
+    Meta* m_pMeta = nullptr;
+    int32_t m_nCount = 0;
+    int32_t m_nCapacity = 0;
+    int32_t m_nNameless = 0;     // entries whose names are unknown
+    bool m_bIndexed = false;     // the index holds every named entry
+    bool m_bIndexFailed = false; // no memory for the index: compared in turn
+    bool m_bDropAll = false;     // no memory to hold a place: the tag keeps none
+    bool m_bAnyLeftOut = false;  // some entry was lost or nameless
+    // Open addressing: 0 is free, else (entry index + 1) * 2 + (1 for a
+    // prefix-and-name key, 0 for a name key). A name key leads to the first
+    // entry of that name, a pair key to the first of that prefix and name.
+    uint32_t* m_pSlots = nullptr;
+    uint32_t m_nSlots = 0;       // a power of two, or 0
+};
+
+CXML_AttributeGatherer::~CXML_AttributeGatherer() {
+    for (int32_t i = 0; i < m_nCapacity; ++i)
+        m_pEntries[i].~CXML_Attribute();
+    ZV_Free(m_pEntries);
+    ZV_Free(m_pMeta);
+    ZV_Free(m_pSlots);
+}
+
+void CXML_AttributeGatherer::Clear(int32_t first) {
+    for (int32_t i = first; i < m_nCount; ++i) {
+        CXML_Attribute& a = m_pEntries[i];
+        a.m_prefix = CZV_ByteText();
+        a.m_name = CZV_ByteText();
+        a.m_value = CZV_WideText();
+    }
+    if (m_bIndexed && m_nSlots)
+        std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
+    m_nCount = 0;
+    m_nNameless = 0;
+    m_bIndexed = false;
+    m_bIndexFailed = false;
+    m_bDropAll = false;
+    m_bAnyLeftOut = false;
+}
+
+bool CXML_AttributeGatherer::Matches(int32_t i, const CXML_NameRead& name) const {
+    // Equal names have equal hashes; most names differ in the hash.
+    const Meta& m = m_pMeta[i];
+    if (m.m_nNameHash != name.m_nTagHash || m.m_bNameless)
+        return false;
+    if (name.m_nPrefixLength != 0 && (!m.m_bHasPrefix || m.m_nPrefixHash != name.m_nPrefixHash))
+        return false;
+    const CXML_Attribute& a = m_pEntries[i];
+    if (a.m_name.GetLength() != static_cast<int32_t>(name.m_nTagLength) ||
+        !SameBytes(a.m_name.c_str(), name.Tag(), name.m_nTagLength))
+        return false;
+    return name.m_nPrefixLength == 0 ||
+           (a.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
+            SameBytes(a.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength));
+}
+
+int32_t CXML_AttributeGatherer::Find(uint32_t key, bool byPair, const CXML_NameRead& name) const {
+    const uint32_t mask = m_nSlots - 1;
+    for (uint32_t at = key & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = m_pSlots[at];
+        if (slot == 0)
+            return -1;
+        if ((slot & 1u) != (byPair ? 1u : 0u))
+            continue;
+        const int32_t i = static_cast<int32_t>(slot >> 1) - 1;
+        if (Matches(i, name))
+            return i;
+    }
+}
+
+CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_NameRead& name) const {
+    Placement where;
+    const bool anyPrefix = name.m_nPrefixLength == 0;
+    if (!name.m_pBytes) {
+        // The name is known only by its hashes: whatever it may name loses its
+        // value, and it holds its own place against later ones of its name.
+        where.m_bLoseMatches = true;
+        where.m_bAppend = where.m_bNameless = true;
+        return where;
+    }
+    int32_t found = -1;
+    if (m_bIndexed) {
+        if (anyPrefix)
+            found = Find(NameKey(name.m_nTagHash), false, name);
+        else
+            found = Find(PairKey(name.m_nTagHash, name.m_nPrefixHash), true, name);
+    } else {
+        const uint32_t hash = name.m_nTagHash;
+        for (int32_t i = 0; i < m_nCount; ++i)
+            if (m_pMeta[i].m_nNameHash == hash && Matches(i, name)) {
+                found = i;
+                break;
+            }
+    }
+    // An earlier attribute whose names were lost may be the one this name
+    // means: then this value's place is unknown, and so is the value of the
+    // attribute it would otherwise replace.
+    for (int32_t i = 0, seen = 0; seen < m_nNameless && i < m_nCount && (found < 0 || i < found); ++i) {
+        const Meta& m = m_pMeta[i];
+        if (!m.m_bNameless)
+            continue;
+        ++seen;
+        if (m.m_nNameHash == name.m_nTagHash && (anyPrefix || (m.m_bHasPrefix && m.m_nPrefixHash == name.m_nPrefixHash))) {
+            where.m_nLose = found;
+            return where;
+        }
+    }
+    if (found >= 0)
+        where.m_nReplace = found;
+    else
+        where.m_bAppend = true;
+    return where;
+}
+
+void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix,
+                                 CZV_ByteText* tagName, CZV_WideText* value) {
+    if (where.m_nLose >= 0) {
+        m_bAnyLeftOut = true;
+        m_pMeta[where.m_nLose].m_bLost = true;
+        m_pEntries[where.m_nLose].m_value = CZV_WideText();
+    }
+    if (where.m_bLoseMatches) {
+        for (int32_t i = 0; i < m_nCount; ++i) {
+            Meta& m = m_pMeta[i];
+            if (m.m_nNameHash == name.m_nTagHash &&
+                (name.m_nPrefixLength == 0 || (m.m_bHasPrefix && m.m_nPrefixHash == name.m_nPrefixHash))) {
+                m_bAnyLeftOut = true;
+                m.m_bLost = true;
+                m_pEntries[i].m_value = CZV_WideText();
+            }
+        }
+    }
+    if (where.m_nReplace >= 0) {
+        // Replacing needs no names of its own: the first attribute keeps its.
+        CXML_Attribute& a = m_pEntries[where.m_nReplace];
+        m_pMeta[where.m_nReplace].m_bLost = value == nullptr;
+        m_bAnyLeftOut = m_bAnyLeftOut || value == nullptr;
+        if (value)
+            TakeText(a.m_value, *value);
+        else
+            a.m_value = CZV_WideText();
+        return;
+    }
+    if (!where.m_bAppend)
+        return;
+    if (m_nCount == m_nCapacity && !Grow()) {
+        // Not even its place can be kept, so what later names mean is
+        // unknown: the tag's attributes are all left out.
+        m_bDropAll = true;
+        return;
+    }
+    const int32_t i = m_nCount++;
+    CXML_Attribute& a = m_pEntries[i];
+    Meta& m = m_pMeta[i];
+    m.m_nNameHash = name.m_nTagHash;
+    m.m_nPrefixHash = name.m_nPrefixHash;
+    m.m_bHasPrefix = name.m_nPrefixLength != 0;
+    const bool named = !where.m_bNameless && tagName && (name.m_nPrefixLength == 0 || prefix);
+    m.m_bNameless = !named;
+    m.m_bLost = value == nullptr;
+    m_bAnyLeftOut = m_bAnyLeftOut || !named || value == nullptr;
+    if (named) {
+        if (name.m_nPrefixLength)
+            TakeText(a.m_prefix, *prefix);
+        TakeText(a.m_name, *tagName);
+    } else {
+        ++m_nNameless;
+    }
+    if (value)
+        TakeText(a.m_value, *value);
+    if (named && (m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
+        m_bIndexed = false;
+        m_bIndexFailed = true;
+    }
+}
+
+bool CXML_AttributeGatherer::Grow() {
+    const int64_t grown = m_nCapacity < 16 ? 16 : static_cast<int64_t>(m_nCapacity) * 2;
+    if (grown > (1 << 26))
+        return false;
+    const int32_t capacity = static_cast<int32_t>(grown);
+    Meta* meta = static_cast<Meta*>(ZV_Realloc(m_pMeta, static_cast<size_t>(capacity) * sizeof(Meta)));
+    if (!meta)
+        return false;
+    m_pMeta = meta;
+    auto* entries = static_cast<CXML_Attribute*>(ZV_Alloc(static_cast<size_t>(capacity) * sizeof(CXML_Attribute)));
+    if (!entries)
+        return false;
+    for (int32_t i = 0; i < m_nCapacity; ++i) {
+        ::new (static_cast<void*>(entries + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(m_pEntries[i]));
+        m_pEntries[i].~CXML_Attribute();
+    }
+    for (int32_t i = m_nCapacity; i < capacity; ++i)
+        ::new (static_cast<void*>(entries + i)) CXML_Attribute();
+    ZV_Free(m_pEntries);
+    m_pEntries = entries;
+    m_nCapacity = capacity;
+    return true;
+}
+
+// Adds entry i to the index, building the index when the count first passes
+// the linear limit; false when the index cannot be had (names are then
+// compared in turn, which is slow but right).
+bool CXML_AttributeGatherer::Index(int32_t i) {
+    if (m_bIndexFailed)
+        return false;
+    if (!m_bIndexed) {
+        if (m_nCount <= kLinearLimit)
+            return true;
+        if (!Rehash(64))
+            return false;
+        return true;   // Rehash indexed every entry, this one included
+    }
+    if (static_cast<uint32_t>(m_nCount) * 2 > m_nSlots)
+        return Rehash(m_nSlots * 2);
+    const Meta& m = m_pMeta[i];
+    const uint32_t mask = m_nSlots - 1;
+    CXML_NameRead name;
+    const CXML_Attribute& a = m_pEntries[i];
+    name.m_pBytes = reinterpret_cast<const uint8_t*>(a.m_name.c_str());
+    name.m_nTagLength = static_cast<uint32_t>(a.m_name.GetLength());
+    name.m_nTagHash = m.m_nNameHash;
+    if (Find(NameKey(m.m_nNameHash), false, name) < 0) {
+        uint32_t at = NameKey(m.m_nNameHash) & mask;
+        while (m_pSlots[at])
+            at = (at + 1) & mask;
+        m_pSlots[at] = (static_cast<uint32_t>(i) + 1) * 2;
+    }
+    if (m.m_bHasPrefix) {
+        uint32_t at = PairKey(m.m_nNameHash, m.m_nPrefixHash) & mask;
+        while (m_pSlots[at])
+            at = (at + 1) & mask;
+        m_pSlots[at] = (static_cast<uint32_t>(i) + 1) * 2 + 1;
+    }
+    return true;
+}
+
+bool CXML_AttributeGatherer::Rehash(uint32_t slots) {
+    while (static_cast<uint64_t>(m_nCount) * 2 > slots)
+        slots *= 2;
+    if (slots > (1u << 28))
+        return false;
+    if (slots != m_nSlots) {
+        void* grown = ZV_Realloc(m_pSlots, slots * sizeof(uint32_t));
+        if (!grown)
+            return false;
+        m_pSlots = static_cast<uint32_t*>(grown);
+        m_nSlots = slots;
+    }
+    std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
+    m_bIndexed = true;
+    const int32_t count = m_nCount;
+    for (int32_t i = 0; i < count; ++i) {
+        if (m_pMeta[i].m_bNameless)
+            continue;
+        // Entries go in in order, so each key leads to its first entry.
+        m_nCount = i + 1;
+        if (static_cast<uint32_t>(m_nCount) * 2 <= m_nSlots)
+            Index(i);
+    }
+    m_nCount = count;
+    return true;
+}
+
+bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages) {
+    // The kept attributes close ranks; the others are left out.
+    int32_t kept = m_nCount;
+    if (m_bAnyLeftOut || m_bDropAll) {
+        kept = 0;
+        for (int32_t i = 0; i < m_nCount && !m_bDropAll; ++i) {
+            if (m_pMeta[i].m_bLost || m_pMeta[i].m_bNameless)
+                continue;
+            if (kept != i)
+                m_pEntries[kept] = static_cast<CXML_Attribute&&>(m_pEntries[i]);
+            ++kept;
+        }
+    }
+    const bool ok = kept == 0 || CXML_Internal::AdoptAttributes(element, m_pEntries, kept, pages);
+    // Adopted entries were moved out, which left them empty.
+    Clear(ok ? kept : 0);
+    return ok;
+}
 
 enum class StartTag {
     kNoName,      // only the "<" was consumed
@@ -168,37 +617,59 @@ enum class StartTag {
 class CXML_Parser {
 public:
     explicit CXML_Parser(IZV_BufferRead* accessor) : m_reader(accessor) {}
+    ~CXML_Parser();
+    CXML_Parser(const CXML_Parser&) = delete;
+    CXML_Parser& operator=(const CXML_Parser&) = delete;
     CXML_ElementNode* ParseDocument();
 
 private:
     // Most calls find no white space: that answer needs no call.
     void SkipSpace() {
-        if (m_reader.InBlock() && !XML_Is(*m_reader.Cursor(), XML_CC_SPACE))
-            return;
+        if (m_reader.InBlock()) {
+            const uint8_t* p = m_reader.Cursor();
+            if (!XML_Is(*p, XML_CC_SPACE))
+                return;
+            // One blank between attributes is the usual case.
+            if (p + 1 < m_reader.Limit() && !XML_Is(p[1], XML_CC_SPACE)) {
+                m_reader.MoveTo(p + 1);
+                return;
+            }
+        }
         SkipSpaceRun();
     }
     void SkipSpaceRun();
     bool SkipToOpen();
     void SkipPast(const char* terminator, uint32_t length);
-    const uint8_t* ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
-                            uint32_t& tagLength);
+    void ReadName(CXML_NameRead& out);
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
 
-    bool AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
-                      uint32_t nameHash, CZV_WideText& value);
-    bool AdoptPending(CXML_ElementNode* element);
+    enum class NameStep { kSlow, kEndOfList, kName };
+    NameStep ScanAttributeName(CXML_NameRead& out);
+    void PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
+                        CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
+    bool ReserveRepeated(int32_t count);
 
-    // A start tag's first attributes are gathered here and moved into the
-    // element at once, so its list is allocated once instead of growing.
-    static constexpr int32_t kPendingAttributes = 16;
-    CXML_Attribute m_pending[kPendingAttributes];
-    uint32_t m_pendingHash[kPendingAttributes];
-    int32_t m_nPending = 0;
-    bool m_bAdopted = false;
+    // The names of the last tag's attributes in order, with where each went:
+    // the first m_nRepeated of them hold for the tag being read as long as it
+    // repeats them.
+    struct CXML_RepeatedName {
+        uint32_t m_nNameHash = 0;
+        uint32_t m_nPrefixHash = 0;
+        CZV_ByteText m_prefix;
+        CZV_ByteText m_name;
+        CXML_AttributeGatherer::Placement m_where;
+    };
+    CXML_RepeatedName* m_pRepeated = nullptr;
+    int32_t m_nRepeated = 0;
+    int32_t m_nRepeatedCapacity = 0;
+
+    // A start tag's attributes are gathered here and moved into the element
+    // at once, so its list is allocated once instead of growing.
+    CXML_AttributeGatherer m_attributes;
 
     CXML_PageAllocator m_pages;     // elements and attribute lists of this parse
     CXML_Reader m_reader;
@@ -261,14 +732,15 @@ void CXML_Parser::SkipPast(const char* terminator, uint32_t length) {
 }
 
 // Reads name bytes and ':'; the last ':' separates the prefix. The bytes are
-// where base points: in the current block when the name ends inside it
-// (valid until the reader moves on), else collected in m_name. nullptr when
-// a name crossing blocks could not be collected.
-const uint8_t* CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLength, uint32_t& tagStart,
-                                     uint32_t& tagLength) {
-    prefixStart = prefixLength = 0;
+// where out.m_pBytes points: in the current block when the name ends inside
+// it (valid until the reader moves on), else collected in m_name; nullptr
+// when a name crossing blocks could not be collected. The hashes of both
+// parts are computed on the way, so they are known in every case.
+void CXML_Parser::ReadName(CXML_NameRead& out) {
+    out = CXML_NameRead();
     uint32_t segment = 0;   // start of the bytes read since the last ':'
     uint32_t total = 0;
+    uint32_t hash = kHashBasis;
     bool collected = false;
     bool ok = true;
     const uint8_t* base = nullptr;
@@ -278,13 +750,17 @@ const uint8_t* CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLeng
         const uint8_t* end = m_reader.Limit();
         for (; p < end; ++p) {
             const uint8_t b = *p;
-            if (XML_Is(b, XML_CC_NAME))
+            if (XML_Is(b, XML_CC_NAME)) {
+                hash = HashStep(hash, b);
                 continue;
+            }
             if (b != ':')
                 break;
             const uint32_t colonAt = total + static_cast<uint32_t>(p - start);
-            prefixStart = segment;
-            prefixLength = colonAt - segment;
+            out.m_nPrefixStart = segment;
+            out.m_nPrefixLength = colonAt - segment;
+            out.m_nPrefixHash = hash;
+            hash = kHashBasis;
             segment = colonAt + 1;
         }
         const uint32_t length = static_cast<uint32_t>(p - start);
@@ -306,12 +782,11 @@ const uint8_t* CXML_Parser::ReadName(uint32_t& prefixStart, uint32_t& prefixLeng
     }
     if (collected)
         base = m_name.Data();
-    tagStart = segment;
-    tagLength = total > segment ? total - segment : 0;
-    if (!ok)
-        return nullptr;
+    out.m_nTagStart = segment;
+    out.m_nTagLength = total > segment ? total - segment : 0;
+    out.m_nTagHash = hash;
     static const uint8_t kNone = 0;
-    return base ? base : &kNone;
+    out.m_pBytes = !ok ? nullptr : base ? base : &kNone;
 }
 
 // After "&": bytes up to the next ";" (consumed); the character they name.
@@ -377,33 +852,28 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
     m_reader.Skip();
     if (keep && m_reader.More()) {
         // Most values are plain ASCII that ends in this block: widened
-        // straight into the value's own buffer.
+        // straight into the value's own buffer, cut from the pages.
         const uint8_t* start = m_reader.Cursor();
-        const uint8_t* p = start;
         const uint8_t* end = m_reader.Limit();
-        while (p < end && !XML_Is(*p, XML_CC_VALUESTOP))
-            ++p;
+        const uint8_t* p = ScanForStop(start, end, '"', '\'', '&');
         if (p < end && *p == quote && p - start <= 0x3FFFFFFF) {
             const int32_t count = static_cast<int32_t>(p - start);
             m_reader.MoveTo(p + 1);
             if (count == 0)
                 return true;
-            char16_t* units = out.ReserveBuffer(count);
-            if (!units)
+            CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
+            if (!buffer)
                 return false;
-            for (int32_t i = 0; i < count; ++i)
-                units[i] = start[i];
-            out.CommitBuffer(count);
+            Widen(start, CZV_TextOps::Units<char16_t>(buffer), static_cast<size_t>(count));
+            CZV_TextOps::BufferOf(out) = buffer;
             return true;
         }
     }
     m_value.Clear();
     while (m_reader.More()) {
         const uint8_t* start = m_reader.Cursor();
-        const uint8_t* p = start;
         const uint8_t* end = m_reader.Limit();
-        while (p < end && !XML_Is(*p, XML_CC_VALUESTOP))
-            ++p;
+        const uint8_t* p = ScanForStop(start, end, '"', '\'', '&');
         if (p > start && keep)
             m_value.AddAscii(start, static_cast<uint32_t>(p - start));
         if (p == end) {
@@ -427,60 +897,158 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
         return !m_value.Lost();
     if (m_value.Lost())
         return false;
-    out = CZV_WideText(m_value.Units(), m_value.Count());
-    return !out.IsEmpty();
-}
-
-// Sets or replaces an attribute of the tag being read; the value is moved
-// in. false when out of memory (the attribute is left out).
-bool CXML_Parser::AddAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix, const CZV_ByteText& name,
-                               uint32_t nameHash, CZV_WideText& value) {
-    if (m_bAdopted)
-        return CXML_Internal::SetAttribute(element, prefix, name, value);
-    const bool anyPrefix = prefix.IsEmpty();
-    for (int32_t i = 0; i < m_nPending; ++i) {
-        CXML_Attribute& a = m_pending[i];
-        // Equal names have equal hashes; most names differ in the hash.
-        if (m_pendingHash[i] != nameHash)
-            continue;
-        if (XML_SameName(a.m_name, name) && (anyPrefix || XML_SameName(a.m_prefix, prefix))) {
-            a.m_value = static_cast<CZV_WideText&&>(value);
-            return true;
-        }
-    }
-    if (m_nPending == kPendingAttributes) {
-        // Many attributes: from here on they go to the element one by one.
-        AdoptPending(element);
-        return CXML_Internal::SetAttribute(element, prefix, name, value);
-    }
-    CXML_Attribute& a = m_pending[m_nPending];
-    a.m_value = static_cast<CZV_WideText&&>(value);
-    if (!prefix.IsEmpty())
-        a.m_prefix = prefix;
-    a.m_name = name;
-    m_pendingHash[m_nPending++] = nameHash;
+    const int32_t count = m_value.Count();
+    CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
+    if (!buffer)
+        return false;
+    std::memcpy(CZV_TextOps::Units<char16_t>(buffer), m_value.Units(), static_cast<size_t>(count) * 2);
+    CZV_TextOps::BufferOf(out) = buffer;
     return true;
 }
 
-// Moves the gathered attributes into the element and empties the gathering
-// place. Without memory for the whole list they are added one by one, so a
-// shortage leaves out only the attributes it concerns.
-bool CXML_Parser::AdoptPending(CXML_ElementNode* element) {
-    bool ok = true;
-    if (m_nPending > 0 && (!element || !CXML_Internal::AdoptAttributes(element, m_pending, m_nPending, &m_pages))) {
-        for (int32_t i = 0; i < m_nPending; ++i) {
-            CXML_Attribute& a = m_pending[i];
-            if (element)
-                ok = CXML_Internal::SetAttribute(element, a.m_prefix, a.m_name, a.m_value) && ok;
-            a.m_prefix = CZV_ByteText();
-            a.m_name = CZV_ByteText();
-            a.m_value = CZV_WideText();
+// Where the attribute of this name goes, and for a new one the texts of its
+// names (prefixOk / nameOk false when they could not be made). Tags of one
+// kind tend to repeat the names of the one before in the same order: while
+// they do, the places found then hold again and nothing is looked up.
+void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
+                                 CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk) {
+    const bool usable = name.m_pBytes && !m_attributes.HasNameless();
+    if (usable && position < m_nRepeated) {
+        const CXML_RepeatedName& r = m_pRepeated[position];
+        if (r.m_nNameHash == name.m_nTagHash && r.m_nPrefixHash == name.m_nPrefixHash &&
+            r.m_name.GetLength() == static_cast<int32_t>(name.m_nTagLength) &&
+            r.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
+            SameBytes(r.m_name.c_str(), name.Tag(), name.m_nTagLength) &&
+            SameBytes(r.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength)) {
+            where = r.m_where;
+            if (where.m_bAppend) {
+                ShareParsedText(prefix, r.m_prefix);
+                ShareParsedText(tagName, r.m_name);
+                prefixOk = nameOk = true;
+            }
+            return;
         }
     }
-    // Adopted attributes were moved out, which left the sources empty.
-    m_nPending = 0;
-    m_bAdopted = true;
-    return ok;
+    // From here on this tag goes its own way: the places beyond this one no
+    // longer hold (and none past the remembered ones ever did).
+    if (m_nRepeated > position)
+        m_nRepeated = position;
+    where = m_attributes.Locate(name);
+    if (name.m_pBytes && where.m_bAppend && !where.m_bNameless) {
+        // Only a new attribute needs texts of its names.
+        const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
+        if (cached)
+            prefix = *cached;
+        prefixOk = cached != nullptr;
+        cached = prefixOk ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
+        if (cached)
+            tagName = *cached;
+        nameOk = cached != nullptr;
+    }
+    // Remembered for the next tag, as long as nothing was short of memory.
+    if (!usable || (where.m_bAppend && (!prefixOk || !nameOk)) || !ReserveRepeated(position + 1))
+        return;
+    CXML_RepeatedName& r = m_pRepeated[position];
+    r.m_nNameHash = name.m_nTagHash;
+    r.m_nPrefixHash = name.m_nPrefixHash;
+    r.m_where = where;
+    if (where.m_bAppend) {
+        r.m_prefix = prefix;
+        r.m_name = tagName;
+    } else {
+        // A replacing name is known by its bytes alone.
+        r.m_prefix = CZV_ByteText(reinterpret_cast<const char*>(name.Prefix()), static_cast<int32_t>(name.m_nPrefixLength));
+        r.m_name = CZV_ByteText(reinterpret_cast<const char*>(name.Tag()), static_cast<int32_t>(name.m_nTagLength));
+        if ((name.m_nPrefixLength && r.m_prefix.IsEmpty()) || (name.m_nTagLength && r.m_name.IsEmpty()))
+            return;
+    }
+    m_nRepeated = position + 1;
+}
+
+bool CXML_Parser::ReserveRepeated(int32_t count) {
+    if (count <= m_nRepeatedCapacity)
+        return true;
+    if (count > 4096)
+        return false;   // tags longer than this are not repeated
+    const int32_t capacity = count < 16 ? 16 : count * 2;
+    auto* grown = static_cast<CXML_RepeatedName*>(ZV_Alloc(static_cast<size_t>(capacity) * sizeof(CXML_RepeatedName)));
+    if (!grown)
+        return false;
+    for (int32_t i = 0; i < capacity; ++i)
+        ::new (static_cast<void*>(grown + i)) CXML_RepeatedName();
+    for (int32_t i = 0; i < m_nRepeatedCapacity; ++i) {
+        grown[i] = static_cast<CXML_RepeatedName&&>(m_pRepeated[i]);
+        m_pRepeated[i].~CXML_RepeatedName();
+    }
+    ZV_Free(m_pRepeated);
+    m_pRepeated = grown;
+    m_nRepeatedCapacity = capacity;
+    return true;
+}
+
+CXML_Parser::~CXML_Parser() {
+    for (int32_t i = 0; i < m_nRepeatedCapacity; ++i)
+        m_pRepeated[i].~CXML_RepeatedName();
+    ZV_Free(m_pRepeated);
+}
+
+// The usual attribute, read with plain pointers: white space, a name, white
+// space, "=", white space, all inside the current block, which leaves the
+// reader at the value. kSlow (nothing consumed) when the block ends before
+// that; kEndOfList (the white space consumed, and a name without "=") where
+// the attribute list ends.
+CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out) {
+    const uint8_t* p = m_reader.Cursor();
+    const uint8_t* end = m_reader.Limit();
+    while (p < end && XML_Is(*p, XML_CC_SPACE))
+        ++p;
+    if (p == end)
+        return NameStep::kSlow;
+    if (!XML_Is(*p, XML_CC_NAMESTART)) {
+        m_reader.MoveTo(p);
+        return NameStep::kEndOfList;
+    }
+    const uint8_t* start = p;
+    uint32_t hash = kHashBasis;
+    uint32_t segment = 0;
+    out = CXML_NameRead();
+    for (; p < end; ++p) {
+        const uint8_t b = *p;
+        if (XML_Is(b, XML_CC_NAME)) {
+            hash = HashStep(hash, b);
+            continue;
+        }
+        if (b != ':')
+            break;
+        const uint32_t colonAt = static_cast<uint32_t>(p - start);
+        out.m_nPrefixStart = segment;
+        out.m_nPrefixLength = colonAt - segment;
+        out.m_nPrefixHash = hash;
+        hash = kHashBasis;
+        segment = colonAt + 1;
+    }
+    if (p == end)
+        return NameStep::kSlow;
+    const uint32_t total = static_cast<uint32_t>(p - start);
+    out.m_pBytes = start;
+    out.m_nTagStart = segment;
+    out.m_nTagLength = total - segment;
+    out.m_nTagHash = hash;
+    while (p < end && XML_Is(*p, XML_CC_SPACE))
+        ++p;
+    if (p == end)
+        return NameStep::kSlow;
+    if (*p != '=') {
+        m_reader.MoveTo(p);
+        return NameStep::kEndOfList;
+    }
+    ++p;
+    while (p < end && XML_Is(*p, XML_CC_SPACE))
+        ++p;
+    if (p == end)
+        return NameStep::kSlow;
+    m_reader.MoveTo(p);
+    return NameStep::kName;
 }
 
 // After "<" with the first name byte next. keep false reads and drops.
@@ -489,13 +1057,13 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     const int first = m_reader.Peek();
     if (first < 0 || !(XML_Is(static_cast<uint8_t>(first), XML_CC_NAME) || first == ':'))
         return StartTag::kNoName;
-    uint32_t ps, pl, ts, tl;
-    const uint8_t* base = ReadName(ps, pl, ts, tl);
-    if (keep && base) {
+    CXML_NameRead name;
+    ReadName(name);
+    if (keep && name.m_pBytes) {
         // Each cached name is taken before the next lookup can replace it.
-        if (const CZV_ByteText* prefix = m_names.Get(base + ps, pl)) {
+        if (const CZV_ByteText* prefix = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash)) {
             element = CXML_Internal::NewNode(*prefix, CZV_ByteText(), &m_pages);
-            const CZV_ByteText* tag = element ? m_names.Get(base + ts, tl) : nullptr;
+            const CZV_ByteText* tag = element ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
             if (tag) {
                 CXML_Internal::TagOf(element) = *tag;
             } else if (element) {
@@ -505,45 +1073,44 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
         }
     }
     // Without its node (out of memory) the element is still read, and left out.
-    m_nPending = 0;
-    m_bAdopted = false;
-    for (;;) {
-        SkipSpace();
-        const int b = m_reader.Peek();
-        if (b < 0 || !XML_Is(static_cast<uint8_t>(b), XML_CC_NAMESTART))
+    int32_t position = 0;
+    for (;; ++position) {
+        CXML_NameRead name;
+        CZV_ByteText prefix, tagName;
+        bool prefixOk = false, nameOk = false;
+        CXML_AttributeGatherer::Placement where;
+        const NameStep step = element ? ScanAttributeName(name) : NameStep::kSlow;
+        if (step == NameStep::kEndOfList)
             break;
-        base = ReadName(ps, pl, ts, tl);
-        // The names are taken now: the bytes may not outlive the block.
-        CZV_ByteText prefix, name;
-        uint32_t nameHash = 0;
-        bool namesOk = base && element;
-        if (namesOk && pl) {
-            const CZV_ByteText* cached = m_names.Get(base + ps, pl);
-            namesOk = cached != nullptr;
-            if (cached)
-                prefix = *cached;
+        if (step == NameStep::kName) {
+            PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
+        } else {
+            SkipSpace();
+            const int b = m_reader.Peek();
+            if (b < 0 || !XML_Is(static_cast<uint8_t>(b), XML_CC_NAMESTART))
+                break;
+            ReadName(name);
+            // The names are taken and placed now: the bytes may not outlive the block.
+            if (element)
+                PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
+            SkipSpace();
+            if (m_reader.Peek() != '=')
+                break;   // a name without "=" ends the list and is dropped
+            m_reader.Skip();
+            SkipSpace();
         }
-        if (namesOk) {
-            const CZV_ByteText* cached = m_names.Get(base + ts, tl);
-            namesOk = cached != nullptr;
-            if (cached) {
-                name = *cached;
-                nameHash = m_names.LastHash();
-            }
-        }
-        SkipSpace();
-        if (m_reader.Peek() != '=')
-            break;   // a name without "=" ends the list and is dropped
-        m_reader.Skip();
-        SkipSpace();
         CZV_WideText value;
-        const bool valueOk = ReadValue(namesOk, value);
-        if (!namesOk || !valueOk)
-            continue;   // out of memory: this attribute is left out
-        AddAttribute(element, prefix, name, nameHash, value);
+        const bool valueOk = ReadValue(element != nullptr, value);
+        if (element)
+            m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,
+                             valueOk ? &value : nullptr);
     }
-    if (!m_bAdopted)
-        AdoptPending(element);
+    if (element) {
+        m_attributes.MoveInto(element, &m_pages);
+        // A next tag with more names than this one finds no place for them.
+        if (m_nRepeated > position)
+            m_nRepeated = position;
+    }
     SkipSpace();
     const int b = m_reader.Next();
     if (b < 0)
@@ -563,10 +1130,8 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
 // Plain ASCII content bytes, taken a run at a time.
 void CXML_Parser::GatherText(bool keep) {
     const uint8_t* start = m_reader.Cursor();
-    const uint8_t* p = start;
     const uint8_t* end = m_reader.Limit();
-    while (p < end && !XML_Is(*p, XML_CC_TEXTSTOP))
-        ++p;
+    const uint8_t* p = ScanForStop(start, end, '<', '&', '<');
     if (p > start && keep)
         m_text.AddAscii(start, static_cast<uint32_t>(p - start));
     m_reader.MoveTo(p);
@@ -670,8 +1235,8 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
         } else if (c == '/') {
             // End tag: its name is not compared with the start tag.
             m_reader.Skip();
-            uint32_t ps, pl, ts, tl;
-            (void)ReadName(ps, pl, ts, tl);
+            CXML_NameRead ignored;
+            ReadName(ignored);
             SkipSpace();
             m_reader.SkipOne();
             if (skipDepth > 0) {

@@ -189,13 +189,25 @@ CZV_WideText LookupStringText(const CXML_ElementNode* root, int32_t id) {
     return CZV_WideText();
 }
 
+int32_t SurrogateSafeCut(const char16_t* text, int32_t length, int32_t maxUnits) {
+    if (!text || length < 1 || maxUnits < 1)
+        return 0;
+    if (length <= maxUnits)
+        return length;
+    // A high surrogate last and its low surrogate cut off would leave half a
+    // character, which no XML document or window text can carry.
+    const char16_t last = text[maxUnits - 1];
+    const char16_t next = text[maxUnits];
+    if (last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF)
+        return maxUnits - 1;
+    return maxUnits;
+}
+
 int32_t CopyTextCut(const CZV_WideText& text, char16_t* destination, int32_t capacity) {
     if (!destination || capacity < 1)
         return 0;
-    int32_t count = text.GetLength();
-    if (count > capacity - 1)
-        count = capacity - 1;
     const char16_t* units = text.c_str();
+    const int32_t count = SurrogateSafeCut(units, text.GetLength(), capacity - 1);
     for (int32_t i = 0; i < count; ++i)
         destination[i] = units[i];
     destination[count] = u'\0';

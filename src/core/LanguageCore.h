@@ -52,9 +52,15 @@ const CXML_ElementNode* FindStringsSection(const CXML_ElementNode* root);
 // no text.
 CZV_WideText LookupStringText(const CXML_ElementNode* root, int32_t id);
 
-// Copies text into destination cut to capacity - 1 units and terminated.
-// Nothing is written when destination is null or capacity < 1. Returns the
-// number of units copied.
+// How many of the first length units of text to keep when at most maxUnits
+// fit: maxUnits, one less when that would cut between the two halves of a
+// surrogate pair, or length when it is shorter. 0 for a null text or
+// maxUnits < 1.
+int32_t SurrogateSafeCut(const char16_t* text, int32_t length, int32_t maxUnits);
+
+// Copies text into destination cut to capacity - 1 units (never between the
+// two halves of a surrogate pair) and terminated. Nothing is written when
+// destination is null or capacity < 1. Returns the number of units copied.
 int32_t CopyTextCut(const CZV_WideText& text, char16_t* destination, int32_t capacity);
 
 #endif  // ZVR_SRC_CORE_LANGUAGECORE_H

@@ -305,6 +305,16 @@ TEST(LanguageCoreCopyTextCut, CutsToCapacityMinusOneAndTerminates) {
         {"capacity 0 writes nothing", u"Create PDF", 0, nullptr},
         {"negative capacity writes nothing", u"Create PDF", -4, nullptr},
         {"empty text", u"", 8, u""},
+        // A supplementary character is two units and is never cut in half.
+        {"pair that fits whole", u"ab\U0001D11E", 5, u"ab\U0001D11E"},
+        {"cut between the halves: the pair goes", u"ab\U0001D11E", 4, u"ab"},
+        {"cut right after the pair", u"ab\U0001D11Ecd", 5, u"ab\U0001D11E"},
+        {"cut right before the pair", u"ab\U0001D11Ecd", 3, u"ab"},
+        {"a pair alone, room for one unit", u"\U0001D11E", 2, u""},
+        {"two pairs, cut inside the second", u"\U0001D11E\U0001F600", 4, u"\U0001D11E"},
+        // Units that are no pair are cut like any other unit.
+        {"high surrogate before a letter", u"ab\xD834" u"c", 4, u"ab\xD834"},
+        {"low surrogate last", u"ab\xDD1E" u"c", 4, u"ab\xDD1E"},
     };
     for (const Row& row : rows) {
         char16_t buffer[16];

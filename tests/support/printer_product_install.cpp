@@ -238,9 +238,13 @@ DWORD AddPrinterOnDriver(const std::wstring& printer, const std::wstring& driver
     // folder here, where the spooler loads them from.
     std::wstring driverFolder = DriverFolder();
     if (driverFolder.empty()) return GetLastError();
-    if (!CopyFileW(config.c_str(), (driverFolder + kConfigLibrary).c_str(), FALSE) ||
-        !CopyFileW(data.c_str(), (driverFolder + kDataFile).c_str(), FALSE))
-        return GetLastError();
+    // A file already in place is left alone: the spooler may hold the
+    // library loaded in this very process.
+    for (const auto& file : {std::make_pair(config, driverFolder + kConfigLibrary),
+                             std::make_pair(data, driverFolder + kDataFile)}) {
+        if (ReadFileBytes(file.second) == ReadFileBytes(file.first)) continue;
+        if (!CopyFileW(file.first.c_str(), file.second.c_str(), FALSE)) return GetLastError();
+    }
     DRIVER_INFO_3W info = {};
     info.cVersion = 3;
     info.pName = const_cast<wchar_t*>(driver.c_str());
@@ -368,9 +372,8 @@ bool CInstall::Install(const ProductSetup& setup, const std::wstring& source) {
         if (status != ERROR_SUCCESS) return Fail(L"setting InstallPath", static_cast<DWORD>(status));
     }
 
-    // Records start empty; chosen results in place before anything runs.
-    DeleteFileW((m_folder + L"calls.log").c_str());
-    DeleteFileW((m_folder + L"job.bin").c_str());
+    // Chosen results in place before anything runs (the spooler asks the
+    // driver's configuration library when a printer is added).
     if (!SetResults(setup.results)) return Fail(L"writing results.txt", GetLastError());
 
     for (const std::wstring& printer : setup.printers) {
@@ -408,6 +411,9 @@ bool CInstall::Install(const ProductSetup& setup, const std::wstring& source) {
             !SetDefaultValue(HKEY_CLASSES_ROOT, std::wstring(kRecorderClass) + L"\\shell\\open\\command", command))
             return Fail(L"associating .pdf", GetLastError());
     }
+    // The records start empty: what the install itself caused is not kept.
+    DeleteFileW((m_folder + L"calls.log").c_str());
+    DeleteFileW((m_folder + L"job.bin").c_str());
     return true;
 }
 

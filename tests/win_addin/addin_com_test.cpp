@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <olectl.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "addin_test_support.h"
 #include "excel_ids.h"
 #include "fake_excel.h"
+#include "host_ribbon_check.h"
 #include "version.h"
 
 namespace {
@@ -630,9 +632,12 @@ TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
         const char* settings;   // the settings file before; null: none
         const wchar_t* before;  // the check box state shown first
         const wchar_t* after;   // after one toggle
+        const char* saved;      // the settings file afterwards: the toggle saved it
     } rows[] = {
-        {"no settings file", nullptr, L"true", L"false"},
-        {"DocInfo 0 in the file", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", L"false", L"true"},
+        {"no settings file", nullptr, L"true", L"false",
+         "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
+        {"DocInfo 0 in the file", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", L"false", L"true",
+         "<ZVCreatorData><Excel DocInfo=\"1\" Bookmark=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
     };
     for (const Row& row : rows) {
         CSettingsFileGuard settings;
@@ -666,8 +671,8 @@ TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
         ASSERT_TRUE(ReadFileBytes(ribbon, &document)) << row.name;
         EXPECT_EQ(document.size(), 916u) << row.name;
         std::string after;
-        EXPECT_EQ(ReadFileBytes(settings.Path(), &after), row.settings != nullptr) << row.name << ": a toggle writes no file";
-        if (row.settings) { EXPECT_EQ(after, row.settings) << row.name; }
+        EXPECT_TRUE(ReadFileBytes(settings.Path(), &after)) << row.name << ": the toggle saved the options";
+        EXPECT_EQ(after, row.saved) << row.name;
         RemoveFolder(folder);
     }
 }
@@ -726,12 +731,47 @@ std::string LanguageFile(const std::vector<std::pair<int, std::string>>& entries
     return file + "</Strings></Language>";
 }
 
+// Well-formed and within the host's rules for both readers; saved for the
+// xmllint check as language_<what>.xml.
 void ExpectSoundDocument(const std::wstring& document, std::vector<CRibbonElement>* elements, const char* what) {
+    std::wstring name = L"language_";
+    for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? wchar_t(*c) : L'_';
+    EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), name, document)) << what;
+    EXPECT_EQ(HostRibbonProblems(document), "") << what;
     std::string error;
     ASSERT_TRUE(ReadRibbonDocument(document, elements, &error)) << what << ": " << error << "\n" << Utf8(document);
     EXPECT_EQ(CheckCustomUiRules(*elements), "") << what;
     ASSERT_GE(document.size(), 11u);
     EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << what;
+}
+
+// Loading the DLL reads no registry value and no file under the loader's
+// lock; the first export chooses the language and leaves behind the keys
+// that reading the language always left: the user's language key, empty.
+TEST_F(LanguageFileTest, TheFirstExportChoosesTheLanguageNotTheEntryPoint) {
+    TearDownRegistryOnly();
+    DeleteRegTree(HKEY_CURRENT_USER, kLanguagesKey);
+    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey));
+    ASSERT_EQ(GetModuleHandleW(L"ZVR_ExcelAddin.dll"), nullptr) << "the DLL must be loaded afresh";
+    HMODULE dll = LoadLibraryW(DllPath().c_str());
+    ASSERT_NE(dll, nullptr);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey)) << "the entry point read the language";
+    auto canUnload =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_OK);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey)) << "the language is chosen at the first export";
+    HKEY key = nullptr;
+    DWORD subkeys = 1, values = 1;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kLanguagesKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(values, 0u) << "the key is left empty";
+    EXPECT_EQ(subkeys, 0u);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+    FreeLibrary(dll);
 }
 
 TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
@@ -769,6 +809,49 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
         if (row.tip) { EXPECT_EQ(found->Attribute(L"screentip"), row.tip) << Utf8(row.id); }
     }
     EXPECT_NE(document.find(L"label=\"Zarvo &amp; Co\""), std::wstring::npos);
+}
+
+// Texts handed over by character references that XML 1.0 does not allow,
+// and a supplementary character that the 259-unit limit of a text would cut
+// in half: the document stays well-formed and within the host's rules.
+TEST_F(LanguageFileTest, CharactersXmlDoesNotAllowNeverReachTheDocument) {
+    const std::wstring grin = L"\xD83D\xDE00";   // U+1F600
+    std::wstring document = DocumentWith(LanguageFile({
+        {5112, "Zarvo&#x1;PDF"},
+        {5113, "PDF&#xD800;erstellen"},
+        {5114, "Ein&#xFFFE;stellungen&#xFFFF;"},
+        {5115, std::string(258, 'E') + "\xF0\x9F\x98\x80" "x"},
+        {5117, "&#x1;&#x2;&#x1F;"},
+        {5118, "Senden&#xDC00;"},
+        {5119, "Drucker&#x8;einstellen"},
+        {221, "\xF0\x9F\x98\x80 Info"},
+        {5138, "Info&#xB;&#xC;"},
+    }));
+    std::vector<CRibbonElement> elements;
+    ExpectSoundDocument(document, &elements, "forbidden characters");
+    struct Row {
+        const wchar_t* id;
+        std::wstring label;
+        std::wstring tip;   // empty: none
+    } rows[] = {
+        {L"ZarvoTab", L"ZarvoPDF", L""},
+        {L"ZarvoControls", L"PDFerstellen", L""},
+        {L"ZarvoButton", L"PDFerstellen", L""},
+        {L"ZarvoEmail", std::wstring(258, L'E'), L"Senden"},
+        {L"ZarvoSetting", L"Einstellungen", L"Druckereinstellen"},
+        {L"CheckBox3", grin + L" Info", L"Info"},
+    };
+    for (const Row& row : rows) {
+        const CRibbonElement* found = nullptr;
+        for (const CRibbonElement& e : elements)
+            if (e.Attribute(L"id") == row.id) found = &e;
+        ASSERT_NE(found, nullptr) << Utf8(row.id);
+        EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
+        bool hasTip = false;
+        std::wstring tip = found->Attribute(L"screentip", &hasTip);
+        EXPECT_EQ(hasTip, !row.tip.empty()) << Utf8(row.id);
+        EXPECT_EQ(tip, row.tip) << Utf8(row.id);
+    }
 }
 
 TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {

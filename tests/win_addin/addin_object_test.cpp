@@ -15,6 +15,7 @@
 #include "addin_test_support.h"
 #include "excel_ids.h"
 #include "fake_excel.h"
+#include "host_ribbon_check.h"
 #include "resource.h"
 #include "zvcrt/zv_basic.h"
 
@@ -493,6 +494,70 @@ TEST(RibbonDocumentTest, EscapesAndOmitsAndGrowsAsNeeded) {
     }
 }
 
+// Whatever a translation holds, the document stays XML 1.0: units that XML
+// does not allow are left out, a supplementary character is kept whole.
+TEST(RibbonDocumentTest, CharactersXmlDoesNotAllowAreLeftOut) {
+    const std::wstring grin = L"\xD83D\xDE00";   // U+1F600
+    struct Row {
+        const char* name;
+        const wchar_t* file;     // name of the saved document
+        std::wstring text;       // given to every one of the ten texts
+        std::wstring shown;      // the attribute value as read back; empty: attribute left out
+    } rows[] = {
+        {"C0 control", L"c0_control", std::wstring(L"Zarvo\x01") + L"PDF", L"ZarvoPDF"},
+        {"every C0 control but tab, line feed and carriage return",
+         L"c0_all", [] {
+             std::wstring s = L"<";
+             for (wchar_t c = 1; c < 0x20; ++c)
+                 if (c != 0x9 && c != 0xA && c != 0xD) s += c;
+             return s + L">";
+         }(),
+         L"<>"},
+        {"NUL inside the text", L"nul", std::wstring(L"a\0b", 3), L"ab"},
+        {"lone high surrogate", L"lone_high", std::wstring(L"PDF\xD800") + L"erstellen", L"PDFerstellen"},
+        {"lone low surrogate", L"lone_low", std::wstring(L"PDF\xDC00") + L"erstellen", L"PDFerstellen"},
+        {"halves in the wrong order", L"reversed_pair", std::wstring(L"a\xDE00\xD83D") + L"b", L"ab"},
+        {"U+FFFE and U+FFFF", L"nonchar", std::wstring(L"Ein\xFFFE") + L"stellungen\xFFFF", L"Einstellungen"},
+        {"a supplementary character is kept", L"supplementary", L"PDF " + grin, L"PDF " + grin},
+        {"a high surrogate last, its partner cut off", L"cut_pair", std::wstring(258, L'W') + L"\xD83D",
+         std::wstring(258, L'W')},
+        {"nothing but controls: attribute left out", L"only_controls", L"\x01\x02\xFFFE\xD800", L""},
+        {"reserved and forbidden together", L"mixed", std::wstring(L"A\x01&\xD800<") + L"B", L"A&<B"},
+        {"allowed neighbours of the forbidden ranges", L"edges", std::wstring(L" \xD7FF\xE000\xFFFD\x7F"),
+         std::wstring(L" \xD7FF\xE000\xFFFD\x7F")},
+    };
+    for (const Row& row : rows) {
+        CRibbonTexts t;
+        for (std::wstring* s : {&t.tabLabel, &t.groupLabel, &t.createPdfLabel, &t.createPdfTip, &t.emailLabel,
+                                &t.emailTip, &t.settingsLabel, &t.settingsTip, &t.docInfoLabel, &t.docInfoTip})
+            *s = row.text;
+        std::wstring document = BuildRibbonDocument(t);
+        EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), std::wstring(L"object_") + row.file, document))
+            << row.name;
+        std::vector<CRibbonElement> elements;
+        std::string error;
+        ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << row.name << ": " << error;
+        EXPECT_EQ(CheckCustomUiRules(elements), "") << row.name;
+        EXPECT_EQ(HostRibbonProblems(document), "") << row.name;
+        int labels = 0, tips = 0;
+        for (const CRibbonElement& e : elements) {
+            bool hasLabel = false, hasTip = false;
+            std::wstring label = e.Attribute(L"label", &hasLabel);
+            std::wstring tip = e.Attribute(L"screentip", &hasTip);
+            if (hasLabel) {
+                ++labels;
+                EXPECT_EQ(label, row.shown) << row.name << " in " << Utf8(e.tag);
+            }
+            if (hasTip) {
+                ++tips;
+                EXPECT_EQ(tip, row.shown) << row.name << " in " << Utf8(e.tag);
+            }
+        }
+        EXPECT_EQ(labels, row.shown.empty() ? 0 : 6) << row.name;
+        EXPECT_EQ(tips, row.shown.empty() ? 0 : 4) << row.name;
+    }
+}
+
 TEST(RibbonDocumentTest, OnlyTheEmptyTextsAreLeftOut) {
     CRibbonTexts t = FetchRibbonTexts();
     t.createPdfLabel.clear();
@@ -686,6 +751,14 @@ TEST_F(AddinObjectTest, CheckBoxCallbacksReportAndToggleTheirOption) {
             ASSERT_EQ(action.Call({DispatchArg(control), BoolArg(V_BOOL(&pressed) == VARIANT_FALSE)}, &result), S_OK)
                 << Utf8(row.action);
             EXPECT_EQ(o->*row.option, round % 2 == 0 ? 1 - start : start) << Utf8(row.action) << " round " << round;
+            // Each change is in the settings file at once, all three options
+            // in the store's form.
+            std::string bytes;
+            ASSERT_TRUE(ReadFileBytes(settings.Path(), &bytes)) << Utf8(row.action) << " round " << round;
+            EXPECT_EQ(bytes, "<ZVCreatorData><Excel Bookmark=\"" + std::to_string(o->m_bBookmark) + "\" DocInfo=\"" +
+                                 std::to_string(o->m_bDocInfo) + "\" Link=\"" + std::to_string(o->m_bLink) +
+                                 "\"/>\r\n</ZVCreatorData>\r\n")
+                << Utf8(row.action) << " round " << round;
         }
         // Anything but 0 counts as set and toggles to 0.
         o->*row.option = 7;
@@ -695,7 +768,6 @@ TEST_F(AddinObjectTest, CheckBoxCallbacksReportAndToggleTheirOption) {
         EXPECT_EQ(o->*row.option, 0) << Utf8(row.action);
     }
     EXPECT_EQ(o->OnClickCheckBoxDocinfoInit(control, nullptr), E_POINTER);
-    EXPECT_FALSE(FileExists(settings.Path())) << "a toggle writes no file";
     control->Release();
     addin->Release();
 }
@@ -801,6 +873,8 @@ TEST_F(AddinObjectTest, GetImage2GivesThePicturesOfTheThreeBitmaps) {
 class ConnectionTest : public AddinObjectTest {
 protected:
     CSettingsFileGuard m_settings;
+    // A connection in legacy mode sets the button faces through the clipboard.
+    CSharedStateLock m_clipboard{kClipboardLock};
 
     void WriteSettings(const std::string& bytes) { ASSERT_TRUE(WriteFileBytes(m_settings.Path(), bytes)); }
 
@@ -1042,9 +1116,11 @@ TEST_F(ConnectionTest, LegacyDisconnectionResetsTheSinkCookies) {
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
         EXPECT_EQ(o->m_nExcelVersion, 11);
-        for (DWORD& cookie : o->m_sinkCookies) cookie = 42;   // as if connected
+        // The connection advised every sink; the disconnection takes each back.
+        for (DWORD cookie : o->m_sinkCookies) EXPECT_NE(cookie, 0xFEFEFEFEu) << "round " << round;
         EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
         for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu) << "round " << round;
+        EXPECT_EQ(fake->CallsTo(L"CommandBarControl.Unadvise").size(), 7u * (round + 1)) << "round " << round;
     }
     addin->Release();
     EXPECT_EQ(fake->OutstandingReferences(), 0);
@@ -1081,11 +1157,65 @@ TEST_F(ConnectionTest, SettingsAreReadAtConnectionWithDefaultsForAbsentKeys) {
     }
 }
 
+// Options handed over in the companion file are read instead of the
+// settings file, which the load deletes; they are kept in the settings file
+// at connection, so a later start finds them without any toggle or
+// conversion in between.
+TEST_F(ConnectionTest, OptionsHandedOverAreKeptInTheSettingsFile) {
+    const std::wstring handOver =
+        m_settings.Path().substr(0, m_settings.Path().size() - 4) + L"_CS.xml";
+    struct Row {
+        const char* name;
+        const char* file;       // the settings file before; null: none
+        const char* handOver;   // the companion file
+        const char* after;      // the settings file after connection; null: none
+        int32_t link, bookmark, docInfo;               // at this connection
+        int32_t nextLink, nextBookmark, nextDocInfo;   // at the next one, from the settings file
+    } rows[] = {
+        {"over an older settings file", "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"1\" Link=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><Excel Bookmark=\"1\" DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><Excel Bookmark=\"1\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n", 1, 1, 0, 1, 1, 0},
+        {"without a settings file", nullptr, "<ZVCreatorData><Excel Link=\"0\"/>\r\n</ZVCreatorData>\r\n",
+         "<ZVCreatorData><Excel Link=\"0\" Bookmark=\"0\" DocInfo=\"1\"/>\r\n</ZVCreatorData>\r\n", 0, 0, 1, 0, 0, 1},
+        // A hand-over that does not parse gives the defaults for this
+        // connection and leaves the settings file alone.
+        {"hand-over not XML", "<ZVCreatorData><Excel Bookmark=\"1\"/>\r\n</ZVCreatorData>\r\n", "garbage",
+         "<ZVCreatorData><Excel Bookmark=\"1\"/>\r\n</ZVCreatorData>\r\n", 1, 0, 1, 1, 1, 1},
+        {"hand-over not XML, no settings file", nullptr, "garbage", nullptr, 1, 0, 1, 1, 0, 1},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(WriteFileBytes(handOver, row.handOver)) << row.name;
+        std::unique_ptr<CFakeExcel> fake;
+        IZvrExcelAddin* addin = nullptr;
+        ASSERT_NO_FATAL_FAILURE(ConnectWithSettings(row.file, fake, addin)) << row.name;
+        CZvrExcelAddin* o = Object(addin);
+        EXPECT_EQ(o->m_bLink, row.link) << row.name;
+        EXPECT_EQ(o->m_bBookmark, row.bookmark) << row.name;
+        EXPECT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
+        EXPECT_FALSE(FileExists(handOver)) << row.name << ": the hand-over is read once";
+        std::string bytes;
+        EXPECT_EQ(ReadFileBytes(m_settings.Path(), &bytes), row.after != nullptr) << row.name;
+        if (row.after) { EXPECT_EQ(bytes, row.after) << row.name; }
+        addin->Release();
+
+        // The next start reads the settings file as it was left.
+        IZvrExcelAddin* next = NewAddin();
+        ASSERT_NE(next, nullptr);
+        ASSERT_EQ(Object(next)->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        EXPECT_EQ(Object(next)->m_bLink, row.nextLink) << row.name << ", next start";
+        EXPECT_EQ(Object(next)->m_bBookmark, row.nextBookmark) << row.name << ", next start";
+        EXPECT_EQ(Object(next)->m_bDocInfo, row.nextDocInfo) << row.name << ", next start";
+        next->Release();
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
+    }
+    DeleteFileW(handOver.c_str());
+}
+
 TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
     struct Row {
         const char* name;
         const char* file;       // null: no file before
-        const char* expected;   // after toggling the check box once and saving
+        const char* expected;   // after toggling the check box once
     } rows[] = {
         {"no file before", nullptr,
          "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n"},
@@ -1108,9 +1238,11 @@ TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
         VARIANT result;
         VariantInit(&result);
         ASSERT_EQ(toggle.Call({DispatchArg(control), BoolArg(true)}, &result), S_OK);
+        // The toggle itself saves; the save of a conversion then writes the
+        // same bytes again.
         std::string bytes;
-        EXPECT_EQ(ReadFileBytes(m_settings.Path(), &bytes), row.file != nullptr) << row.name;
-        if (row.file) { EXPECT_EQ(bytes, row.file) << row.name << ": a toggle writes no file"; }
+        ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name << ": the toggle saved the options";
+        EXPECT_EQ(bytes, row.expected) << row.name;
         EXPECT_EQ(g_pAddin, o);
         EXPECT_EQ(g_pAddin->SaveAddinSettings(), 1) << row.name;
         ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name;

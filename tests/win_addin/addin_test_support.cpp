@@ -25,6 +25,48 @@ bool IsNameChar(wchar_t c) {
 }
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
+bool IsXmlChar(unsigned long code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The offset of the first unit of text that is not part of an XML 1.0
+// character (a surrogate is one only in a pair); npos when there is none.
+size_t FirstNonXmlChar(const std::wstring& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (!IsXmlChar(c)) return i;
+    }
+    return std::wstring::npos;
+}
+
+// A character reference (&#N; or &#xH;) at text[i]; its code in *code and
+// its length in *length. False when there is none.
+bool CharacterReference(const std::wstring& text, size_t i, unsigned long* code, size_t* length) {
+    if (text.compare(i, 2, L"&#") != 0) return false;
+    size_t at = i + 2;
+    bool hex = at < text.size() && text[at] == L'x';
+    if (hex) ++at;
+    unsigned long value = 0;
+    size_t digits = 0;
+    for (; at < text.size() && text[at] != L';'; ++at, ++digits) {
+        wchar_t c = text[at];
+        int digit = c >= L'0' && c <= L'9' ? c - L'0'
+                    : hex && c >= L'a' && c <= L'f' ? c - L'a' + 10
+                    : hex && c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+        if (digit < 0 || digits > 8) return false;
+        value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+    }
+    if (digits == 0 || at >= text.size()) return false;
+    *code = value;
+    *length = at + 1 - i;
+    return true;
+}
+
 }  // namespace
 
 bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* elements, std::string* error) {
@@ -35,6 +77,11 @@ bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* el
         if (error) *error = what + " at " + std::to_string(i);
         return false;
     };
+    size_t bad = FirstNonXmlChar(xml);
+    if (bad != std::wstring::npos) {
+        i = bad;
+        return fail("character not allowed in XML 1.0");
+    }
     while (i < xml.size()) {
         if (IsBlank(xml[i])) {
             ++i;
@@ -108,6 +155,19 @@ bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* el
                             matched = true;
                             break;
                         }
+                    }
+                    unsigned long code = 0;
+                    size_t length = 0;
+                    if (!matched && CharacterReference(xml, i, &code, &length)) {
+                        if (!IsXmlChar(code)) return fail("character reference to a character not allowed in XML 1.0");
+                        if (code >= 0x10000) {
+                            value += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+                            value += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+                        } else {
+                            value += static_cast<wchar_t>(code);
+                        }
+                        i += length;
+                        matched = true;
                     }
                     if (!matched) return fail("bad entity reference");
                     continue;
@@ -317,12 +377,50 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
+std::string Utf8Units(const std::wstring& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned long code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool SaveForXmllint(const std::wstring& folder, const std::wstring& name, const std::wstring& document) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return WriteFileBytes(folder + L"\\" + name + L".xml", Utf8Units(document));
+}
+
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) return std::wstring();
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
     return out;
+}
+
+std::wstring FromUnixPath(const char* unixPath) {
+    std::wstring path = L"Z:" + Wide(unixPath);
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
 }
 
 std::wstring ExeFolder() {

@@ -19,9 +19,11 @@ struct CRibbonElement {
     std::wstring Attribute(const std::wstring& name, bool* found = nullptr) const;
 };
 
-// Reads xml strictly: balanced tags, quoted attribute values without a raw
-// '<', an '&' only as &amp; &lt; &gt; &quot; &apos;, no attribute twice, one
-// root, nothing but blanks between tags. False with *error set otherwise.
+// Reads xml strictly: only characters XML 1.0 allows (surrogates only in
+// pairs), balanced tags, quoted attribute values without a raw '<', an '&'
+// only as &amp; &lt; &gt; &quot; &apos; or a character reference to an
+// allowed character, no attribute twice, one root, nothing but blanks
+// between tags. False with *error set otherwise.
 bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* elements, std::string* error);
 
 // The schema rules of the host that the document relies on: ids unique,
@@ -54,7 +56,16 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& utf8);
+// UTF-8 of every unit as it stands: a surrogate without its partner is
+// written as its own three bytes (not valid UTF-8), so that a checker reading
+// the file sees it, where the system's conversion would put U+FFFD instead.
+std::string Utf8Units(const std::wstring& text);
+// Writes document as <folder>\<name>.xml (UTF-8 as Utf8Units writes it) for
+// the xmllint check that runs after the tests; the folder is made if missing.
+bool SaveForXmllint(const std::wstring& folder, const std::wstring& name, const std::wstring& document);
 std::wstring ExeFolder();   // folder of this test executable
+// A build path ("/work/...") as a Windows process of this prefix names it.
+std::wstring FromUnixPath(const char* unixPath);
 
 // The settings file in the real per-user data folder, moved aside for a test
 // and put back afterwards.

@@ -271,6 +271,56 @@ TEST_F(InstallPathTest, ValueTypesAndEndings) {
     }
 }
 
+// Raw bytes of units (no terminator added), cut or padded to bytes.
+std::vector<BYTE> UnitBytes(wchar_t unit, size_t bytes) {
+    std::vector<BYTE> data(bytes);
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<BYTE>(i % 2 == 0 ? unit & 0xFF : unit >> 8);
+    return data;
+}
+
+// A value whose type or size cannot be a terminated path of at most 259
+// characters is taken as missing; nothing past the buffer is read into the
+// path.
+TEST_F(InstallPathTest, ValuesThatCannotBeATerminatedPathCountAsMissing) {
+    struct Row {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> data;
+        std::wstring expected;
+    };
+    const Row rows[] = {
+        // A number fills the whole 260-unit buffer, leaving no terminator.
+        {"number of 520 bytes", REG_DWORD, UnitBytes(L'x', 520), L"\\"},
+        {"number of 519 bytes", REG_DWORD, UnitBytes(L'x', 519), L"\\"},
+        {"number of 518 bytes", REG_DWORD, UnitBytes(L'x', 518), L"\\"},
+        {"number of 8 bytes", REG_DWORD, UnitBytes(L'x', 8), L"\\"},
+        {"number of 2 bytes", REG_DWORD, UnitBytes(L'x', 2), L"\\"},
+        {"number of no bytes", REG_DWORD, {}, L"\\"},
+        // Text that fills the buffer without its terminator.
+        {"text of 520 bytes, no terminator", REG_SZ, UnitBytes(L'x', 520), L"\\"},
+        {"text of 519 bytes, no terminator", REG_SZ, UnitBytes(L'x', 519), L"\\"},
+        {"expandable text of 520 bytes, no terminator", REG_EXPAND_SZ, UnitBytes(L'x', 520), L"\\"},
+        // An odd size: the lone byte is a last unit, the path is terminated.
+        {"text of 3 bytes", REG_SZ, {'a', 0, 'b'}, L"ab\\"},
+        // Types that are no path at all.
+        {"quad number", REG_QWORD, UnitBytes(L'x', 8), L"\\"},
+        {"list of texts", REG_MULTI_SZ, TextBytes(std::wstring(L"C:\\Zarvo\0", 10)), L"\\"},
+        {"no type", REG_NONE, TextBytes(L"C:\\Zarvo"), L"\\"},
+    };
+    for (const Row& row : rows) {
+        SetValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"InstallPath", row.type, row.data);
+        StoredValue stored = QueryValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"InstallPath");
+        ASSERT_TRUE(stored.exists) << row.name;
+        ASSERT_EQ(stored.type, row.type) << row.name;
+        // (The registry adds a forgotten terminator to text when the caller's
+        // memory happens to hold one behind the data; numbers keep their size.)
+        if (row.type == REG_DWORD)
+            ASSERT_EQ(stored.data.size(), row.data.size()) << row.name << ": the registry keeps the size as written";
+        EXPECT_EQ(ToStd(g_FunctionUtility.GetInstallPath()), row.expected) << row.name;
+    }
+}
+
 TEST_F(InstallPathTest, MissingValueOrKeyGivesSeparator) {
     SetValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"other", REG_SZ, TextBytes(L"x"));
     DeleteValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"InstallPath");
@@ -280,6 +330,37 @@ TEST_F(InstallPathTest, MissingValueOrKeyGivesSeparator) {
     ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kInstallKeyPath));
     EXPECT_EQ(ToStd(g_FunctionUtility.GetInstallPath()), L"\\") << "missing key";
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kInstallKeyPath)) << "the key is opened with create-if-missing";
+}
+
+// The installer's language and the install folder from one opening of the
+// product key: the value as ReadRegistryValue gives it, the path as
+// GetInstallPath gives it.
+TEST_F(InstallPathTest, InstallPathAndAValueOfTheSameKey) {
+    struct Row {
+        const char* name;
+        bool key;                 // false: no product key at all
+        std::vector<BYTE> value;  // installLangid as REG_SZ; empty: absent
+        std::wstring expectedValue;
+        std::wstring expectedPath;
+    };
+    const Row rows[] = {
+        {"both there", true, TextBytes(L"49014"), L"49014", L"C:\\Zarvo\\"},
+        {"value absent: the default", true, {}, L"49001", L"C:\\Zarvo\\"},
+        {"no key: default, separator, and the key made", false, {}, L"49001", L"\\"},
+    };
+    for (const Row& row : rows) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVendorKeyPath);
+        if (row.key)
+            SetValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"InstallPath", REG_SZ, TextBytes(L"C:\\Zarvo"));
+        if (!row.value.empty())
+            SetValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"installLangid", REG_SZ, row.value);
+        wchar_t text[260];
+        std::wmemset(text, L'x', 260);
+        EXPECT_EQ(ToStd(g_FunctionUtility.GetInstallPathAndValue(L"installLangid", text, L"49001")), row.expectedPath)
+            << row.name;
+        EXPECT_EQ(std::wstring(text, wcsnlen(text, 260)), row.expectedValue) << row.name;
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kInstallKeyPath)) << row.name;
+    }
 }
 
 // On the real machine-wide root: the product's key is saved and restored.
@@ -378,6 +459,7 @@ TEST_F(RegistryValueTest, TextDestinations) {
     const std::wstring long300(300, L'p');
     const std::wstring long259(259, L'q');
     const std::wstring defaultLong(400, L'd');
+    const std::wstring defaultPair = std::wstring(258, L'd') + L"\xD83D\xDE00" + L"tail";
     const Row rows[] = {
         {"text value", true, REG_SZ, TextBytes(L"1033"), L"0", 1, L"1033"},
         // Copied as stored, not expanded.
@@ -392,12 +474,19 @@ TEST_F(RegistryValueTest, TextDestinations) {
         {"longest that fits", true, REG_SZ, TextBytes(long259), L"", 1, long259},
         // Too large for 260 characters: treated as missing, nothing written past the buffer.
         {"300 characters", true, REG_SZ, TextBytes(long300), L"dflt", 0, L"dflt"},
+        // A number stored with another size than four bytes is no number: missing.
+        {"number of 520 bytes", true, REG_DWORD, UnitBytes(L'x', 520), L"dflt", 0, L"dflt"},
+        {"number of 519 bytes", true, REG_DWORD, UnitBytes(L'x', 519), L"dflt", 0, L"dflt"},
+        {"number of 6 bytes", true, REG_DWORD, UnitBytes(L'x', 6), L"dflt", 0, L"dflt"},
+        {"text of 520 bytes, no terminator", true, REG_SZ, UnitBytes(L'x', 520), L"dflt", 0, L"dflt"},
         // Other types and absent values: the default.
         {"binary value", true, REG_BINARY, TextBytes(L"1033"), L"dflt", 0, L"dflt"},
         {"absent value", false, REG_NONE, {}, L"dflt", 0, L"dflt"},
         {"absent value, null default", false, REG_NONE, {}, nullptr, 0, L""},
         // A default longer than the buffer is cut, terminated.
         {"long default cut", false, REG_NONE, {}, defaultLong.c_str(), 0, std::wstring(259, L'd')},
+        // The cut falls between the halves of U+1F600: the pair goes whole.
+        {"long default cut before a pair", false, REG_NONE, {}, defaultPair.c_str(), 0, std::wstring(258, L'd')},
     };
     for (const Row& row : rows) {
         DeleteValue(HKEY_CURRENT_USER, Key(), L"value");
@@ -437,6 +526,9 @@ TEST_F(RegistryValueTest, NumberDestinations) {
         {"short text copied raw", true, REG_SZ, TextBytes(L"7"), 1, 0x00000037},
         // A longer text does not fit an integer: treated as missing.
         {"long text", true, REG_SZ, TextBytes(L"12345"), 0, kDefault},
+        // A number of two bytes would leave half of the integer as it was.
+        {"number of 2 bytes", true, REG_DWORD, {0x11, 0x22}, 0, kDefault},
+        {"number of 3 bytes", true, REG_DWORD, {0x11, 0x22, 0x33}, 0, kDefault},
     };
     for (const Row& row : rows) {
         DeleteValue(HKEY_CURRENT_USER, Key(), L"position");
@@ -591,6 +683,20 @@ TEST_F(UserDataFolderTest, RecreatesWhatWasRemoved) {
     fs::remove(m_appData / "Zarvo Software" / "Zarvo PDF Creator");
     EXPECT_EQ(ToStd(g_FunctionUtility.GetUserDataFolder()), Expected());
     EXPECT_TRUE(fs::is_directory(m_appData / "Zarvo Software" / "Zarvo PDF Creator"));
+}
+
+// The shell is asked once per process; the folders are checked, and made
+// again when missing, at every call.
+TEST_F(UserDataFolderTest, TheApplicationDataFolderIsAskedOfTheShellOnce) {
+    EXPECT_EQ(ToStd(g_FunctionUtility.GetUserDataFolder()), Expected());
+    fs::path other = m_folder / "Elsewhere";
+    fs::create_directories(other);
+    PointAppDataAt(other.wstring());
+    fs::remove(m_appData / "Zarvo Software" / "Zarvo PDF Creator");
+    fs::remove(m_appData / "Zarvo Software");
+    EXPECT_EQ(ToStd(g_FunctionUtility.GetUserDataFolder()), Expected());
+    EXPECT_TRUE(fs::is_directory(m_appData / "Zarvo Software" / "Zarvo PDF Creator"));
+    EXPECT_FALSE(fs::exists(other / "Zarvo Software"));
 }
 
 TEST_F(UserDataFolderTest, SamePathWhenCreationFails) {

@@ -9,6 +9,7 @@
 #include "BL_Language.h"
 #include "version.h"
 #include "win_language_support.h"
+#include "win_language_test_ids.h"
 
 namespace {
 
@@ -154,6 +155,26 @@ TEST_F(WinLanguageRegistry, MissingInstallPathGivesTheLangFolderBelowABackslash)
     delete language;
 }
 
+// The module's entry point makes the object without its language; the
+// language is chosen and loaded when asked for, outside the entry point.
+TEST_F(WinLanguageRegistry, TheLanguageIsChosenWhenAskedForNotWhenTheObjectIsMade) {
+    ASSERT_EQ(g_pLanguage, nullptr);
+    ASSERT_TRUE(SetRegistryText(HKEY_CURRENT_USER, kTestUserLanguageKey, L"nChooseLan", L"1"));
+    ASSERT_TRUE(SetRegistryText(HKEY_CURRENT_USER, kTestUserLanguageKey, L"langid", L"49016"));
+    CBL_Language* language = GetUnloadedLanguageObject();
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(g_pLanguage, language);
+    EXPECT_EQ(GetUnloadedLanguageObject(), language) << "one object per process";
+    language->SetModuleInstance(GetModuleHandleW(nullptr));
+    EXPECT_FALSE(language->HasLanguageDocument());
+    EXPECT_EQ(TextOf(*language, 5113), L"Create PDF") << "nothing loaded yet: the built-in table";
+    language->LoadChosenLanguage();
+    EXPECT_TRUE(language->HasLanguageDocument());
+    EXPECT_EQ(TextOf(*language, 5113), kGermanWide);
+    ReleaseLanguageObject();
+    EXPECT_EQ(g_pLanguage, nullptr);
+}
+
 TEST_F(WinLanguageRegistry, LanguageObjectIsCreatedOncePerProcess) {
     ASSERT_EQ(g_pLanguage, nullptr);
     ASSERT_TRUE(SetRegistryText(HKEY_CURRENT_USER, kTestUserLanguageKey, L"nChooseLan", L"1"));
@@ -281,6 +302,44 @@ TEST_F(WinLanguageStrings, TextsAreCutToCapacityMinusOne) {
         EXPECT_EQ(each->GetStringById(5113, buffer, -1), 0);
         EXPECT_EQ(buffer[0], L'X');
         EXPECT_EQ(each->GetStringById(5113, nullptr, 260), 0);
+    }
+    delete language;
+}
+
+// A supplementary character is two units; a cut at the capacity never keeps
+// the first without the second, from the document or from the string table.
+TEST_F(WinLanguageStrings, SupplementaryCharactersAreNeverCutInHalf) {
+    const std::string grin = "\xF0\x9F\x98\x80";   // U+1F600 in UTF-8
+    const std::wstring grinWide = L"\xD83D\xDE00";
+    CBL_Language* language =
+        Load("<L><Strings><S id=\"5113\" text=\"" + std::string(258, 'L') + grin + "x\"/></Strings></L>");
+    ASSERT_NE(language, nullptr);
+    ASSERT_TRUE(language->HasLanguageDocument());
+    CBL_Language builtIn;
+    builtIn.SetModuleInstance(GetModuleHandleW(nullptr));
+    struct Row {
+        const char* name;
+        CBL_Language* language;
+        int32_t id;
+        int32_t capacity;
+        const std::wstring expected;
+    };
+    const Row rows[] = {
+        {"document: the limit of 259 falls between the halves", language, 5113, 260, std::wstring(258, L'L')},
+        {"document: room for the pair", language, 5113, 261, std::wstring(258, L'L') + grinWide},
+        {"document: room for all", language, 5113, 262, std::wstring(258, L'L') + grinWide + L"x"},
+        {"document: cut before the pair", language, 5113, 259, std::wstring(258, L'L')},
+        {"table: cut between the halves", &builtIn, IDS_ZVR_TEST_SUPPLEMENTARY, 4, L"ab"},
+        {"table: room for the pair", &builtIn, IDS_ZVR_TEST_SUPPLEMENTARY, 5, L"ab" + grinWide},
+        {"table: whole text", &builtIn, IDS_ZVR_TEST_SUPPLEMENTARY, 260, L"ab" + grinWide + L"cd"},
+    };
+    for (const Row& row : rows) {
+        wchar_t buffer[300];
+        for (wchar_t& unit : buffer)
+            unit = L'X';
+        EXPECT_EQ(row.language->GetStringById(row.id, buffer, row.capacity), 1) << row.name;
+        EXPECT_EQ(std::wstring(buffer), row.expected) << row.name;
+        EXPECT_EQ(buffer[row.capacity], L'X') << row.name << ": written past the capacity";
     }
     delete language;
 }

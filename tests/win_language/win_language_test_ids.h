@@ -10,4 +10,6 @@
 #define IDC_ZVR_TEST_PIPE 320        // text holding the separator
 #define IDC_ZVR_TEST_UNLISTED 330    // no entry at all
 
+#define IDS_ZVR_TEST_SUPPLEMENTARY 60001   // a string holding a surrogate pair
+
 #endif  // ZVR_TESTS_WIN_LANGUAGE_IDS_H

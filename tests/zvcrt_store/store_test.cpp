@@ -2,11 +2,16 @@
 // the one-time companion file, failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 #include <string>
 
 #include "BL_DataExchange.h"
+#include "disk_full.h"
 #include "file_test_support.h"
+#include "xml_replay_inputs.h"
+#include "xml_test_support.h"
 
 namespace {
 
@@ -339,6 +344,122 @@ TEST_F(StoreTest, FileThatTakesNoBytesIsNotSaved) {
     EXPECT_EQ(store.Save(BL_SAVE_STORE_FILE), 0) << "a write that failed is reported";
     EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 1) << "the document stays in memory";
 #endif
+}
+
+// The names of the files in the test's folder, sorted.
+std::string FolderListing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names)
+        listing += (listing.empty() ? "" : " ") + name;
+    return listing;
+}
+
+TEST_F(StoreTest, FullDiskLeavesTheOldFileWhole) {
+    const std::string storeBytes = "<ZVCreatorData><Excel Link=\"0\" DocInfo=\"1\"/>\r\n</ZVCreatorData>\r\n";
+    const std::string companionBytes = "<ZVCreatorData><Excel Link=\"1\"/>\r\n</ZVCreatorData>\r\n";
+    const std::string longText(6000, 'x');
+    const std::string expected = "<ZVCreatorData><Excel Link=\"0\" DocInfo=\"1\" Bookmark=\"1\"/>\r\n<General Title=\"" +
+                                 longText + "\"/>\r\n</ZVCreatorData>\r\n";
+    struct Row {
+        const char* name;
+        int mode;
+        int64_t room;   // bytes the disk takes before it is full; below 0: counted from the document's end
+    };
+    const Row rows[] = {
+        // The document is cut inside the long value, far past the old file's size.
+        {"store file, cut in the long value", BL_SAVE_STORE_FILE, 1024},
+        // Nothing at all fits.
+        {"store file, nothing written", BL_SAVE_STORE_FILE, 0},
+        // One byte short of the whole document.
+        {"store file, last byte missing", BL_SAVE_STORE_FILE, -1},
+        {"companion file, cut", BL_SAVE_COMPANION, 1024},
+    };
+    for (const Row& row : rows) {
+        const uint64_t room = row.room >= 0 ? static_cast<uint64_t>(row.room) : expected.size() + row.room;
+        WriteBytes(StorePath(), storeBytes);
+        CBL_DataExchange store;
+        // A store that read the companion deletes it: write it after the load.
+        ASSERT_EQ(store.Load(ToWideText(StorePath())), 1) << row.name;
+        WriteBytes(CompanionPath(), companionBytes);
+        const std::string before = FolderListing(m_folder);
+        EXPECT_EQ(store.SetInteger("Excel", "Bookmark", 1), 1) << row.name;
+        CXML_ElementNode* general = store.Section("General");
+        ASSERT_NE(general, nullptr) << row.name;
+        general->SetAttribute("Title", CZV_WideText(std::u16string(longText.begin(), longText.end()).c_str()));
+        int saved = -1;
+        {
+            zvr_test::CDiskFull full(room);
+            ASSERT_TRUE(full.Armed()) << row.name;
+            saved = store.Save(row.mode);
+        }
+        EXPECT_EQ(saved, 0) << row.name << ": a document the disk did not take is not saved";
+        EXPECT_EQ(ReadBytes(StorePath()), storeBytes) << row.name << ": the old store file is whole";
+        EXPECT_EQ(ReadBytes(CompanionPath()), companionBytes) << row.name << ": the old companion is whole";
+        EXPECT_EQ(FolderListing(m_folder), before) << row.name << ": nothing is left beside them";
+        // With room again the same store saves the whole document.
+        ASSERT_EQ(store.Save(row.mode), 1) << row.name;
+        EXPECT_EQ(ReadBytes(row.mode == BL_SAVE_STORE_FILE ? StorePath() : CompanionPath()), expected) << row.name;
+        EXPECT_EQ(FolderListing(m_folder), before) << row.name << ": the new file took the old one's place";
+        fs::remove(CompanionPath());
+    }
+}
+
+TEST_F(StoreTest, SaveReplacesTheFileAndKeepsNothingElse) {
+    struct Row {
+        const char* name;
+        bool existing;   // a store file is there before the save
+    };
+    const Row rows[] = {
+        {"new file", false},
+        {"replaced file", true},
+    };
+    for (const Row& row : rows) {
+        fs::remove(StorePath());
+        if (row.existing)
+            WriteBytes(StorePath(), "<R><Excel Link=\"0\" Extra=\"" + std::string(300, 'y') + "\"/></R>");
+        CBL_DataExchange store;
+        EXPECT_EQ(store.Load(ToWideText(StorePath())), row.existing ? 1 : 0) << row.name;
+        EXPECT_EQ(store.SetInteger("Excel", "Link", 1), 1) << row.name;
+        ASSERT_EQ(store.Save(BL_SAVE_STORE_FILE), 1) << row.name;
+        EXPECT_EQ(ReadBytes(StorePath()), row.existing
+                                              ? "<R><Excel Link=\"1\" Extra=\"" + std::string(300, 'y') + "\"/>\r\n</R>\r\n"
+                                              : "<ZVCreatorData><Excel Link=\"1\"/>\r\n</ZVCreatorData>\r\n")
+            << row.name;
+        EXPECT_EQ(FolderListing(m_folder), "ZarvoBriskenAddinSetting.xml") << row.name;
+        EXPECT_FALSE(zvr_test::IsHeldOpen(StorePath())) << row.name;
+    }
+}
+
+// What the store fuzz target checks, on real files: every seed and kept
+// finding loads as a store file, takes a value, saves to exactly the writer's
+// form of its document with nothing left beside it, and loads again.
+TEST_F(StoreTest, FuzzInputsLoadChangeSaveAndReload) {
+    int replayed = 0;
+    for (const CXmlReplayInput* input = g_XmlReplayInputs; input->m_pName; ++input, ++replayed) {
+        const std::string bytes(reinterpret_cast<const char*>(input->m_pData), input->m_nSize);
+        const int32_t value = bytes.empty() ? 7 : static_cast<unsigned char>(bytes[0]) - 128;
+        WriteBytes(StorePath(), bytes);
+        bool readsBack = false;
+        {
+            CBL_DataExchange store;
+            store.Load(ToWideText(StorePath()));
+            EXPECT_EQ(store.SetInteger("Excel", "Link", value), 1) << input->m_pName;
+            ASSERT_EQ(store.Save(BL_SAVE_STORE_FILE), 1) << input->m_pName;
+            EXPECT_EQ(ReadBytes(StorePath()), WriteTree(store.GetRoot())) << input->m_pName;
+            EXPECT_EQ(FolderListing(m_folder), "ZarvoBriskenAddinSetting.xml") << input->m_pName;
+            readsBack = ReadsBackAsWritten(store.GetRoot());
+        }
+        if (!readsBack)
+            continue;   // names the written form cannot express
+        CBL_DataExchange again;
+        EXPECT_EQ(again.Load(ToWideText(StorePath())), 1) << input->m_pName;
+        EXPECT_EQ(again.GetInteger("Excel", "Link", -1000), value) << input->m_pName;
+    }
+    EXPECT_GT(replayed, 0) << "the seed corpus was not compiled in";
 }
 
 TEST_F(StoreTest, OutOfMemoryGivesDefaultsAndReportsUnsetValues) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,63 @@ TEST(XmlLimits, EachFailedAllocationLeavesOnlyItsPartOut) {
     }
     for (const Outcome& o : outcomes)
         EXPECT_TRUE(seen.count(o.name)) << "no failed allocation gave: " << o.name;
+}
+
+// The attributes of a one-element tree, as written.
+std::vector<std::string> AttributesOf(const CXML_ElementNode* e) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; e && i < e->CountAttributes(); ++i) {
+        const CXML_Attribute* a = e->GetAttributeAt(i);
+        std::string value;
+        for (int32_t u = 0; u < a->m_value.GetLength(); ++u)
+            value += std::to_string(a->m_value[u]) + ",";
+        out.push_back(std::string(a->m_prefix.c_str()) + "|" + a->m_name.c_str() + "=" + value);
+    }
+    return out;
+}
+
+TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
+    FailHookOff off;
+    struct Row {
+        const char* name;
+        std::string doc;
+    };
+    std::string many = "<a";
+    for (int i = 0; i < 40; ++i)
+        many += " k" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    const Row rows[] = {
+        // p:x, then x replacing it, then p:x replacing it again: one attribute.
+        {"prefixed, plain, prefixed", "<a p:x='0' x='1' p:x='2'/>"},
+        // Found by the fuzzer: the same three settings on an element named ":".
+        {"fuzz finding", "<: _:c=c=_:c='>"},
+        {"plain, prefixed, plain", "<a x='0' p:x='1' x='2' p:x='3'/>"},
+        // Past the point where the names of a tag are indexed.
+        {"many attributes before", many + " p:x='0' x='1' q:x='2' p:x='3' x='4' k3='33'/>"},
+    };
+    for (const Row& row : rows) {
+        ElementPtr full(CXML_ParseBuffer(row.doc.data(), static_cast<uint32_t>(row.doc.size())));
+        ASSERT_TRUE(full) << row.name;
+        const std::vector<std::string> all = AttributesOf(full.get());
+        const int64_t count = AllocationsOf(row.doc);
+        for (int64_t k = 1; k <= count; ++k) {
+            for (uint32_t blockSize : {0u, 1u, 4u}) {
+                ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+                ElementPtr partial(blockSize ? ParseThroughStream(row.doc, blockSize)
+                                             : CXML_ParseBuffer(row.doc.data(), static_cast<uint32_t>(row.doc.size())));
+                ZV_TestFailAllocationAfter(0);
+                // What is kept is a part of what a parse with memory gives, in its order.
+                const std::vector<std::string> kept = AttributesOf(partial.get());
+                size_t at = 0;
+                for (const std::string& a : kept) {
+                    while (at < all.size() && all[at] != a)
+                        ++at;
+                    EXPECT_LT(at, all.size()) << row.name << ": allocation " << k << " failed (blocks " << blockSize
+                                              << ") and gave " << a << " in " << DumpTree(partial.get());
+                    ++at;
+                }
+            }
+        }
+    }
 }
 
 TEST(XmlLimits, DeeperContentOfALeftOutChildIsLeftOutWithIt) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,121 @@ TEST(XmlTree, ManyAttributesInOneTag) {
     EXPECT_EQ(e->CountAttributes(), 41);
     EXPECT_TRUE(e->GetAttributeAt(0)->m_value.Equals(u"7"));
     EXPECT_TRUE(e->GetAttributeAt(40)->m_name.Equals("late"));
+}
+
+// The replacement rule written out plainly: the first attribute of the name
+// (and of the prefix, when one is given) takes the new value, else a new one
+// is appended.
+// (Attributes are looked at in list order among those of the same local name.)
+struct CModelAttribute {
+    std::string prefix, name, value;
+};
+
+struct CModelTag {
+    std::vector<CModelAttribute> list;
+    std::map<std::string, std::vector<size_t>> byName;   // positions in list, in order
+
+    void Set(const std::string& prefix, const std::string& name, const std::string& value) {
+        std::vector<size_t>& sameName = byName[name];
+        for (size_t at : sameName)
+            if (prefix.empty() || list[at].prefix == prefix) {
+                list[at].value = value;
+                return;
+            }
+        sameName.push_back(list.size());
+        list.push_back({prefix, name, value});
+    }
+};
+
+TEST(XmlTree, RepeatedNamesReplaceEarlierValuesInTagsOfAnySize) {
+    struct Row {
+        const char* name;
+        int settings;         // attributes written in the tag
+        int names;            // distinct local names they use
+        const char* prefixes; // prefixes they cycle through ('-' for none)
+    };
+    const Row rows[] = {
+        // p:x then x then p:x: the plain name replaces the prefixed one, which then keeps its prefix.
+        {"three settings, one name", 3, 1, "p-p"},
+        {"below the point where names are indexed", 32, 9, "-pq"},
+        {"just past it", 33, 9, "p-q"},
+        {"a few dozen", 40, 7, "--pq-"},
+        {"many names, few repeats", 3000, 2500, "-p-q"},
+        {"many repeats of few names", 3000, 11, "pq-"},
+        {"one name under many prefixes", 2000, 1, "abcdefghijklmnopqrstuvwxyz-"},
+        {"a hundred thousand", 100000, 60000, "-p-"},
+    };
+    for (const Row& row : rows) {
+        std::string doc = "<e";
+        CModelTag model;
+        const std::string prefixes = row.prefixes;
+        for (int i = 0; i < row.settings; ++i) {
+            // Names are spread so that repeats are far apart as well as close.
+            const std::string name = "n" + std::to_string((static_cast<unsigned>(i) * 7919u) % row.names);
+            const char p = prefixes[static_cast<size_t>(i) % prefixes.size()];
+            const std::string prefix = p == '-' ? "" : std::string(1, p);
+            const std::string value = std::to_string(i);
+            doc += " " + (prefix.empty() ? name : prefix + ":" + name) + "='" + value + "'";
+            model.Set(prefix, name, value);
+        }
+        doc += "/>";
+        std::string expected = "(|e";
+        for (const CModelAttribute& a : model.list)
+            expected += " @" + a.prefix + "|" + a.name + "=\"" + a.value + "\"";
+        expected += ")";
+        ElementPtr fromBuffer = Parse(doc);
+        EXPECT_EQ(DumpTree(fromBuffer.get()), expected) << row.name;
+        ElementPtr fromStream(ParseThroughStream(doc, 7));
+        EXPECT_EQ(DumpTree(fromStream.get()), expected) << row.name << ", blocks of 7";
+    }
+}
+
+TEST(XmlTree, ParsedValuesOutliveTheirTreeAndChangeOnlyInCopies) {
+    // Plain values and values with references or UTF-8 are made on different
+    // paths; long ones do not fit the blocks short ones share.
+    const std::u16string longValue(20000, u'v');
+    const std::string doc = "<a plain='value' mixed='&amp;more \xC3\xA9' long='" +
+                            std::string(longValue.begin(), longValue.end()) + "'/>";
+    struct Row {
+        const char* name;
+        const char* key;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {"plain", "plain", u"value"},
+        {"references and UTF-8", "mixed", u"&more \u00E9"},
+        {"long", "long", longValue},
+    };
+    for (uint32_t blockSize : {3u, 32768u}) {
+        std::vector<CZV_WideText> kept, changed;
+        {
+            ElementPtr e(ParseThroughStream(doc, blockSize));
+            ASSERT_TRUE(e);
+            for (const Row& row : rows) {
+                kept.push_back(e->GetAttribute(row.key));
+                changed.push_back(e->GetAttribute(row.key));
+            }
+            // Changing a copy leaves the tree's value as it was.
+            for (CZV_WideText& text : changed) {
+                text.SetAt(0, u'X');
+                text += u'!';
+            }
+            for (const Row& row : rows) {
+                const CZV_WideText now = e->GetAttribute(row.key);
+                EXPECT_EQ(std::u16string(now.c_str(), now.GetLength()), row.expected) << row.name;
+            }
+        }
+        // The tree is gone; what was taken from it is still there.
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const Row& row = rows[i];
+            EXPECT_EQ(std::u16string(kept[i].c_str(), kept[i].GetLength()), row.expected) << row.name;
+            const std::u16string expectedChange = u"X" + row.expected.substr(1) + u"!";
+            EXPECT_EQ(std::u16string(changed[i].c_str(), changed[i].GetLength()), expectedChange) << row.name;
+            EXPECT_EQ(kept[i].Delete(0, 1), static_cast<int32_t>(row.expected.size()) - 1) << row.name;
+            kept[i].CommitBuffer(1);
+            EXPECT_EQ(std::u16string(kept[i].c_str(), kept[i].GetLength()), row.expected.substr(1, 1)) << row.name;
+        }
+    }
 }
 
 TEST(XmlTree, SetAttributeReplacesOrAppends) {

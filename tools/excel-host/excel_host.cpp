@@ -70,13 +70,21 @@ struct Action {
     std::wstring id;
 };
 
+// What the user does in a window before pressing its button: types a text
+// into a control, clicks a control, clicks a list entry (Ctrl held, so that
+// entries add up), or presses a key.
+struct Step {
+    enum Kind { Type, Click, Select, Key } kind = Type;
+    int control = 0;
+    std::wstring text;   // typed text, list entry, or key name
+};
+
 // A window the user answers: the dialog or message box with this caption,
-// optionally a text typed into one of its controls, then a button pressed.
+// the steps in order, then a button pressed (none for 0).
 struct Answer {
     std::wstring caption;
     int button = 0;
-    int control = 0;
-    std::wstring text;
+    std::vector<Step> steps;
 };
 
 struct Options {
@@ -91,24 +99,55 @@ struct Options {
     DWORD waitMs = 30000;
 };
 
-// "CAPTION|BUTTON" or "CAPTION|BUTTON|CONTROL=TEXT".
+const wchar_t* const kKeyNames[] = {L"tab", L"shift+tab", L"enter", L"esc", L"space"};
+
+// One step: "CONTROL=TEXT", "click:CONTROL", "select:CONTROL=ENTRY", "key:NAME".
+bool ParseStep(const std::wstring& text, Step* step) {
+    wchar_t* end = nullptr;
+    auto number = [&](const std::wstring& digits, int* out) {
+        *out = static_cast<int>(std::wcstol(digits.c_str(), &end, 10));
+        return !digits.empty() && !*end;
+    };
+    if (text.compare(0, 4, L"key:") == 0) {
+        step->kind = Step::Key;
+        step->text = text.substr(4);
+        for (const wchar_t* name : kKeyNames)
+            if (step->text == name) return true;
+        return false;
+    }
+    if (text.compare(0, 6, L"click:") == 0) {
+        step->kind = Step::Click;
+        return number(text.substr(6), &step->control);
+    }
+    bool select = text.compare(0, 7, L"select:") == 0;
+    std::wstring rest = select ? text.substr(7) : text;
+    size_t eq = rest.find(L'=');
+    if (eq == std::wstring::npos || eq == 0) return false;
+    step->kind = select ? Step::Select : Step::Type;
+    step->text = rest.substr(eq + 1);
+    return number(rest.substr(0, eq), &step->control);
+}
+
+// "CAPTION|BUTTON" followed by any number of "|STEP".
 bool ParseAnswer(const std::wstring& text, Answer* answer) {
     size_t bar = text.find(L'|');
     if (bar == std::wstring::npos || bar == 0) return false;
     answer->caption = text.substr(0, bar);
-    std::wstring rest = text.substr(bar + 1);
-    size_t second = rest.find(L'|');
-    std::wstring button = second == std::wstring::npos ? rest : rest.substr(0, second);
+    std::vector<std::wstring> parts;
+    size_t from = bar + 1;
+    for (;;) {
+        size_t next = text.find(L'|', from);
+        parts.push_back(text.substr(from, next == std::wstring::npos ? std::wstring::npos : next - from));
+        if (next == std::wstring::npos) break;
+        from = next + 1;
+    }
     wchar_t* end = nullptr;
-    answer->button = static_cast<int>(std::wcstol(button.c_str(), &end, 10));
-    if (button.empty() || *end) return false;
-    if (second != std::wstring::npos) {
-        std::wstring typed = rest.substr(second + 1);
-        size_t eq = typed.find(L'=');
-        if (eq == std::wstring::npos || eq == 0) return false;
-        answer->control = static_cast<int>(std::wcstol(typed.c_str(), &end, 10));
-        if (end != typed.c_str() + eq) return false;
-        answer->text = typed.substr(eq + 1);
+    answer->button = static_cast<int>(std::wcstol(parts[0].c_str(), &end, 10));
+    if (parts[0].empty() || *end) return false;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        Step step;
+        if (!ParseStep(parts[i], &step)) return false;
+        answer->steps.push_back(step);
     }
     return true;
 }
@@ -116,7 +155,8 @@ bool ParseAnswer(const std::wstring& text, Answer* answer) {
 const wchar_t kUsage[] =
     L"usage: excel_host [--workbook FILE] [--version TEXT] [--addin PROGID]... [--ribbon-id TEXT]\n"
     L"                  [--click ID]... [--toggle ID]... [--pressed ID]... [--dump-ribbon FILE] [--log FILE]\n"
-    L"                  [--answer \"CAPTION|BUTTON[|CONTROL=TEXT]\"]... [--wait SECONDS]";
+    L"                  [--answer \"CAPTION|BUTTON[|STEP]...\"]... [--wait SECONDS]\n"
+    L"  STEP: CONTROL=TEXT, click:CONTROL, select:CONTROL=ENTRY, key:tab|shift+tab|enter|esc|space";
 
 bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* error) {
     for (int i = 1; i < argc; ++i) {
@@ -147,7 +187,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* erro
             if (!value(&v)) return false;
             Answer answer;
             if (!ParseAnswer(v, &answer)) {
-                *error = L"--answer wants CAPTION|BUTTON or CAPTION|BUTTON|CONTROL=TEXT, not " + v;
+                *error = L"--answer wants CAPTION|BUTTON[|STEP]..., not " + v;
                 return false;
             }
             options->answers.push_back(answer);
@@ -218,17 +258,19 @@ private:
             std::wstring line = L"answer " + answer.caption + L":";
             std::wstring text = MessageBoxText(window);
             if (!text.empty()) line += L" text \"" + text + L"\",";
-            if (answer.control) {
-                HWND control = WaitForControl(window, answer.control, 5000);
-                if (!control) {
-                    Say(line + L" no control " + std::to_wstring(answer.control));
+            for (const Step& step : answer.steps) {
+                if (!Perform(window, step, &line)) {
+                    Say(line);
                     return;
                 }
-                SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer.text.c_str()));
-                line += L" typed into " + std::to_wstring(answer.control) + L",";
             }
-            PressButton(window, answer.button);
-            Say(line + L" pressed " + std::to_wstring(answer.button));
+            if (answer.button) {
+                PressButton(window, answer.button);
+                line += L" pressed " + std::to_wstring(answer.button);
+            } else if (!line.empty() && line.back() == L',') {
+                line.pop_back();
+            }
+            Say(line);
             ++m_done;
             // The same caption may come again (every message box of an add-in
             // can share one): wait for this window to go before looking for
@@ -237,6 +279,78 @@ private:
             DWORD pressed = GetTickCount();
             while (IsWindow(window) && IsWindowVisible(window) && GetTickCount() - pressed < 1000) Sleep(20);
         }
+    }
+
+    // One step in window, as a person does it; false (with the reason in
+    // *line) when its control or list entry is not there.
+    static bool Perform(HWND window, const Step& step, std::wstring* line) {
+        std::wstring id = std::to_wstring(step.control);
+        if (step.kind == Step::Key) {
+            PressKey(step.text);
+            *line += L" key " + step.text + L",";
+            return true;
+        }
+        HWND control = WaitForControl(window, step.control, 5000);
+        if (!control) {
+            *line += L" no control " + id;
+            return false;
+        }
+        switch (step.kind) {
+            case Step::Type:
+                SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.text.c_str()));
+                *line += L" typed into " + id + L",";
+                return true;
+            case Step::Click:
+                // A click: a disabled control does not take it.
+                if (!IsWindowEnabled(control)) {
+                    *line += L" " + id + L" is disabled";
+                    return false;
+                }
+                SendMessageW(control, BM_CLICK, 0, 0);
+                *line += L" clicked " + id + L",";
+                return true;
+            case Step::Select: {
+                LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+                for (LRESULT i = 0; i < count; ++i) {
+                    wchar_t entry[256] = L"";
+                    if (SendMessageW(control, LB_GETTEXTLEN, i, 0) >= 256) continue;
+                    SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entry));
+                    if (step.text != entry) continue;
+                    SendMessageW(control, LB_SETTOPINDEX, i, 0);
+                    RECT item = {};
+                    SendMessageW(control, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
+                    LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
+                    SendMessageW(control, WM_LBUTTONUP, MK_CONTROL, at);
+                    *line += L" selected \"" + step.text + L"\" in " + id + L",";
+                    return true;
+                }
+                *line += L" no entry \"" + step.text + L"\" in " + id;
+                return false;
+            }
+            case Step::Key: break;
+        }
+        return false;
+    }
+
+    // A real key press, through the system's input queue, for the window
+    // that has the focus.
+    static void PressKey(const std::wstring& name) {
+        WORD key = name == L"enter" ? VK_RETURN : name == L"esc" ? VK_ESCAPE : name == L"space" ? VK_SPACE : VK_TAB;
+        bool shift = name == L"shift+tab";
+        std::vector<INPUT> inputs;
+        auto add = [&inputs](WORD vk, bool up) {
+            INPUT in = {};
+            in.type = INPUT_KEYBOARD;
+            in.ki.wVk = vk;
+            in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(in);
+        };
+        if (shift) add(VK_SHIFT, false);
+        add(key, false);
+        add(key, true);
+        if (shift) add(VK_SHIFT, true);
+        SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     }
 
     std::vector<Answer> m_answers;
@@ -266,8 +380,8 @@ bool PumpWhileBusy(HWND mainWindow, DWORD waitMs) {
     for (;;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            HWND active = GetActiveWindow();
-            if (active && IsDialogMessageW(active, &msg)) continue;
+            // As Excel's own loop: no IsDialogMessageW, so a modeless
+            // dialog gets no dialog keys from here.
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -560,6 +674,15 @@ bool CHost::FindControl(const std::wstring& id, LoadedAddin** addin, RibbonContr
 
 void CHost::Act(const Action& action) {
     const wchar_t* verb = action.kind == ActionKind::Click ? L"click" : action.kind == ActionKind::Toggle ? L"toggle" : L"pressed";
+    // A command-bar control is named by its path ("Bar/2", "Menu Bar/Pop-up/1"):
+    // Click goes to the sinks connected to it.
+    if (action.kind == ActionKind::Click && action.id.find(L'/') != std::wstring::npos) {
+        bool cancel = false;
+        HRESULT hr = m_excel.ClickControl(action.id, &cancel);
+        Say(L"click " + action.id + L": Click -> " + Hex(hr) + (cancel ? L", default cancelled" : L""));
+        if (FAILED(hr)) ++m_failures;
+        return;
+    }
     LoadedAddin* addin = nullptr;
     RibbonControl* control = nullptr;
     if (!FindControl(action.id, &addin, &control)) return Fail(std::wstring(verb) + L" " + action.id + L": no such control");
@@ -632,8 +755,14 @@ HWND CreateMainWindow() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"XLMAIN";
     RegisterClassW(&wc);
-    return CreateWindowExW(0, L"XLMAIN", L"Microsoft Excel", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480,
-                           nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, L"XLMAIN", L"Microsoft Excel", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  640, 480, nullptr, nullptr, wc.hInstance, nullptr);
+    // Shown and active, as Excel's main window is when a button is clicked.
+    if (window) {
+        ShowWindow(window, SW_SHOWNORMAL);
+        SetForegroundWindow(window);
+    }
+    return window;
 }
 
 int Run(const Options& options) {
@@ -659,6 +788,11 @@ int Run(const Options& options) {
         excel->ClearCalls();
     }
     HWND window = CreateMainWindow();
+    if (!window) {
+        // Without a desktop on a display no add-in window can be made either.
+        Say(L"host: cannot create the main window (error " + std::to_wstring(GetLastError()) + L")");
+        return 1;
+    }
     excel->SetHwnd(static_cast<long>(reinterpret_cast<INT_PTR>(window)));
     Say(L"host: Excel " + effective.version + L" stand-in" +
         (options.workbook.empty() ? std::wstring() : L", workbook " + options.workbook));

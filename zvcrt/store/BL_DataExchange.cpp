@@ -58,6 +58,10 @@ int CBL_DataExchange::Load(const CZV_WideText& path) {
     return m_pRoot != nullptr ? 1 : 0;
 }
 
+// The document goes into a new file beside the target, which takes the
+// target's place only once every byte was written and flushed: a full disk
+// or any other failure leaves the old file as it was. A target that is not a
+// plain file (a device, a link) is written in place instead.
 int CBL_DataExchange::Save(int mode) {
     if (m_pRoot == nullptr)
         return 0;
@@ -66,13 +70,44 @@ int CBL_DataExchange::Save(int mode) {
     const CZV_WideText& target = mode == BL_SAVE_STORE_FILE ? m_path : m_companionPath;
     if (target.IsEmpty())
         return 0;
-    IZV_FileWrite* stream = ZV_OpenFileWrite(target);
-    if (stream == nullptr)
+    if (ZV_IsSpecialFile(target))
+        return WriteDocument(target) ? 1 : 0;
+    const CZV_WideText newFile = NewFilePath(target);
+    if (newFile.IsEmpty())
         return 0;
-    // A file that did not take every byte (a full disk) is not a saved document.
-    bool written = m_pRoot->OutputStream(stream);
+    if (!WriteDocument(newFile) || !ZV_ReplaceFile(newFile, target)) {
+        ZV_DeleteFile(newFile);
+        return 0;
+    }
+    return 1;
+}
+
+// true when the file was created and took every byte of the document.
+bool CBL_DataExchange::WriteDocument(const CZV_WideText& path) const {
+    IZV_FileWrite* stream = ZV_OpenFileWrite(path);
+    if (stream == nullptr)
+        return false;
+    bool written = m_pRoot->OutputStream(stream) && stream->Flush();
     stream->Release();
-    return written ? 1 : 0;
+    return written;
+}
+
+// "<target>.<process id>.new": beside the target, so that it lies on the same
+// volume, and of this process's own, so that two processes saving at once
+// never write into one file.
+CZV_WideText CBL_DataExchange::NewFilePath(const CZV_WideText& target) {
+    char16_t suffix[16];
+    int32_t at = 16;
+    const char16_t kEnd[] = u".new";
+    for (int32_t i = 3; i >= 0; --i)
+        suffix[--at] = kEnd[i];
+    uint32_t id = ZV_ProcessId();
+    do {
+        suffix[--at] = static_cast<char16_t>(u'0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    suffix[--at] = u'.';
+    return CZV_WideText(target, CZV_WideSpan(suffix + at, 16 - at));
 }
 
 CXML_ElementNode* CBL_DataExchange::Section(CZV_ByteSpan name) {

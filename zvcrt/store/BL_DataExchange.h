@@ -26,10 +26,12 @@ public:
     // same path again on a loaded store returns 1 without reading the file.
     // A present companion file is read instead and deleted, parsed or not.
     int Load(const CZV_WideText& path);
-    // Mode 1 writes the store file, any other mode the companion file (creating
-    // or emptying it). 1 when written; 0 without a document, without a path,
-    // when the file cannot be created or did not take every byte (the
-    // document stays in memory either way).
+    // Mode 1 writes the store file, any other mode the companion file. The
+    // document is written to a new file beside it ("<file>.<process id>.new"),
+    // which then replaces the file in one step; on any failure the new file
+    // is removed and the old file stays as it was. 1 when written; 0 without
+    // a document, without a path, when the file cannot be created or did not
+    // take every byte (the document stays in memory either way).
     int Save(int mode);
 
     // The key's decimal value (0 for an empty or non-numeric text), or
@@ -55,6 +57,8 @@ public:
 private:
     void ComputeCompanionPath();
     void DestroyDocument();
+    bool WriteDocument(const CZV_WideText& path) const;
+    static CZV_WideText NewFilePath(const CZV_WideText& target);
 
     CXML_ElementNode* m_pRoot = nullptr;
     CZV_WideText m_path;

@@ -97,6 +97,18 @@ IZVCRT_FileAccess* ZV_CreateFileAccess();
 bool ZV_ProbeFile(const CZV_WideText& path);
 // Deletes a file; true when it was deleted.
 bool ZV_DeleteFile(const CZV_WideText& path);
+// Puts the file at source in the place of target in one step, replacing
+// target when it exists (MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH on Windows, rename() natively, which also gives the
+// new file the old one's permissions); true when moved. Both must lie in one
+// folder or at least on one volume. Nothing changes on failure.
+bool ZV_ReplaceFile(const CZV_WideText& source, const CZV_WideText& target);
+// true when the path names something that exists and is not a plain file: a
+// folder, a device, a pipe, a link (such a target is written in place, never
+// replaced). false for a plain file, a missing one and an empty path.
+bool ZV_IsSpecialFile(const CZV_WideText& path);
+// The id of this process, for names of files that only this process writes.
+uint32_t ZV_ProcessId();
 
 // Opens for reading (mode 1): the read side of a new stream with reference
 // count 1, or nullptr when the file cannot be opened. The caller releases it.

@@ -1,0 +1,62 @@
+// ClipboardCopy.h - copies of the clipboard's contents, kept while the add-in
+// borrows the clipboard to hand a button face to the host, and put back
+// afterwards.
+//
+// Formats whose data is a memory block are copied byte for byte. The graphics
+// formats are copied as new objects of their own kind, since the clipboard
+// destroys the originals when it is emptied: bitmaps (CF_BITMAP,
+// CF_DSPBITMAP), palettes (CF_PALETTE), enhanced metafiles (CF_ENHMETAFILE,
+// CF_DSPENHMETAFILE) and metafile pictures (CF_METAFILEPICT,
+// CF_DSPMETAFILEPICT: the block and the metafile it names). Formats whose
+// data the add-in cannot interpret are not kept: owner display, the private
+// range (0x200-0x2FF) and the GDI object range (0x300-0x3FF).
+#ifndef ZVR_ADDIN_CLIPBOARDCOPY_H
+#define ZVR_ADDIN_CLIPBOARDCOPY_H
+
+#include <windows.h>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+// The saved (format, copy) pairs in the order the clipboard enumerated them.
+// Owns every copy it holds: clear() and the destructor free them.
+class CZvrSavedClipboard {
+public:
+    CZvrSavedClipboard() = default;
+    ~CZvrSavedClipboard() { clear(); }
+    CZvrSavedClipboard(const CZvrSavedClipboard&) = delete;
+    CZvrSavedClipboard& operator=(const CZvrSavedClipboard&) = delete;
+
+    bool empty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    const std::pair<UINT, HANDLE>& operator[](size_t i) const { return m_entries[i]; }
+    // Adopts copy (a handle of the kind format's data is).
+    void Append(UINT format, HANDLE copy) { m_entries.emplace_back(format, copy); }
+    // Frees every copy still held.
+    void clear();
+    // Gives the pairs up: the caller owns the copies; this list is empty.
+    [[nodiscard]] std::vector<std::pair<UINT, HANDLE>> release();
+
+private:
+    std::vector<std::pair<UINT, HANDLE>> m_entries;
+};
+
+// A new copy of clipboard data of format (as GetClipboardData returned it);
+// null for a format that is not kept or data that cannot be read or copied.
+HANDLE CopyClipboardData(UINT format, HANDLE data);
+// Frees a copy made by CopyClipboardData (one the clipboard did not take).
+void FreeClipboardCopy(UINT format, HANDLE copy);
+
+// Opens the clipboard with no owner window and copies every kept format into
+// saved (emptied first), in enumeration order; closes it. False, with saved
+// empty and the clipboard untouched, when it cannot be opened.
+bool SaveClipboardContents(CZvrSavedClipboard& saved);
+
+// Opens the clipboard with no owner window, empties it, and puts each saved
+// copy back under its format in order (the clipboard takes ownership); closes
+// it. saved is empty afterwards in every case: copies the clipboard did not
+// take are freed. False when the clipboard could not be opened.
+bool RestoreClipboardContents(CZvrSavedClipboard& saved);
+
+#endif  // ZVR_ADDIN_CLIPBOARDCOPY_H

@@ -1,0 +1,419 @@
+// startup_bench.cpp - what an add-in costs the host at start-up, under Wine:
+// load the DLL, create the object through its class factory, OnConnection
+// with a host that answers Version "16.0", GetCustomUI. Timed in one
+// process with the system DLLs that the host has loaded before the clock
+// starts, against an empty add-in with the same two interfaces, in
+// alternating runs; prints medians and ratios. A benchmark, not a test.
+//
+// Usage: zvr_startup_bench --addin DLL --empty DLL --install FOLDER [--runs N]
+//                           [--hold FILE]
+// The install folder receives a language file of 600 entries; the product's
+// registry values are set for each configuration and put back at the end.
+// With --hold, the add-in DLL is loaded once more after the runs and kept
+// loaded from the moment FILE.loaded appears until FILE.done does (at most
+// 20 s), so that the caller can look at how the process maps it.
+#include <windows.h>
+#include <oleauto.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_interfaces.h"
+
+namespace {
+
+const CLSID kProductClsid = {0x7DC507E4, 0xD97B, 0x41EA, {0x84, 0x3E, 0x3E, 0x78, 0x05, 0xEE, 0x4B, 0x41}};
+const wchar_t kLanguagesKey[] = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
+const wchar_t kProductKey[] = L"Software\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
+
+// ---------------------------------------------------------------------------
+// The host: an application answering Version and CommandBars.
+
+class CBenchDispatch : public IDispatch {
+public:
+    explicit CBenchDispatch(const IID& own) : m_own(own) {}
+    virtual ~CBenchDispatch() = default;
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, m_own))
+            return E_NOINTERFACE;
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_refs); }
+    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--m_refs); }   // lives on the stack
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        if (count) *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info) *info = nullptr;
+        return DISP_E_BADINDEX;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    long References() const { return m_refs; }
+
+private:
+    IID m_own;
+    long m_refs = 0;
+};
+
+class CBenchApplication final : public CBenchDispatch {
+public:
+    CBenchApplication() : CBenchDispatch(kBenchIidApplication), m_commandBars(kBenchIidCommandBars) {}
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (!names || !ids || count != 1 || !names[0]) return E_INVALIDARG;
+        if (_wcsicmp(names[0], L"Version") == 0) ids[0] = kBenchDispidVersion;
+        else if (_wcsicmp(names[0], L"CommandBars") == 0) ids[0] = kBenchDispidCommandBars;
+        else {
+            ids[0] = DISPID_UNKNOWN;
+            return DISP_E_UNKNOWNNAME;
+        }
+        return S_OK;
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+        if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
+        VariantInit(result);
+        if (id == kBenchDispidVersion) {
+            V_VT(result) = VT_BSTR;
+            V_BSTR(result) = SysAllocString(L"16.0");
+            return S_OK;
+        }
+        if (id == kBenchDispidCommandBars) {
+            m_commandBars.AddRef();
+            V_VT(result) = VT_DISPATCH;
+            V_DISPATCH(result) = &m_commandBars;
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+private:
+    CBenchDispatch m_commandBars;
+};
+
+// ---------------------------------------------------------------------------
+// One start-up.
+
+double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The phases of one start-up, in order.
+constexpr int kPhases = 4;
+const char* const kPhaseNames[kPhases] = {"load", "create", "OnConnection", "GetCustomUI"};
+
+struct CStartResult {
+    bool ok = false;
+    double milliseconds = 0;
+    double phases[kPhases] = {};
+    std::wstring document;
+    bool unloaded = false;
+};
+
+// Load, create, connect, ask for the ribbon: timed. Then release, disconnect
+// and unload: not timed.
+CStartResult StartOnce(const std::wstring& dll, const CLSID& clsid, CBenchApplication& host) {
+    CStartResult result;
+    SAFEARRAY* custom = nullptr;
+    LARGE_INTEGER start, end, marks[kPhases];
+    QueryPerformanceCounter(&start);
+    HMODULE module = LoadLibraryW(dll.c_str());
+    QueryPerformanceCounter(&marks[0]);
+    if (!module) return result;
+    auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    IClassFactory* factory = nullptr;
+    IUnknown* addin = nullptr;
+    IBenchAddinConnection* connection = nullptr;
+    IBenchRibbonExtensibility* ribbon = nullptr;
+    BSTR ribbonId = nullptr, xml = nullptr;
+    bool ok = getClassObject && SUCCEEDED(getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) &&
+              SUCCEEDED(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&addin))) &&
+              SUCCEEDED(addin->QueryInterface(kBenchIidConnection, reinterpret_cast<void**>(&connection)));
+    QueryPerformanceCounter(&marks[1]);
+    ok = ok && SUCCEEDED(connection->OnConnection(&host, kBenchConnectStartup, nullptr, &custom));
+    QueryPerformanceCounter(&marks[2]);
+    ok = ok && SUCCEEDED(addin->QueryInterface(kBenchIidRibbon, reinterpret_cast<void**>(&ribbon)));
+    if (ok) {
+        ribbonId = SysAllocString(L"Microsoft.Excel.Workbook");
+        ok = SUCCEEDED(ribbon->GetCustomUI(ribbonId, &xml)) && xml != nullptr;
+    }
+    QueryPerformanceCounter(&end);
+    marks[3] = end;
+    result.ok = ok;
+    result.milliseconds = Milliseconds(start, end);
+    for (int phase = 0; phase < kPhases; ++phase)
+        result.phases[phase] = Milliseconds(phase == 0 ? start : marks[phase - 1], marks[phase]);
+    if (xml) result.document.assign(xml, SysStringLen(xml));
+    SysFreeString(xml);
+    SysFreeString(ribbonId);
+    if (connection) connection->OnDisconnection(1, &custom);
+    if (ribbon) ribbon->Release();
+    if (connection) connection->Release();
+    if (addin) addin->Release();
+    if (factory) factory->Release();
+    FreeLibrary(module);
+    // The next run must pay for the load again.
+    HMODULE still = nullptr;
+    result.unloaded = !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, dll.c_str(), &still);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Registry and files.
+
+struct CSavedValue {
+    HKEY root;
+    std::wstring key, name;
+    bool existed = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+CSavedValue SaveValue(HKEY root, const wchar_t* key, const wchar_t* name) {
+    CSavedValue saved{root, key, name};
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return saved;
+    DWORD size = 0;
+    if (RegQueryValueExW(handle, name, nullptr, &saved.type, nullptr, &size) == ERROR_SUCCESS) {
+        saved.data.resize(size);
+        saved.existed = RegQueryValueExW(handle, name, nullptr, &saved.type, saved.data.data(), &size) == ERROR_SUCCESS;
+        saved.data.resize(size);
+    }
+    RegCloseKey(handle);
+    return saved;
+}
+
+void SetText(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& text) {
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) != ERROR_SUCCESS) return;
+    RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+}
+
+void DeleteValue(HKEY root, const wchar_t* key, const wchar_t* name) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) return;
+    RegDeleteValueW(handle, name);
+    RegCloseKey(handle);
+}
+
+void Restore(const CSavedValue& saved) {
+    if (!saved.existed) {
+        DeleteValue(saved.root, saved.key.c_str(), saved.name.c_str());
+        return;
+    }
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(saved.root, saved.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    RegSetValueExW(handle, saved.name.c_str(), 0, saved.type, saved.data.data(), static_cast<DWORD>(saved.data.size()));
+    RegCloseKey(handle);
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+// A German language file of 600 string entries (the ribbon's among them)
+// and a dialog section, about the size of the product's own.
+std::string LanguageFile() {
+    const int ribbonIds[] = {5109, 5112, 5113, 5114, 5115, 5117, 5118, 5119, 221, 5138};
+    std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<zvqLanguage>\r\n  <Strings>\r\n";
+    int entries = 0;
+    for (int id : ribbonIds) {
+        file += "    <String id=\"" + std::to_string(id) + "\" text=\"Deutscher Text " + std::to_string(id) +
+                " f\xC3\xBCr das Men\xC3\xBC\"/>\r\n";
+        ++entries;
+    }
+    for (int id = 10000; entries < 600; ++id, ++entries) {
+        file += "    <String id=\"" + std::to_string(id) + "\" text=\"Meldung " + std::to_string(id) +
+                ": Die Datei konnte nicht gespeichert werden.\\nBitte versuchen Sie es erneut.\"/>\r\n";
+    }
+    file += "  </Strings>\r\n  <Dialogs>\r\n    <Dialog id=\"218\" text=\"Bereich\">\r\n";
+    for (int id = 200; id < 230; ++id)
+        file += "      <Control id=\"" + std::to_string(id) + "\" text=\"Schaltfl\xC3\xA4" "che " + std::to_string(id) + "\"/>\r\n";
+    file += "    </Dialog>\r\n  </Dialogs>\r\n</zvqLanguage>\r\n";
+    return file;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Quantile(std::vector<double> values, double q) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(q * (values.size() - 1) + 0.5)];
+}
+
+struct CConfiguration {
+    const char* name;
+    std::wstring dll;
+    CLSID clsid;
+    bool languageFile;
+    std::vector<double> times;
+    std::vector<double> phases[kPhases];
+    size_t documentLength = 0;
+    bool translated = false;
+    int failures = 0, stayedLoaded = 0;
+};
+
+void ChooseLanguage(bool languageFile) {
+    if (languageFile) {
+        SetText(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan", L"1");
+        SetText(HKEY_CURRENT_USER, kLanguagesKey, L"langid", L"49016");
+    } else {
+        SetText(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan", L"0");
+        DeleteValue(HKEY_CURRENT_USER, kLanguagesKey, L"langid");
+        DeleteValue(HKEY_LOCAL_MACHINE, kProductKey, L"installLangid");
+    }
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::wstring addinDll, emptyDll, install, hold;
+    int runs = 101;
+    for (int i = 1; argv && i + 1 < argc; i += 2) {
+        std::wstring option = argv[i];
+        if (option == L"--addin") addinDll = argv[i + 1];
+        else if (option == L"--empty") emptyDll = argv[i + 1];
+        else if (option == L"--install") install = argv[i + 1];
+        else if (option == L"--runs") runs = _wtoi(argv[i + 1]);
+        else if (option == L"--hold") hold = argv[i + 1];
+    }
+    if (addinDll.empty() || emptyDll.empty() || install.empty() || runs < 1) {
+        fprintf(stderr, "usage: zvr_startup_bench --addin DLL --empty DLL --install FOLDER [--runs N]\n");
+        return 2;
+    }
+    if (install.back() != L'\\') install += L'\\';
+
+    // What the host process has loaded before any add-in.
+    for (const wchar_t* system : {L"user32.dll", L"gdi32.dll", L"advapi32.dll", L"shell32.dll", L"comctl32.dll",
+                                  L"shlwapi.dll", L"comdlg32.dll", L"ole32.dll", L"oleaut32.dll"}) {
+        if (!LoadLibraryW(system)) {
+            fprintf(stderr, "cannot load %ls\n", system);
+            return 3;
+        }
+    }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    CreateDirectoryW(install.c_str(), nullptr);
+    CreateDirectoryW((install + L"Lang").c_str(), nullptr);
+    CreateDirectoryW((install + L"Lang\\de_de").c_str(), nullptr);
+    const std::string language = LanguageFile();
+    if (!WriteBytes(install + L"Lang\\de_de\\zvqcreatorlang_de_de.xml", language)) {
+        fprintf(stderr, "cannot write the language file below %ls\n", install.c_str());
+        return 3;
+    }
+    std::vector<CSavedValue> saved = {
+        SaveValue(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan"),
+        SaveValue(HKEY_CURRENT_USER, kLanguagesKey, L"langid"),
+        SaveValue(HKEY_LOCAL_MACHINE, kProductKey, L"installLangid"),
+        SaveValue(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath"),
+    };
+    SetText(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", install);
+
+    std::vector<CConfiguration> configurations = {
+        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false},
+        {"add-in, no language file", addinDll, kProductClsid, false},
+        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false},
+        {"add-in, 600-entry language file", addinDll, kProductClsid, true},
+    };
+    CBenchApplication host;
+    const int warmUp = 5;
+    for (int round = 0; round < warmUp + runs; ++round) {
+        for (CConfiguration& c : configurations) {
+            ChooseLanguage(c.languageFile);
+            CStartResult r = StartOnce(c.dll, c.clsid, host);
+            if (!r.ok) ++c.failures;
+            if (!r.unloaded) ++c.stayedLoaded;
+            if (round < warmUp) continue;
+            c.times.push_back(r.milliseconds);
+            for (int phase = 0; phase < kPhases; ++phase) c.phases[phase].push_back(r.phases[phase]);
+            c.documentLength = r.document.size();
+            c.translated = r.document.find(L"Deutscher Text 5112") != std::wstring::npos;
+        }
+    }
+    for (const CSavedValue& value : saved) Restore(value);
+
+    std::vector<double> empty = configurations[0].times;
+    empty.insert(empty.end(), configurations[2].times.begin(), configurations[2].times.end());
+    const double emptyMedian = Median(empty);
+
+    HANDLE file = CreateFileW(addinDll.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER size = {};
+    if (file != INVALID_HANDLE_VALUE) {
+        GetFileSizeEx(file, &size);
+        CloseHandle(file);
+    }
+
+    printf("start-up under Wine: load, create, OnConnection (Version 16.0), GetCustomUI; %d alternating runs each\n",
+           runs);
+    printf("add-in DLL: %lld bytes\n", static_cast<long long>(size.QuadPart));
+    printf("%-34s %10s %10s %10s %8s\n", "", "median ms", "p25 ms", "p75 ms", "ratio");
+    printf("%-34s %10.3f %10.3f %10.3f %8.2f\n", "empty add-in", emptyMedian, Quantile(empty, 0.25),
+           Quantile(empty, 0.75), 1.0);
+    int problems = 0;
+    for (size_t i = 1; i < configurations.size(); i += 2) {
+        const CConfiguration& c = configurations[i];
+        printf("%-34s %10.3f %10.3f %10.3f %8.2f\n", c.name, Median(c.times), Quantile(c.times, 0.25),
+               Quantile(c.times, 0.75), emptyMedian > 0 ? Median(c.times) / emptyMedian : 0);
+        printf("%-34s document of %zu characters%s\n", "", c.documentLength,
+               c.languageFile ? (c.translated ? ", translated" : ", NOT TRANSLATED") : "");
+        if (c.languageFile != c.translated) ++problems;
+    }
+    printf("medians of the phases, ms:\n%-34s", "");
+    for (const char* phase : kPhaseNames) printf(" %12s", phase);
+    printf("\n");
+    for (size_t i = 0; i < 4; ++i) {
+        if (i == 2) continue;   // the empty add-in's second series
+        const CConfiguration& c = configurations[i];
+        printf("%-34s", c.name);
+        for (int phase = 0; phase < kPhases; ++phase) printf(" %12.3f", Median(c.phases[phase]));
+        printf("\n");
+    }
+    for (const CConfiguration& c : configurations) {
+        if (c.failures || c.stayedLoaded) {
+            printf("%s: %d failed runs, %d runs left the DLL loaded\n", c.name, c.failures, c.stayedLoaded);
+            ++problems;
+        }
+    }
+    fflush(stdout);
+    if (!hold.empty()) {
+        HMODULE held = LoadLibraryW(addinDll.c_str());
+        WriteBytes(hold + L".loaded", "");
+        for (int waited = 0; waited < 200 && GetFileAttributesW((hold + L".done").c_str()) == INVALID_FILE_ATTRIBUTES;
+             ++waited)
+            Sleep(100);
+        if (held) FreeLibrary(held);
+    }
+    CoUninitialize();
+    return problems ? 1 : 0;
+}

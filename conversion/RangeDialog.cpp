@@ -1,0 +1,374 @@
+// RangeDialog.cpp - the conversion-range dialog: lists, range choice, the
+// sheet-list file and the start of the conversion.
+#include "RangeDialog.h"
+
+#include <string>
+#include <vector>
+
+#include "BL_Language.h"
+#include "ConversionDriver.h"
+#include "ConversionRequest.h"
+#include "ConversionRules.h"
+#include "ConversionSteps.h"
+#include "FunctionUtility.h"
+#include "HostIds.h"
+#include "SheetList.h"
+#include "resource.h"
+
+using namespace ZvrHost;
+
+namespace {
+
+// --- list boxes
+
+std::wstring EntryText(HWND list, int index) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR || length < 0) return std::wstring();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT copied = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(copied == LB_ERR || copied < 0 ? 0 : static_cast<size_t>(copied));
+    return text;
+}
+
+std::vector<std::wstring> Entries(HWND list) {
+    std::vector<std::wstring> entries;
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) entries.push_back(EntryText(list, static_cast<int>(i)));
+    return entries;
+}
+
+// The selected positions, ascending, however many there are; false when the
+// list reports an error.
+bool SelectedPositions(HWND list, std::vector<int32_t>* positions) {
+    positions->clear();
+    LRESULT count = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
+    if (count == LB_ERR || count < 0) return false;
+    if (count == 0) return true;
+    std::vector<int> items(static_cast<size_t>(count));
+    LRESULT got = SendMessageW(list, LB_GETSELITEMS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(items.data()));
+    if (got == LB_ERR || got < 0) return false;
+    positions->assign(items.begin(), items.begin() + got);
+    return true;
+}
+
+// At an explicit position, so that the lists' sorted style never reorders them.
+void InsertEntry(HWND list, int position, const std::wstring& text) {
+    SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void AppendEntries(HWND list, const std::vector<std::wstring>& candidates) {
+    for (const std::wstring& text : EntriesToAppend(Entries(list), candidates)) {
+        LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        InsertEntry(list, static_cast<int>(count < 0 ? 0 : count), text);
+    }
+}
+
+void EnableListControls(HWND dialog, bool enable) {
+    for (int id : {IDC_RANGE_EXCEL_LIST, IDC_RANGE_PDF_LIST, IDC_RANGE_ADD, IDC_RANGE_REMOVE, IDC_RANGE_ADD_ALL})
+        EnableWindow(GetDlgItem(dialog, id), enable ? TRUE : FALSE);
+}
+
+// --- the host
+
+CHostObject ApplicationOf(const ConversionRequest& request) {
+    return CHostObject::Retain(request.application, IID__Application);
+}
+
+// The active workbook, or an empty object when the host has no workbook
+// collection or no active workbook.
+CHostObject ActiveWorkbookOf(const CHostObject& application) {
+    CHostObject books = application.GetObjOrNull(L"Workbooks", IID_Workbooks);
+    if (!books) return CHostObject();
+    return application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
+}
+
+// Calls visit(position, worksheet) for the visible worksheets among the
+// first count sheets; chart sheets and hidden sheets are passed over.
+template <class Visit>
+void ForEachVisibleWorksheet(const CHostObject& sheets, long count, Visit visit) {
+    for (long i = 1; i <= count; ++i) {
+        CHostObject sheet = sheets.GetObj(L"Item", IID_IDispatch, {CHostArg(i)});
+        CHostObject worksheet = CHostObject::QueryOptional(sheet.Dispatch(), IID__Worksheet);
+        if (!worksheet) continue;
+        if (worksheet.GetLong(L"Visible") != xlSheetVisible) continue;
+        visit(i, worksheet);
+    }
+}
+
+std::vector<std::wstring> ListableSheetNames(const CHostObject& application, const CHostObject& sheets, long count) {
+    int32_t major = ParseMajorVersion(application.GetString(L"Version"));
+    std::vector<std::wstring> names;
+    ForEachVisibleWorksheet(sheets, count, [&](long, const CHostObject& worksheet) {
+        if (IsListableSheet(application, worksheet, major, false)) names.push_back(worksheet.GetString(L"Name"));
+    });
+    return names;
+}
+
+// --- the end of a command
+
+// Leaves no dialog and the owner enabled: after an error, or when the
+// dialog could not be made.
+void EndCommand(HWND dialog, ConversionRequest& request) {
+    HWND owner = request.ownerWindow;
+    if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
+    if (request.dialogWindow && IsWindow(request.dialogWindow)) DestroyWindow(request.dialogWindow);
+    request.dialogWindow = nullptr;
+    if (activeDialogRequest == &request) activeDialogRequest = nullptr;
+    if (owner) EnableWindow(owner, TRUE);
+}
+
+void BringOwnerForward(HWND owner) {
+    if (!owner) return;
+    if (GetForegroundWindow() != owner) SetForegroundWindow(owner);
+    SetFocus(owner);
+}
+
+// --- keys
+
+// Keys typed into the dialog are taken from the host's queue by a message
+// hook of this thread and dispatched to the dialog as a message of its own,
+// which hands them to IsDialogMessageW. The work (a conversion started by
+// Enter, with its modal windows) so runs in the dialog's procedure, not in
+// the hook.
+HHOOK g_keyHook = nullptr;
+HWND g_keyDialog = nullptr;
+MSG g_keys[16];
+unsigned g_nextKey = 0;
+
+UINT DialogKeyMessage() {
+    static const UINT message = RegisterWindowMessageW(L"ZvrRangeDialogKey");
+    return message;
+}
+
+LRESULT CALLBACK DialogKeyHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE && g_keyDialog) {
+        MSG* msg = reinterpret_cast<MSG*>(lParam);
+        if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
+            (msg->hwnd == g_keyDialog || IsChild(g_keyDialog, msg->hwnd)) && DialogKeyMessage()) {
+            unsigned slot = g_nextKey++ % 16;
+            g_keys[slot] = *msg;
+            msg->hwnd = g_keyDialog;
+            msg->message = DialogKeyMessage();
+            msg->wParam = slot;
+            msg->lParam = 0;
+        }
+    }
+    return CallNextHookEx(g_keyHook, code, wParam, lParam);
+}
+
+void EndDialogKeys(HWND dialog) {
+    if (g_keyDialog != dialog) return;
+    if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
+    g_keyHook = nullptr;
+    g_keyDialog = nullptr;
+}
+
+void HandOverKey(HWND dialog, WPARAM slot) {
+    MSG key = g_keys[slot % 16];
+    if (!IsDialogMessageW(dialog, &key)) {
+        TranslateMessage(&key);
+        DispatchMessageW(&key);
+    }
+}
+
+int SetRangeMode(HWND dialog, ConversionRequest& request, int32_t mode) {
+    request.rangeMode = mode;
+    EnableListControls(dialog, mode == ChosenSheets);
+    return 1;
+}
+
+}  // namespace
+
+bool BeginDialogKeys(HWND dialog) {
+    if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
+    g_keyDialog = dialog;
+    g_keyHook = SetWindowsHookExW(WH_GETMESSAGE, DialogKeyHook, nullptr, GetCurrentThreadId());
+    if (!g_keyHook) g_keyDialog = nullptr;
+    return g_keyHook != nullptr;
+}
+
+bool IsListableSheet(const CHostObject& application, const CHostObject& worksheet, int32_t majorVersion,
+                     bool activeSheetRule) {
+    if (majorVersion >= kPagesObjectVersion) {
+        CHostObject used = worksheet.GetObj(L"UsedRange", IID_Range);
+        std::wstring address = used.GetString(DISPID_Range_Address, {CHostArg(1), CHostArg(1), CHostArg(static_cast<int>(xlA1)),
+                                                                     CHostArg::Missing(), CHostArg::Missing()});
+        if (address != L"$A$1") return true;
+        CHostObject a1 = worksheet.GetObj(L"Range", IID_Range, {CHostArg(L"A1")});
+        return !a1.GetString(DISPID_Range_Text).empty();
+    }
+    CVariant pages = application.Call(L"ExecuteExcel4Macro", {CHostArg(PageCountMacro(worksheet.GetString(L"Name")))});
+    // An error value (the macro could not tell) offers the sheet under neither rule.
+    long count = pages.type() == VT_ERROR ? -1 : application.ToLong(pages.get(), L"ExecuteExcel4Macro");
+    return activeSheetRule ? count >= 1 : count >= 0;
+}
+
+void InitRangeDialog(HWND dialog, ConversionRequest& request) {
+    if (g_pLanguage) g_pLanguage->LocalizeDialog(dialog, IDD_RANGE_DIALOG);
+    CHostObject application = ApplicationOf(request);
+    CHostObject book = ActiveWorkbookOf(application);
+    if (!book) return;
+
+    int32_t major = ParseMajorVersion(application.GetString(L"Version"));
+    CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
+    request.sheetCount = sheets.GetLong(L"Count");
+    HWND excelList = GetDlgItem(dialog, IDC_RANGE_EXCEL_LIST);
+    int inserted = 0;
+    ForEachVisibleWorksheet(sheets, request.sheetCount, [&](long, const CHostObject& worksheet) {
+        if (IsListableSheet(application, worksheet, major, false))
+            InsertEntry(excelList, inserted++, worksheet.GetString(L"Name"));
+    });
+
+    // A chart sheet (or none) as the active sheet ends the initialization.
+    CHostObject active = application.GetObj(L"ActiveSheet", IID_IDispatch);
+    CHostObject activeWorksheet = CHostObject::QueryOptional(active.Dispatch(), IID__Worksheet);
+    if (!activeWorksheet) throw CHostError(E_POINTER, IID__Worksheet, L"ActiveSheet");
+    if (IsListableSheet(application, activeWorksheet, major, true))
+        InsertEntry(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), 0, activeWorksheet.GetString(L"Name"));
+
+    EnableListControls(dialog, false);
+    int32_t mode = EntireWorkbook;
+    g_FunctionUtility.ReadRegistryValue(HKEY_CURRENT_USER, kRangeChoiceKey, kRangeChoiceValue, &mode,
+                                        reinterpret_cast<const wchar_t*>(&mode));
+    request.rangeMode = mode;
+    int radio = mode == EntireWorkbook ? IDC_RANGE_ENTIRE : mode == ChosenSheets ? IDC_RANGE_SHEETS : IDC_RANGE_SELECTION;
+    CheckRadioButton(dialog, IDC_RANGE_ENTIRE, IDC_RANGE_SHEETS, radio);
+    if (mode == ChosenSheets) EnableListControls(dialog, true);
+}
+
+int AddSelectedSheets(HWND dialog) {
+    HWND excelList = GetDlgItem(dialog, IDC_RANGE_EXCEL_LIST);
+    std::vector<int32_t> selected;
+    if (!SelectedPositions(excelList, &selected)) return 0;
+    std::vector<std::wstring> names;
+    for (int32_t position : selected) names.push_back(EntryText(excelList, position));
+    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), names);
+    return 1;
+}
+
+int RemoveSelectedSheets(HWND dialog) {
+    HWND pdfList = GetDlgItem(dialog, IDC_RANGE_PDF_LIST);
+    std::vector<int32_t> selected;
+    if (!SelectedPositions(pdfList, &selected)) return 0;
+    for (int32_t position : RemovalPositions(selected))
+        SendMessageW(pdfList, LB_DELETESTRING, static_cast<WPARAM>(position), 0);
+    return 1;
+}
+
+int AddAllSheets(HWND dialog, ConversionRequest& request) {
+    CHostObject application = ApplicationOf(request);
+    CHostObject book = ActiveWorkbookOf(application);
+    if (!book) return 1;
+    // The count read when the dialog opened.
+    CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
+    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), ListableSheetNames(application, sheets, request.sheetCount));
+    return 1;
+}
+
+int CancelClicked(HWND dialog, ConversionRequest& request) {
+    HWND owner = request.ownerWindow;
+    DestroyWindow(dialog);
+    if (owner) EnableWindow(owner, TRUE);
+    return 1;
+}
+
+int ConvertClicked(HWND dialog, ConversionRequest& request) {
+    CHostObject application = ApplicationOf(request);
+    CHostObject book = ActiveWorkbookOf(application);
+    if (!book) return 1;
+    CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
+    request.sheetCount = sheets.GetLong(L"Count");
+
+    std::vector<std::wstring> entries;
+    std::vector<CSheetPosition> visible;
+    if (request.rangeMode == ChosenSheets) {
+        entries = Entries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST));
+        // One walk: the names as they are now (renamed or hidden sheets no
+        // longer match their entries).
+        ForEachVisibleWorksheet(sheets, request.sheetCount, [&](long i, const CHostObject& worksheet) {
+            visible.push_back({static_cast<int32_t>(i), worksheet.GetString(L"Name")});
+        });
+    }
+    int32_t count = BuildSheetList(request.rangeMode, request.sheetCount, entries, visible, &request.sheetIndices);
+
+    std::wstring path = SheetListFilePath();
+    if (!WriteSheetListFile(path, count, request.sheetIndices)) return 1;   // the dialog stays open
+
+    HWND owner = request.ownerWindow;
+    DestroyWindow(dialog);
+    int result = 0;
+    try {
+        result = RunConversion(request);
+    } catch (...) {
+        // A failing host call in the driver ends the run like a refusal.
+        result = 0;
+    }
+    if (result == 0) DeleteFileW(path.c_str());
+    if (owner) EnableWindow(owner, TRUE);
+    return 1;
+}
+
+int OnRangeDialogCommand(HWND dialog, ConversionRequest& request, int id) {
+    switch (id) {
+        case IDC_RANGE_ADD: return AddSelectedSheets(dialog);
+        case IDC_RANGE_REMOVE: return RemoveSelectedSheets(dialog);
+        case IDC_RANGE_ADD_ALL: return AddAllSheets(dialog, request);
+        case IDC_RANGE_ENTIRE: return SetRangeMode(dialog, request, EntireWorkbook);
+        case IDC_RANGE_SELECTION: return SetRangeMode(dialog, request, Selection);
+        case IDC_RANGE_SHEETS: return SetRangeMode(dialog, request, ChosenSheets);
+        case IDC_RANGE_CANCEL: return CancelClicked(dialog, request);
+        // Esc, through IsDialogMessageW: the dialog's Cancel.
+        case IDCANCEL: return CancelClicked(dialog, request);
+        case IDC_RANGE_CONVERT: return ConvertClicked(dialog, request);
+        case IDC_RANGE_EXCEL_LIST:
+        case IDC_RANGE_PDF_LIST: return 1;
+        default: return 0;
+    }
+}
+
+INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    ConversionRequest* request = activeDialogRequest;
+    if (message == DialogKeyMessage() && message != 0) {
+        HandOverKey(dialog, wParam);
+        return TRUE;
+    }
+    switch (message) {
+        case WM_COMMAND: {
+            WORD code = HIWORD(wParam);
+            int id = LOWORD(wParam);
+            if (code != BN_CLICKED && code != BN_DOUBLECLICKED) return 0;
+            OutputDebugStringW(L"BN_CLICKED");
+            if (!request) return 0;
+            try {
+                return OnRangeDialogCommand(dialog, *request, id);
+            } catch (...) {
+                // No error leaves a window procedure: the command ends quietly.
+                EndCommand(dialog, *request);
+                return 1;
+            }
+        }
+        case WM_KILLFOCUS:
+            SetFocus(GetParent(dialog));
+            return 0;
+        case WM_CLOSE: {
+            SendMessageW(dialog, WM_KILLFOCUS, 0, 0);
+            HWND owner = request ? request->ownerWindow : nullptr;
+            if (owner) EnableWindow(owner, TRUE);
+            BringOwnerForward(owner);
+            SetWindowLongPtrW(dialog, DWLP_MSGRESULT, DefWindowProcW(dialog, message, wParam, lParam));
+            return TRUE;
+        }
+        case WM_DESTROY: {
+            SendMessageW(dialog, WM_KILLFOCUS, 0, 0);
+            EndDialogKeys(dialog);
+            if (request && request->dialogWindow == dialog) {
+                request->dialogWindow = nullptr;
+                activeDialogRequest = nullptr;
+                BringOwnerForward(request->ownerWindow);
+            }
+            DefWindowProcW(dialog, message, wParam, lParam);
+            return TRUE;
+        }
+        default: return 0;
+    }
+}

@@ -1,0 +1,75 @@
+// SheetList.cpp - the sheet-list file and the range dialog's list decisions.
+#include "SheetList.h"
+
+#include <windows.h>
+
+#include "FunctionUtility.h"
+
+int32_t BuildSheetList(int32_t rangeMode, int32_t sheetCount, const std::vector<std::wstring>& pdfEntries,
+                       const std::vector<CSheetPosition>& visibleWorksheets, std::vector<int32_t>* positions) {
+    positions->clear();
+    if (rangeMode == 0) {
+        for (int32_t i = 1; i <= sheetCount; ++i) positions->push_back(i);
+        return sheetCount < 0 ? 0 : sheetCount;
+    }
+    if (rangeMode == 1) {
+        for (const std::wstring& entry : pdfEntries)
+            for (const CSheetPosition& sheet : visibleWorksheets)
+                if (sheet.name == entry) positions->push_back(sheet.position);
+        return static_cast<int32_t>(positions->size());
+    }
+    return -1;
+}
+
+std::string SheetListBytes(int32_t count, const std::vector<int32_t>& positions) {
+    std::string bytes;
+    auto put = [&bytes](int32_t value) {
+        uint32_t u = static_cast<uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((u >> shift) & 0xFF));
+    };
+    put(count);
+    for (int32_t i = 0; i < count && i < static_cast<int32_t>(positions.size()); ++i) put(positions[i]);
+    return bytes;
+}
+
+std::vector<std::wstring> EntriesToAppend(const std::vector<std::wstring>& existing,
+                                          const std::vector<std::wstring>& candidates) {
+    std::vector<std::wstring> all = existing;
+    std::vector<std::wstring> added;
+    for (const std::wstring& candidate : candidates) {
+        bool present = false;
+        for (const std::wstring& entry : all) present = present || entry == candidate;
+        if (present) continue;
+        all.push_back(candidate);
+        added.push_back(candidate);
+    }
+    return added;
+}
+
+std::vector<int32_t> RemovalPositions(const std::vector<int32_t>& selectedAscending) {
+    std::vector<int32_t> at;
+    for (size_t k = 0; k < selectedAscending.size(); ++k) at.push_back(selectedAscending[k] - static_cast<int32_t>(k));
+    return at;
+}
+
+int WriteSheetListFile(const std::wstring& path, int32_t count, const std::vector<int32_t>& positions) {
+    if (path.empty()) return 0;
+    std::string bytes = SheetListBytes(count, positions);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    // The count, then the positions: the two writes the conversion step expects.
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), 4, &written, nullptr) && written == 4;
+    DWORD rest = static_cast<DWORD>(bytes.size() - 4);
+    if (ok && rest > 0) ok = WriteFile(file, bytes.data() + 4, rest, &written, nullptr) && written == rest;
+    CloseHandle(file);
+    // A half-written list would hand the conversion step wrong sheets.
+    if (!ok) DeleteFileW(path.c_str());
+    return ok ? 1 : 0;
+}
+
+std::wstring SheetListFilePath() {
+    CZV_WideText folder = g_FunctionUtility.GetUserDataFolder();
+    if (folder.IsEmpty()) return std::wstring();
+    return std::wstring(ZV_AsWide(folder.c_str()), static_cast<size_t>(folder.GetLength())) + kSheetListFileName;
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# mutate-host-ids.sh [FILTER]: breaks, one at a time, each host identifier
+# the add-in uses in its own sources (the interface identifiers and the
+# numbers it calls or answers in addin/host/HostIds.h, the identifiers of the host
+# interfaces it implements in resources/ZVR_ExcelAddin.idl, and the numbers
+# its connection and ribbon interfaces answer in addin/ZvrExcelAddin.cpp),
+# rebuilds the Windows build and runs the Windows tests, and prints one line
+# per change: whether the suite failed, and which tests did.
+#
+# Run by hand, in a checkout whose sources may be changed meanwhile (each
+# file is put back after its change, also when interrupted); it is not part
+# of the test command. FILTER (a grep -E pattern) picks mutations by label.
+# Takes about a minute per change.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+filter=${1:-.}
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+work=$(mktemp -d)
+backup=""
+restore() {
+  if [ -n "$backup" ]; then cp "$work/original" "$backup"; backup=""; fi
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap restore EXIT
+trap 'exit 130' INT TERM
+
+export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all WINEARCH=win64
+export PATH="/usr/lib/wine:$PATH"
+
+# The mutations: "file<TAB>label<TAB>sed expression". Interface identifiers
+# get their first field changed by one bit, numbers get 10 added.
+mutations=()
+while IFS= read -r line; do
+  name=$(sed -E 's/.*constexpr (IID|CLSID) ([A-Za-z_0-9]+) = .*/\2/' <<<"$line")
+  data1=$(sed -E 's/.*= \{0x([0-9A-Fa-f]{8}),.*/\1/' <<<"$line")
+  flipped=$(printf '%08X' $((0x$data1 ^ 1)))
+  mutations+=("addin/host/HostIds.h"$'\t'"HostIds.h $name"$'\t'"s/($name = \\{0x)$data1,/\\1$flipped,/")
+done < <(grep -E '^inline constexpr (IID|CLSID) ' addin/host/HostIds.h)
+while IFS= read -r line; do
+  name=$(sed -E 's/.*constexpr DISPID ([A-Za-z_0-9]+) = .*/\1/' <<<"$line")
+  value=$(sed -E 's/.*= ([0-9]+);.*/\1/' <<<"$line")
+  mutations+=("addin/host/HostIds.h"$'\t'"HostIds.h $name"$'\t'"s/($name = )$value;/\\1$((value + 10));/")
+done < <(grep -E '^constexpr DISPID DISPID_[A-Za-z_]+ = [0-9]+;' addin/host/HostIds.h)
+mutations+=("addin/host/HostIds.h"$'\t'"HostIds.h DISPID_ButtonEvents_Click"$'\t'"s/(DISPID_ButtonEvents_Click = )0x1;/\\10xB;/")
+idl=resources/ZVR_ExcelAddin.idl
+mutations+=("$idl"$'\t'"IDL uuid of _IDTExtensibility2"$'\t'"s/uuid\\(B65AD801-/uuid(B65AD800-/")
+mutations+=("$idl"$'\t'"IDL uuid of IRibbonExtensibility"$'\t'"s/uuid\\(000C0396-/uuid(000C0397-/")
+for member in 1:OnConnection 2:OnDisconnection 3:OnAddInsUpdate 4:OnStartupComplete 5:OnBeginShutdown 1:GetCustomUI; do
+  n=${member%%:*} m=${member#*:}
+  mutations+=("$idl"$'\t'"IDL [id($n)] of $m"$'\t'"s/\\[id\\($n\\)\\] HRESULT $m\\(/[id($((n + 10)))] HRESULT $m(/")
+done
+src=addin/ZvrExcelAddin.cpp
+for member in 1:OnConnection 2:OnDisconnection 3:OnAddInsUpdate 4:OnStartupComplete 5:OnBeginShutdown 1:GetCustomUI; do
+  n=${member%%:*} m=${member#*:}
+  mutations+=("$src"$'\t'"name table: $m = $n"$'\t'"s/\\{L\"$m\", $n\\}/{L\"$m\", $((n + 10))}/")
+done
+for n in 1 2 3 4 5; do
+  mutations+=("$src"$'\t'"connection Invoke: case $n"$'\t'"s/^        case $n:/        case $((n + 10)):/")
+done
+mutations+=("$src"$'\t'"ribbon Invoke: number 1"$'\t'"s/if \\(id != 1\\) return DISP_E_MEMBERNOTFOUND;/if (id != 11) return DISP_E_MEMBERNOTFOUND;/")
+
+run_suite() {   # run_suite LOG: the Windows build and tests; exit status of the tests
+  cmake --build --preset windows -j "$jobs" >"$1" 2>&1 || { echo "build failed" >>"$1"; return 2; }
+  bash scripts/wine-prefix.sh "$WINEPREFIX"
+  wineserver -p
+  wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+  local rc=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" >>"$1" 2>&1 || rc=$?
+  wineserver -k 2>/dev/null || true
+  return $rc
+}
+
+cmake --preset windows >/dev/null
+echo "== unchanged sources"
+if ! run_suite "$work/log"; then
+  echo "the Windows suite fails without any change; fix that first:" >&2
+  grep -A 50 'tests FAILED' "$work/log" >&2 || tail -n 30 "$work/log" >&2
+  exit 1
+fi
+echo "passes"
+echo
+printf '%-48s | %s\n' "change" "Windows suite"
+printf '%-48s-|-%s\n' "$(printf '%.0s-' {1..48})" "-------------"
+caught=0 missed=0
+for m in "${mutations[@]}"; do
+  IFS=$'\t' read -r file label expr <<<"$m"
+  grep -Eq -- "$filter" <<<"$label" || continue
+  cp "$file" "$work/original"
+  backup=$file
+  sed -E -i "$expr" "$file"
+  if cmp -s "$file" "$work/original"; then
+    printf '%-48s | %s\n' "$label" "NOT APPLIED (pattern not found)"
+    cp "$work/original" "$file"; backup=""
+    missed=$((missed + 1))
+    continue
+  fi
+  rc=0
+  run_suite "$work/log" || rc=$?
+  cp "$work/original" "$file"; backup=""
+  if [ "$rc" -eq 0 ]; then
+    printf '%-48s | %s\n' "$label" "passes: NOT CAUGHT"
+    missed=$((missed + 1))
+  elif [ "$rc" -eq 2 ]; then
+    printf '%-48s | %s\n' "$label" "build fails"
+    caught=$((caught + 1))
+  else
+    failed=$(sed -n '/tests FAILED:/,$p' "$work/log" | grep -Eo '[A-Za-z0-9_]+\.[A-Za-z0-9_]+' | sort -u)
+    count=$(printf '%s\n' "$failed" | sed '/^$/d' | wc -l)
+    printf '%-48s | %s\n' "$label" "fails ($count tests: $(printf '%s\n' "$failed" | head -n 3 | tr '\n' ' ')...)"
+    caught=$((caught + 1))
+  fi
+done
+echo
+echo "caught $caught, not caught $missed"
+# Leave the build as the unchanged sources make it.
+cmake --build --preset windows -j "$jobs" >/dev/null 2>&1 || true
+[ "$missed" -eq 0 ]

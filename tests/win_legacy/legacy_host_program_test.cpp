@@ -1,0 +1,192 @@
+// legacy_host_program_test.cpp - the registered DLL loaded by the stand-in
+// host program as a version 11 host: the toolbar and menu built from the
+// DLL's own resources, clicks on the menu item, and the bar's state written
+// when the host shuts down.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "addin_test_support.h"
+#include "fake_excel.h"
+
+namespace {
+
+const wchar_t kStateKey[] = L"Software\\Zarvo Software\\PDF Creator";
+const wchar_t* const kStateValues[] = {L"BtnShowExcel", L"BarRowIndex", L"BarLeft"};
+const wchar_t kClassKey[] = L"CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}\\InprocServer32";
+
+std::wstring WindowsPath(const char* unixPath) {
+    std::wstring path = L"Z:" + Wide(unixPath);
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+// Runs a program with its standard output in a file; its exit code, -1 when
+// it cannot start.
+long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFile) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return -1;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(out);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<long>(code);
+}
+
+HRESULT CallRegistrationExport(const std::wstring& path, const char* name) {
+    HMODULE dll = LoadLibraryW(path.c_str());
+    if (!dll) return HRESULT_FROM_WIN32(GetLastError());
+    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    HRESULT hr = entry ? entry() : E_NOINTERFACE;
+    FreeLibrary(dll);
+    return hr;
+}
+
+CRegValue Dword(DWORD number) {
+    CRegValue v;
+    v.exists = true;
+    v.type = REG_DWORD;
+    v.data.assign(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4);
+    return v;
+}
+
+CRegValue Text(const std::wstring& text) {
+    CRegValue v;
+    v.exists = true;
+    v.type = REG_SZ;
+    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
+    v.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
+    return v;
+}
+
+// The DLL registered for the test; an earlier registration (of another
+// copy) and the bar's state values are put back afterwards.
+class LegacyHostProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CRegValue server = ReadRegValue(HKEY_CLASSES_ROOT, kClassKey, nullptr);
+        m_previous = server.exists ? server.Text() : std::wstring();
+        for (const wchar_t* name : kStateValues) m_state.push_back(ReadRegValue(HKEY_CURRENT_USER, kStateKey, name));
+        ASSERT_EQ(CallRegistrationExport(WindowsPath(ZVR_ADDIN_DLL), "DllRegisterServer"), S_OK);
+    }
+    void TearDown() override {
+        CallRegistrationExport(WindowsPath(ZVR_ADDIN_DLL), "DllUnregisterServer");
+        if (!m_previous.empty() && FileExists(m_previous)) CallRegistrationExport(m_previous, "DllRegisterServer");
+        for (size_t i = 0; i < m_state.size(); ++i) WriteRegValue(HKEY_CURRENT_USER, kStateKey, kStateValues[i], m_state[i]);
+    }
+
+    CSharedStateLock m_clipboard{kClipboardLock};
+    CSharedStateLock m_addinsKey{kExcelAddinsKeyLock};
+    CSettingsFileGuard m_settings;
+    std::wstring m_previous;
+    std::vector<CRegValue> m_state;
+};
+
+TEST_F(LegacyHostProgramTest, TheHostBuildsTheToolbarFromTheDllClicksItAndKeepsItsState) {
+    struct Row {
+        const char* name;
+        CRegValue show, rowIndex, left;        // stored before the host starts
+        std::vector<std::wstring> barPuts;     // log lines of the bar's state being applied
+    } rows[] = {
+        {"nothing stored", CRegValue(), CRegValue(), CRegValue(),
+         {L"CommandBar[Zarvo BriskenPDF Printer].Visible put(BOOL:-1) lcid=0 -> 0x00000000"}},
+        {"hidden and moved", Text(L"0"), Dword(2), Dword(40),
+         {L"CommandBar[Zarvo BriskenPDF Printer].RowIndex put(I4:2) lcid=0 -> 0x00000000",
+          L"CommandBar[Zarvo BriskenPDF Printer].Left put(I4:40) lcid=0 -> 0x00000000",
+          L"CommandBar[Zarvo BriskenPDF Printer].Visible put(BOOL:0) lcid=0 -> 0x00000000"}},
+    };
+    for (const Row& row : rows) {
+        WriteRegValue(HKEY_CURRENT_USER, kStateKey, L"BtnShowExcel", row.show);
+        WriteRegValue(HKEY_CURRENT_USER, kStateKey, L"BarRowIndex", row.rowIndex);
+        WriteRegValue(HKEY_CURRENT_USER, kStateKey, L"BarLeft", row.left);
+        std::wstring folder = MakeTempFolder(L"legacyhost");
+        ASSERT_FALSE(folder.empty());
+        std::wstring output = folder + L"\\output.txt", log = folder + L"\\log.txt";
+        long rc = RunProgramTo(L"\"" + WindowsPath(ZVR_EXCEL_HOST) +
+                                   L"\" --version 11.0 --addin ZVR_ExcelAddin.ZvrExcelAddin"
+                                   L" --click \"Worksheet Menu Bar/Zarvo PDF/4\" --click \"Worksheet Menu Bar/Zarvo PDF/4\""
+                                   L" --log \"" + log + L"\"",
+                               output);
+        std::string text, logText;
+        ASSERT_TRUE(ReadFileBytes(output, &text)) << row.name;
+        ASSERT_TRUE(ReadFileBytes(log, &logText)) << row.name;
+        EXPECT_EQ(rc, 0) << row.name << "\n" << text;
+        for (const char* line : {
+                 "addin ZVR_ExcelAddin.ZvrExcelAddin: OnConnection -> 0x00000000\n",
+                 "host: version 11.0 has no ribbon\n",
+                 "click Worksheet Menu Bar/Zarvo PDF/4: Click -> 0x00000000\n"
+                 "click Worksheet Menu Bar/Zarvo PDF/4: Click -> 0x00000000\n",
+                 "addin ZVR_ExcelAddin.ZvrExcelAddin: OnDisconnection -> 0x00000000\n",
+                 "host: references still held: 0\n",
+             }) {
+            EXPECT_NE(text.find(line), std::string::npos) << row.name << ": " << line << "\n" << text;
+        }
+
+        // The log, line by line: what the bar was told, the faces the DLL
+        // pasted, the option's style flipped twice, every sink advised and
+        // taken back.
+        std::vector<std::string> lines;
+        for (size_t start = 0; start < logText.size();) {
+            size_t end = logText.find('\n', start);
+            if (end == std::string::npos) end = logText.size();
+            lines.push_back(logText.substr(start, end - start));
+            start = end + 1;
+        }
+        auto count = [&](const std::string& part) {
+            size_t n = 0;
+            for (const std::string& l : lines) n += l.find(part) != std::string::npos;
+            return n;
+        };
+        std::vector<std::string> barPuts;
+        for (const std::string& l : lines)
+            if (l.rfind("CommandBar[Zarvo BriskenPDF Printer].", 0) == 0 && l.find(" put(") != std::string::npos)
+                barPuts.push_back(l);
+        std::vector<std::string> expectedPuts;
+        for (const std::wstring& w : row.barPuts) expectedPuts.push_back(Utf8(w));
+        EXPECT_EQ(barPuts, expectedPuts) << row.name;
+        EXPECT_EQ(count(".PasteFace method() lcid=0 -> 0x00000000"), 7u) << row.name << "\n" << logText;
+        std::vector<std::string> styles;
+        for (const std::string& l : lines)
+            if (l.rfind("CommandBarControl[Convert document information].Style put(", 0) == 0) styles.push_back(l);
+        EXPECT_EQ(styles, (std::vector<std::string>{
+                              "CommandBarControl[Convert document information].Style put(I4:2) lcid=0 -> 0x00000000",
+                              "CommandBarControl[Convert document information].Style put(I4:3) lcid=0 -> 0x00000000",
+                          }))
+            << row.name;
+        EXPECT_EQ(count(".Advise advise() lcid=0 -> 0x00000000"), 7u) << row.name;
+        size_t takenBack = 0;
+        for (const std::string& l : lines)
+            takenBack += l.find(".Unadvise unadvise(UI4:") != std::string::npos && l.find(" -> 0x00000000") != std::string::npos;
+        EXPECT_EQ(takenBack, 7u) << row.name << "\n" << logText;
+
+        // The shutdown kept the bar's state as the host had it.
+        bool shown = !row.show.exists;
+        EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kStateKey, L"BtnShowExcel").data,
+                  (std::vector<BYTE>{static_cast<BYTE>(shown ? '1' : '0'), 0, 0, 0}))
+            << row.name;
+        EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kStateKey, L"BarRowIndex").Number(),
+                  row.rowIndex.exists ? row.rowIndex.Number() : 0u)
+            << row.name;
+        EXPECT_EQ(ReadRegValue(HKEY_CURRENT_USER, kStateKey, L"BarLeft").Number(), row.left.exists ? row.left.Number() : 0u)
+            << row.name;
+        RemoveFolder(folder);
+    }
+}
+
+}  // namespace
