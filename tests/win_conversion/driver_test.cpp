@@ -138,21 +138,24 @@ protected:
         Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}});
     }
     void Install(const std::vector<printer_product::ProfileEntry>& profile,
-                 const std::vector<std::pair<std::string, std::string>>& results = {}) {
+                 const std::vector<std::pair<std::string, std::string>>& results = {}, bool writeProfile = true) {
         m_install.reset();
         printer_product::ProductSetup setup;
         setup.installFolder = m_dir.File(L"product");
         setup.profile = profile;
         setup.results = results;
+        setup.writeProfile = writeProfile;
+        // Without a profile the PDF is opened: by the recorder, not a viewer.
+        setup.pdfRecorder = true;
         m_install = std::make_unique<printer_product::CInstall>(setup);
         ASSERT_TRUE(m_install->Ok()) << Utf8Text(m_install->Error());
     }
     // One run answered by a person who goes on; what was shown, in order.
     CRunOutcome Run(CFakeExcel& excel, CTestConversionHost& host, std::vector<CWindowSeen>* seen,
-                    ConversionRequest** kept = nullptr) {
+                    ConversionRequest** kept = nullptr, const std::wstring& output = L"out.pdf") {
         m_request = MakeRequest(excel.Application(), host, m_window.get());
         if (kept) *kept = m_request.get();
-        CWindowResponder responder(g_szCaption, m_dir.File(L"out.pdf"));
+        CWindowResponder responder(g_szCaption, m_dir.File(output));
         const CRunOutcome outcome = RunAsConvertClick(*m_request, m_window.get());
         *seen = responder.Stop();
         return outcome;
@@ -260,6 +263,121 @@ TEST_F(DriverTest, OutputFileCancelledEndsTheRun) {
     EXPECT_EQ(script.Seen()[0].text, L"a.pdf");
     EXPECT_EQ(outcome.result, 0);
     EXPECT_TRUE(m_install->Calls("convertor").empty());
+}
+
+// --- the job handed over, read back from the stand-in conversion library
+
+// UTF-16LE bytes of text, zero-padded to size bytes.
+std::string Field(const std::wstring& text, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < text.size() && 2 * i + 1 < size; ++i) {
+        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return bytes;
+}
+
+std::string Int32(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+struct CJobTexts {
+    std::wstring title, subject, author, keywords, creator;
+    int32_t docInfo = 0;
+    int32_t pdfA1b = 0;
+};
+
+// The record as the library must receive it, every byte in place.
+std::string ExpectedJob(const std::wstring& source, const std::wstring& output, const CJobTexts& t) {
+    std::string job;
+    job += Field(source, 520);
+    job += Field(output, 520);
+    job += std::string(8, '\0');
+    job += Int32(1);
+    job += Int32(0);
+    job += Int32(t.docInfo);
+    job += Int32(3);
+    job += std::string(512, '\0');
+    job += Field(t.title, 400);
+    job += Field(t.subject, 400);
+    job += Field(t.author, 200);
+    job += Field(t.keywords, 1000);
+    job += Field(t.creator, 400);
+    job += Field(BuiltInText(5111), 400);
+    job += Int32(t.pdfA1b);
+    return job;
+}
+
+// The first offset at which two records differ, for the failure message.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+    for (size_t i = 0; i < got.size() && i < expected.size(); ++i)
+        if (got[i] != expected[i]) return "first difference at offset " + std::to_string(i);
+    return got.size() == expected.size() ? "equal" : "sizes differ";
+}
+
+TEST_F(DriverTest, JobReachesTheLibraryWithEveryFieldInPlace) {
+    const std::wstring source = L"C:\\Books\\Q1 Sales.xlsx";
+    const std::vector<printer_product::ProfileEntry> profileTexts = {
+        {L"DocumentInfo", L"DocTitle", L"Profile title"},     {L"DocumentInfo", L"DocSubject", L"Profile subject"},
+        {L"DocumentInfo", L"DocAuthor", L"Profile author"},   {L"DocumentInfo", L"DocKeyWords", L"Profile keywords"},
+        {L"DocumentInfo", L"DocCreator", L"Profile creator"},
+    };
+    auto with = [&](std::vector<printer_product::ProfileEntry> entries) {
+        entries.insert(entries.end(), profileTexts.begin(), profileTexts.end());
+        entries.push_back({L"General", L"OpenFile", L"0"});
+        return entries;
+    };
+    const struct {
+        const char* name;
+        std::vector<printer_product::ProfileEntry> profile;
+        bool writeProfile;
+        int32_t option;
+        const wchar_t* properties;
+        CJobTexts expected;
+    } cases[] = {
+        {"option off, profile texts not asked for", with({{L"DocumentInfo", L"AddDocInfo", L"0"}}), true, 0,
+         L"Title = Workbook title\n", {L"", L"", L"", L"", L"", 0, 0}},
+        {"option off, profile texts and PDF/A asked for",
+         with({{L"DocumentInfo", L"AddDocInfo", L"1"}, {L"General", L"PDFA1B", L"1"}}), true, 0,
+         L"Title = Workbook title\n",
+         {L"Profile title", L"Profile subject", L"Profile author", L"Profile keywords", L"Profile creator", 0, 1}},
+        {"option on: the workbook's texts, an empty title included", with({{L"DocumentInfo", L"AddDocInfo", L"1"}}), true, 1,
+         L"Author = Workbook author\nKeywords = a, b\n",
+         {L"", L"", L"Workbook author", L"a, b", L"Zarvo Corporation", 1, 0}},
+        {"no profile file", {}, false, 0, L"Title = Workbook title\n", {L"", L"", L"", L"", L"", 0, 0}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(c.profile, {}, c.writeProfile);
+        auto excel = Make(L"[workbook]\nFullName = " + source + L"\n[sheet]\nPages = 2\n[properties]\n" + c.properties);
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        host.m_docInfo = c.option;
+        std::vector<CWindowSeen> seen;
+        const std::wstring output = L"job" + std::to_wstring(++run) + L".pdf";
+        const CRunOutcome outcome = Run(*excel, host, &seen, nullptr, output);
+        EXPECT_FALSE(outcome.raised) << Hex(outcome.error);
+        EXPECT_EQ(outcome.result, 1);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, L"Q1 Sales.pdf");
+        const std::string job = m_install->LastJob();
+        const std::string expected = ExpectedJob(source, m_dir.File(output), c.expected);
+        ASSERT_EQ(job.size(), 4380u);
+        EXPECT_TRUE(job == expected) << FirstDifference(job, expected);
+        // Named to the PDF printer first, then converted, and the PDF is there.
+        const std::vector<std::string> calls = m_install->Calls("convertor");
+        std::string convert;
+        for (const std::string& line : calls)
+            if (line.rfind("Convert(", 0) == 0) convert = line;
+        EXPECT_NE(convert.find("printer=\"Zarvo BriskenPDF Printer\""), std::string::npos) << convert;
+        EXPECT_NE(convert.find("pdf=written -> 0"), std::string::npos) << convert;
+        EXPECT_TRUE(FileExistsAt(m_dir.File(output)));
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
 }
 
 // --- every host call failed in turn
