@@ -1,0 +1,153 @@
+// dialog_host_test.cpp - the registered add-in in the stand-in Excel, with
+// the stand-in printer product installed: the range dialog opened from the
+// ribbon and used with the keyboard alone, by real key presses, in a host
+// whose message loop (like Excel's) does not call IsDialogMessageW.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addin_test_support.h"
+#include "dialog_test_support.h"
+#include "fake_excel.h"
+#include "printer_product_install.h"
+
+namespace {
+
+std::wstring DllPath() { return printer_product::WindowsPath(ZVR_ADDIN_DLL); }
+
+HRESULT CallRegistrationExport(const std::wstring& path, const char* name) {
+    HMODULE dll = LoadLibraryW(path.c_str());
+    if (!dll) return HRESULT_FROM_WIN32(GetLastError());
+    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+    HRESULT hr = entry ? entry() : E_NOINTERFACE;
+    FreeLibrary(dll);
+    return hr;
+}
+
+// Runs a program with its output in a file; its exit code, -1 when it
+// cannot start.
+long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFile) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return -1;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::wstring line = commandLine;
+    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(out);
+    if (!started) return -1;
+    WaitForSingleObject(process.hProcess, 90000);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<long>(code);
+}
+
+// Figures (2) is the active sheet: "Sheets in PDF" starts with it.
+const char kWorkbook[] =
+    "[application]\nVersion = 16.0\n[workbook]\nFullName = C:\\data\\Keys.xlsx\nActiveSheet = 2\n"
+    "[sheet]\nName = Summary\nUsedRange = $A$1:$B$2\n"
+    "[sheet]\nName = Figures\nUsedRange = $A$1:$B$2\n"
+    "[sheet]\nName = Chart\nKind = chart\n";
+
+class DialogInHostTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_keyLock = std::make_unique<CSharedStateLock>(kExcelAddinsKeyLock);
+        m_folder = MakeTempFolder(L"dialoghost");
+        ASSERT_EQ(CallRegistrationExport(DllPath(), "DllRegisterServer"), S_OK);
+        printer_product::ProductSetup setup;
+        setup.installFolder = m_folder + L"\\product\\";
+        setup.profile = {{L"General", L"OpenFile", L"0"}};
+        m_product = std::make_unique<printer_product::CInstall>(setup);
+        ASSERT_TRUE(m_product->Ok()) << Utf8(m_product->Error());
+        ASSERT_TRUE(WriteFileBytes(m_folder + L"\\book.txt", kWorkbook));
+    }
+    void TearDown() override {
+        m_product.reset();
+        CallRegistrationExport(DllPath(), "DllUnregisterServer");
+        RemoveFolder(m_folder);
+        m_keyLock.reset();
+    }
+    // The host run with these --answer arguments; its output in *text.
+    long RunHost(const std::vector<std::wstring>& answers, std::string* text) {
+        std::wstring line = L"\"" + printer_product::WindowsPath(ZVR_EXCEL_HOST) + L"\" --workbook \"" + m_folder +
+                            L"\\book.txt\" --addin ZVR_ExcelAddin.ZvrExcelAddin --click ZarvoButton --wait 20";
+        for (const std::wstring& answer : answers) line += L" --answer \"" + answer + L"\"";
+        long rc = RunProgramTo(line, m_folder + L"\\host.txt");
+        ReadFileBytes(m_folder + L"\\host.txt", text);
+        return rc;
+    }
+    std::vector<std::string> Conversions() const {
+        std::vector<std::string> converts;
+        for (const std::string& call : m_product->Calls("convertor"))
+            if (call.compare(0, 8, "Convert(") == 0) converts.push_back(call);
+        return converts;
+    }
+
+    CProductStateGuard m_state;
+    std::unique_ptr<CSharedStateLock> m_keyLock;
+    std::wstring m_folder;
+    std::unique_ptr<printer_product::CInstall> m_product;
+};
+
+// Tab to "Add >", Space presses it, Shift+Tab back to the list, Enter is
+// "Convert to PDF": the PDF holds Figures, then Summary.
+TEST_F(DialogInHostTest, TabSpaceShiftTabAndEnterConvertTheChosenSheets) {
+    SetStoredChoice(1);
+    std::wstring pdf = m_folder + L"\\keys.pdf";
+    std::string text;
+    long rc = RunHost({L"BriskenPDF Creator|0|select:210=Summary|key:tab|key:space|key:shift+tab|key:enter",
+                       L"Zarvo BriskenPDF Printer|1|1148=" + pdf},
+                      &text);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("answer Zarvo BriskenPDF Printer: typed into 1148, pressed 1"), std::string::npos) << text;
+    std::vector<std::string> converts = Conversions();
+    ASSERT_EQ(converts.size(), 1u) << text;
+    EXPECT_NE(converts[0].find(" sheets=2,1 "), std::string::npos) << converts[0];
+    EXPECT_TRUE(FileExists(pdf));
+    EXPECT_EQ(StoredChoice().Number(), 1u);
+}
+
+// Esc is Cancel: no conversion, the choice not stored, the host not busy.
+TEST_F(DialogInHostTest, EscCancelsTheDialog) {
+    SetStoredChoice(1);
+    std::string text;
+    long rc = RunHost({L"BriskenPDF Creator|0|click:207|key:esc"}, &text);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("answer BriskenPDF Creator: clicked 207, key esc"), std::string::npos) << text;
+    EXPECT_EQ(text.find("still busy"), std::string::npos) << text;
+    EXPECT_TRUE(Conversions().empty());
+    EXPECT_EQ(StoredChoice().Number(), 1u) << "Cancel stores nothing";
+}
+
+// The same dialog with the mouse: the Entire Workbook choice hands over
+// every sheet, the chart sheet included, and is stored.
+TEST_F(DialogInHostTest, ClicksConvertTheEntireWorkbook) {
+    SetStoredChoice(-1);
+    std::wstring pdf = m_folder + L"\\all.pdf";
+    std::string text;
+    long rc = RunHost({L"BriskenPDF Creator|212", L"Zarvo BriskenPDF Printer|1|1148=" + pdf}, &text);
+    EXPECT_EQ(rc, 0) << text;
+    std::vector<std::string> converts = Conversions();
+    ASSERT_EQ(converts.size(), 1u) << text;
+    EXPECT_NE(converts[0].find(" sheets=1,2,3 "), std::string::npos) << converts[0];
+    EXPECT_TRUE(FileExists(pdf));
+    CRegValue stored = StoredChoice();
+    EXPECT_TRUE(stored.exists);
+    EXPECT_EQ(stored.Number(), 0u);
+    std::string sheetList;
+    EXPECT_TRUE(ReadFileBytes(SheetListPath(), &sheetList)) << "kept after a run that reached the conversion";
+    EXPECT_EQ(Hex(sheetList), "03 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00");
+}
+
+}  // namespace
