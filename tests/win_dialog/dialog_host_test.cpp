@@ -44,7 +44,8 @@ long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFil
     BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(out);
     if (!started) return -1;
-    WaitForSingleObject(process.hProcess, 90000);
+    // A host that never ends (a dialog nobody answers) is ended here.
+    if (WaitForSingleObject(process.hProcess, 90000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);

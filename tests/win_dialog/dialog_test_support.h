@@ -93,6 +93,8 @@ std::wstring SheetListPath();
 void Pump();
 // The visible range dialog of this process ("BriskenPDF Creator"), or null.
 HWND FindRangeDialog();
+// Any range dialog window of this process, shown or hidden, or null.
+HWND FindAnyRangeDialog();
 // A person's click on a button: a radio button becomes checked.
 void Click(HWND dialog, int id);
 // The close box of the dialog's caption.

@@ -272,7 +272,7 @@ TEST_F(RangeDialogTest, AFailedInitializationLeavesNoDialog) {
         ASSERT_NE(m_host->Current(), nullptr) << row.name;
         EXPECT_EQ(m_host->Current()->dialogWindow, nullptr) << row.name;
         EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
-        EXPECT_EQ(FindWindowW(L"#32770", L"BriskenPDF Creator"), nullptr) << row.name << ": not even hidden";
+        EXPECT_EQ(FindAnyRangeDialog(), nullptr) << row.name << ": not even hidden";
         EXPECT_TRUE(MainEnabled()) << row.name;
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
         m_host.reset();
