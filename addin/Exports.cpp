@@ -1,21 +1,41 @@
 // Exports.cpp - the DLL entry point and the four exports of the COM server.
+//
+// The entry point runs under the loader's lock, where reading the registry
+// and parsing a language file do not belong: it only records the module and
+// makes the language object. The language is chosen, its file loaded and
+// the message caption fetched on the first call of any export, before that
+// export does its own work.
 #include <windows.h>
 
 #include "AddinModule.h"
 #include "BL_Language.h"
+
+namespace {
+
+INIT_ONCE g_languageReady = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK LoadLanguage(PINIT_ONCE, PVOID, PVOID*) {
+    if (g_pLanguage) {
+        g_pLanguage->LoadChosenLanguage();
+        g_pLanguage->GetStringById(5109, g_szCaption, 260);
+    }
+    return TRUE;
+}
+
+void EnsureLanguageLoaded() { InitOnceExecuteOnce(&g_languageReady, LoadLanguage, nullptr, nullptr); }
+
+}  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH) {
         ZvrModuleInitialize(instance);
         DisableThreadLibraryCalls(instance);
         // Without the language object there are no texts: refuse to load.
-        g_pLanguage = GetLanguageObject();
-        if (!g_pLanguage) {
+        if (!GetUnloadedLanguageObject()) {
             ZvrModuleTerminate();
             return FALSE;
         }
         g_pLanguage->SetModuleInstance(instance);
-        g_pLanguage->GetStringById(5109, g_szCaption, 260);
     } else if (reason == DLL_PROCESS_DETACH) {
         ZvrModuleTerminate();
         ReleaseLanguageObject();
@@ -23,10 +43,22 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     return TRUE;
 }
 
-STDAPI DllCanUnloadNow() { return ZvrCanUnloadNow(); }
+STDAPI DllCanUnloadNow() {
+    EnsureLanguageLoaded();
+    return ZvrCanUnloadNow();
+}
 
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) { return ZvrGetClassObject(clsid, iid, object); }
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
+    EnsureLanguageLoaded();
+    return ZvrGetClassObject(clsid, iid, object);
+}
 
-STDAPI DllRegisterServer() { return ZvrRegisterServer(); }
+STDAPI DllRegisterServer() {
+    EnsureLanguageLoaded();
+    return ZvrRegisterServer();
+}
 
-STDAPI DllUnregisterServer() { return ZvrUnregisterServer(); }
+STDAPI DllUnregisterServer() {
+    EnsureLanguageLoaded();
+    return ZvrUnregisterServer();
+}

@@ -17,9 +17,6 @@
 
 namespace {
 
-// The Click event of _CommandBarButtonEvents, which the button sinks answer.
-constexpr DISPID kButtonClickDispid = 1;
-
 const wchar_t kBarName[] = L"Zarvo BriskenPDF Printer";   // fixed, not translated
 const wchar_t kStateKey[] = L"Software\\Zarvo Software\\PDF Creator";
 const wchar_t kShowValue[] = L"BtnShowExcel";
@@ -336,9 +333,11 @@ void CZvrExcelAddin::OnLegacyButtonClick(int sink) {
         RouteCommand(*this, command);
         return;
     }
-    // The document-information item: the option flips and the item's style
-    // shows it. The settings file is written when a conversion starts.
+    // The document-information item: the option flips, is saved at once as
+    // the ribbon's check box saves it (so that it survives the host closing
+    // before any conversion), and the item's style shows it.
     m_bDocInfo = m_bDocInfo == 0 ? 1 : 0;
+    SaveAddinSettings();
     CHostObject(m_pMenuDocInfo, ZvrHost::IID__CommandBarButton)
         .Put(L"Style", static_cast<long>(m_bDocInfo ? msoButtonIconAndCaption : msoButtonCaption));
 }
@@ -379,7 +378,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::GetIDsOfNames(REFIID iid, LPOLESTR
         ids[i] = DISPID_UNKNOWN;
         // Click takes its two arguments by position.
         if (i == 0 && names[0] && _wcsicmp(names[0], L"Click") == 0) {
-            ids[0] = kButtonClickDispid;
+            ids[0] = ZvrHost::DISPID_ButtonEvents_Click;
         } else {
             hr = DISP_E_UNKNOWNNAME;
         }
@@ -393,7 +392,7 @@ STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::Invoke(DISPID id, REFIID iid, LCID
                                                      UINT* /*argError*/) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (result) VariantInit(result);
-    if (id != kButtonClickDispid) return DISP_E_MEMBERNOTFOUND;
+    if (id != ZvrHost::DISPID_ButtonEvents_Click) return DISP_E_MEMBERNOTFOUND;
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
     if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;

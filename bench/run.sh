@@ -10,4 +10,7 @@ bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZVR_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target zvcrt_xml_bench
-"$build/bench/zvcrt_xml_bench" --benchmark_min_time=0.5 --benchmark_repetitions=3 "$@"
+# Repetitions run in random order across the parsers and the best of each
+# counts, so a burst of load on a shared machine does not fall on one only.
+"$build/bench/zvcrt_xml_bench" --benchmark_min_time=0.3 --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true "$@"

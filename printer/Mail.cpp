@@ -1,4 +1,153 @@
-// Mail.cpp - e-mail delivery. Not written yet: no message is ever sent.
+// Mail.cpp - e-mail delivery through Simple MAPI. The library is loaded for
+// the one call and freed again.
 #include "Mail.h"
 
-int SendPdfByMail(const wchar_t* /*pdfPath*/) { return 0; }
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "BL_Language.h"
+#include "PrinterOwners.h"
+#include "resource_strings.h"
+
+namespace {
+
+// The Simple MAPI message and attachment, ANSI and UTF-16, as the library
+// takes them (ULONG is 32 bits on every Windows target).
+template <class Char>
+struct MapiFileDescOf {
+    ULONG ulReserved;
+    ULONG flFlags;
+    ULONG nPosition;
+    Char* lpszPathName;
+    Char* lpszFileName;
+    void* lpFileType;
+};
+
+template <class Char>
+struct MapiRecipDescOf {
+    ULONG ulReserved;
+    ULONG ulRecipClass;
+    Char* lpszName;
+    Char* lpszAddress;
+    ULONG ulEIDSize;
+    void* lpEntryID;
+};
+
+template <class Char>
+struct MapiMessageOf {
+    ULONG ulReserved;
+    Char* lpszSubject;
+    Char* lpszNoteText;
+    Char* lpszMessageType;
+    Char* lpszDateReceived;
+    Char* lpszConversationID;
+    ULONG flFlags;
+    MapiRecipDescOf<Char>* lpOriginator;
+    ULONG nRecipCount;
+    MapiRecipDescOf<Char>* lpRecips;
+    ULONG nFileCount;
+    MapiFileDescOf<Char>* lpFiles;
+};
+
+using SendMailAnsiFn = ULONG(WINAPI*)(ULONG_PTR session, ULONG_PTR uiParam, MapiMessageOf<char>* message, ULONG flags,
+                                      ULONG reserved);
+using SendMailWideFn = ULONG(WINAPI*)(ULONG_PTR session, ULONG_PTR uiParam, MapiMessageOf<wchar_t>* message,
+                                      ULONG flags, ULONG reserved);
+
+constexpr ULONG kLogonUiAndDialog = 0x00000001 /* MAPI_LOGON_UI */ | 0x00000008 /* MAPI_DIALOG */;
+constexpr ULONG kNotInNoteText = 0xFFFFFFFF;
+constexpr ULONG kSuccess = 0, kUserAbort = 1, kLoginFailure = 3;
+// Outcome of a message that was never handed over.
+constexpr ULONG kNotSent = 0xFFFFFFFF;
+constexpr size_t kAnsiBufferBytes = 260;
+
+// The system folder's MAPI32.DLL only: never one lying in the folder of
+// whatever document is open. Systems whose loader lacks the search flag
+// get the same file by its full path.
+HMODULE LoadSystemMapi() {
+    HMODULE library = LoadLibraryExW(L"MAPI32.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library || GetLastError() != ERROR_INVALID_PARAMETER) return library;
+    wchar_t path[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length + 12 >= MAX_PATH) return nullptr;
+    std::wcscat(path, L"\\MAPI32.DLL");
+    return LoadLibraryW(path);
+}
+
+template <class Char>
+MapiMessageOf<Char> MessageWithOneFile(MapiFileDescOf<Char>& file, Char* path, Char* name) {
+    file = {};
+    file.nPosition = kNotInNoteText;
+    file.lpszPathName = path;
+    file.lpszFileName = name;
+    MapiMessageOf<Char> message = {};
+    message.nFileCount = 1;
+    message.lpFiles = &file;
+    return message;
+}
+
+ULONG SendWide(SendMailWideFn send, const wchar_t* pdfPath, const CZV_WideText& fileName) {
+    std::vector<wchar_t> path(pdfPath, pdfPath + std::wcslen(pdfPath) + 1);
+    std::vector<wchar_t> name(ZV_AsWide(fileName.c_str()), ZV_AsWide(fileName.c_str()) + fileName.GetLength() + 1);
+    MapiFileDescOf<wchar_t> file;
+    MapiMessageOf<wchar_t> message = MessageWithOneFile(file, path.data(), name.data());
+    return send(0, 0, &message, kLogonUiAndDialog, 0);
+}
+
+// Copies the ANSI form of text into a buffer of 260 bytes; false when it
+// does not fit with its terminator, or the text has no ANSI form.
+bool ToAnsiBuffer(const CZV_WideText& text, char (&buffer)[kAnsiBufferBytes]) {
+    const CZV_ByteText ansi = ZV_ToAnsi(text);
+    const size_t length = static_cast<size_t>(ansi.GetLength());
+    if (length + 1 > kAnsiBufferBytes || (length == 0 && !text.IsEmpty())) return false;
+    std::memcpy(buffer, ansi.c_str(), length);
+    buffer[length] = '\0';
+    return true;
+}
+
+ULONG SendAnsi(SendMailAnsiFn send, const wchar_t* pdfPath, const CZV_WideText& fileName) {
+    char path[kAnsiBufferBytes] = {};
+    char name[kAnsiBufferBytes] = {};
+    if (!ToAnsiBuffer(CZV_WideText(ZV_AsU16(pdfPath)), path) || !ToAnsiBuffer(fileName, name)) return kNotSent;
+    MapiFileDescOf<char> file;
+    MapiMessageOf<char> message = MessageWithOneFile(file, path, name);
+    return send(0, 0, &message, kLogonUiAndDialog, 0);
+}
+
+}  // namespace
+
+CZV_WideText GetFileNamePart(const wchar_t* path) {
+    if (!path) return CZV_WideText();
+    const size_t length = std::wcslen(path);
+    size_t start = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (path[i] == L'\\' || path[i] == L'/' || (i == 1 && path[i] == L':')) start = i + 1;
+    return CZV_WideText(ZV_AsU16(path + start), static_cast<int32_t>(length - start));
+}
+
+int SendPdfByMail(const wchar_t* pdfPath) {
+    CLibrary library(LoadSystemMapi());
+    if (!library) return 0;
+    auto sendWide = reinterpret_cast<SendMailWideFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), "MAPISendMailW")));
+    auto sendAnsi = reinterpret_cast<SendMailAnsiFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), "MAPISendMail")));
+    if (!sendWide && !sendAnsi) return 0;
+    const wchar_t* path = pdfPath ? pdfPath : L"";
+    const CZV_WideText fileName = GetFileNamePart(path);
+
+    HWND remembered = GetActiveWindow();
+    const ULONG result = sendWide ? SendWide(sendWide, path, fileName) : SendAnsi(sendAnsi, path, fileName);
+    if (result != kSuccess && result != kUserAbort && result != kLoginFailure) {
+        wchar_t text[MAX_PATH] = {};
+        wchar_t caption[MAX_PATH] = {};
+        if (g_pLanguage) {
+            g_pLanguage->GetStringById(IDS_ZVR_NO_MAIL_CLIENT, text, MAX_PATH);
+            g_pLanguage->GetStringById(IDS_ZVR_CAPTION, caption, MAX_PATH);
+        }
+        MessageBoxW(remembered, text, caption, MB_OK | MB_ICONWARNING);
+    }
+    SetActiveWindow(remembered);
+    return 1;
+}

@@ -99,6 +99,11 @@ int CBL_Language::GetStringById(int32_t id, wchar_t* destination, int32_t capaci
 void CBL_Language::LoadLanguageFile(const CZV_WideText& path) {
     if (path.IsEmpty())
         return;
+    // Without a table row the path names the language folder itself, which
+    // cannot be opened as a file: nothing to try.
+    const char16_t last = path[path.GetLength() - 1];
+    if (last == u'\\' || last == u'/')
+        return;
     CFileHandle file(CreateFileW(ZV_AsWide(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
@@ -143,9 +148,24 @@ int32_t GetLanguageId() {
 }
 
 CZV_WideText GetLanguageFilePath() {
-    // The registry is read before the install folder.
-    const int32_t languageId = GetLanguageId();
-    return ComposeLanguageFilePath(g_FunctionUtility.GetInstallPath(), languageId);
+    // The registry is read before the install folder. The installer's
+    // choice lies in the key that names the install folder: one opening
+    // serves both.
+    wchar_t text[kRegistryTextUnits];
+    ReadRegistryText(HKEY_CURRENT_USER, kUserLanguageKey, L"nChooseLan", L"0", text);
+    if (IsUserLanguageChosen(ZV_AsU16(text))) {
+        ReadRegistryText(HKEY_CURRENT_USER, kUserLanguageKey, L"langid", L"49001", text);
+        const int32_t languageId = TextToInt32(ZV_AsU16(text));
+        return ComposeLanguageFilePath(g_FunctionUtility.GetInstallPath(), languageId);
+    }
+    ZeroMemory(text, sizeof(text));
+    const CZV_WideText installPath = g_FunctionUtility.GetInstallPathAndValue(L"installLangid", text, L"49001");
+    text[kRegistryTextUnits - 1] = L'\0';
+    return ComposeLanguageFilePath(installPath, TextToInt32(ZV_AsU16(text)));
+}
+
+void CBL_Language::LoadChosenLanguage() {
+    LoadLanguageFile(GetLanguageFilePath());
 }
 
 CBL_Language* CreateLanguageObject() {
@@ -166,6 +186,12 @@ CBL_Language* GetLanguageObject() {
     g_pLanguage = language;
     language->LoadLanguageFile(path);
     return language;
+}
+
+CBL_Language* GetUnloadedLanguageObject() {
+    if (!g_pLanguage)
+        g_pLanguage = new (std::nothrow) CBL_Language();
+    return g_pLanguage;
 }
 
 void ReleaseLanguageObject() {

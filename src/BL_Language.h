@@ -23,8 +23,12 @@ public:
     // Applies the language file's entries for dialog dialogId to hwnd; 0.
     virtual int LocalizeDialog(HWND hwnd, uint32_t dialogId);
 
-    // Sets the language document when the file parses.
+    // Sets the language document when the file parses. A path ending in a
+    // separator names a folder and is not opened.
     void LoadLanguageFile(const CZV_WideText& path);
+    // Chooses the language from the registry and loads its file
+    // (GetLanguageFilePath, then LoadLanguageFile).
+    void LoadChosenLanguage();
 
     // True once a language file has been parsed into the language document.
     bool HasLanguageDocument() const { return m_pDocument != nullptr; }
@@ -47,6 +51,10 @@ private:
 // the registry, file loaded); nullptr only when it cannot be allocated.
 // The object is kept in g_pLanguage.
 CBL_Language* GetLanguageObject();
+// The one language object without its language yet (LoadChosenLanguage
+// loads it later, outside the module's entry point); kept in g_pLanguage;
+// nullptr only when it cannot be allocated.
+CBL_Language* GetUnloadedLanguageObject();
 // Destroys the one language object (with its document) and clears g_pLanguage.
 void ReleaseLanguageObject();
 // A new object, independent of g_pLanguage, with the language chosen from the

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 CFunctionUtility g_FunctionUtility;
 
@@ -39,7 +40,11 @@ private:
     HKEY m_hKey = nullptr;
 };
 
+// Create-if-missing: a key that does not exist is created (where the caller
+// may create keys), one that does is opened, which is the cheaper call.
 bool OpenOrCreateKey(HKEY root, const wchar_t* keyPath, REGSAM access, CRegistryKey& key) {
+    if (RegOpenKeyExW(root, keyPath, 0, access, key.receive()) == ERROR_SUCCESS)
+        return true;
     return RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
                            key.receive(), nullptr) == ERROR_SUCCESS;
 }
@@ -123,12 +128,50 @@ void CreateFolderIfMissing(const CZV_WideText& folder) {
         CreateDirectoryW(ZV_AsWide(folder.c_str()), nullptr);   // a failure shows at the caller's file access
 }
 
+// The roaming application-data folder as the shell named it, ending in '\'.
+// Asking the shell costs it several registry reads and a registry write on
+// every call, and the answer does not change while the process runs; an
+// answer of none is not kept, so the next call asks again.
+SRWLOCK g_appDataLock = SRWLOCK_INIT;
+CZV_WideText* g_pAppDataFolder = nullptr;
+
+CZV_WideText AppDataFolder() {
+    AcquireSRWLockExclusive(&g_appDataLock);
+    CZV_WideText folder;
+    if (g_pAppDataFolder != nullptr) {
+        folder = *g_pAppDataFolder;
+    } else {
+        wchar_t buffer[MAX_PATH] = {};
+        if (SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE)) {
+            buffer[MAX_PATH - 1] = 0;
+            folder = CZV_WideText(ZV_AsU16(buffer));
+            if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
+                folder += u'\\';
+            if (!folder.IsEmpty())
+                g_pAppDataFolder = new (std::nothrow) CZV_WideText(folder);
+        }
+    }
+    ReleaseSRWLockExclusive(&g_appDataLock);
+    return folder;
+}
+
 }  // namespace
 
 CZV_WideText CFunctionUtility::GetInstallPath() {
+    return GetInstallPathAndValue(nullptr, nullptr, nullptr);
+}
+
+CZV_WideText CFunctionUtility::GetInstallPathAndValue(const wchar_t* valueName, wchar_t* destination,
+                                                      const wchar_t* defaultText) {
     wchar_t buffer[MAX_PATH] = {};
     CRegistryKey key;
-    if (OpenOrCreateKey(HKEY_LOCAL_MACHINE, kInstallKeyPath, KEY_QUERY_VALUE, key)) {
+    const bool opened = OpenOrCreateKey(HKEY_LOCAL_MACHINE, kInstallKeyPath, KEY_QUERY_VALUE, key);
+    if (destination != nullptr) {
+        BYTE* bytes = reinterpret_cast<BYTE*>(destination);
+        if (!opened || !ReadRawValue(key.get(), valueName, bytes, ZVR_REGISTRY_TEXT_BYTES))
+            CopyDefault(bytes, defaultText, ZVR_REGISTRY_TEXT_BYTES);
+    }
+    if (opened) {
         if (!ReadRawValue(key.get(), kInstallPathValue, reinterpret_cast<BYTE*>(buffer), sizeof buffer))
             std::memset(buffer, 0, sizeof buffer);
         key.reset();
@@ -144,21 +187,20 @@ CZV_WideText CFunctionUtility::GetInstallPath() {
 }
 
 CZV_WideText CFunctionUtility::GetUserDataFolder() {
-    wchar_t buffer[MAX_PATH] = {};
     // Without an application-data folder there is no sensible place: an
     // empty base would put the folders at the root of the current drive.
-    if (!SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE))
-        return CZV_WideText();
-    buffer[MAX_PATH - 1] = 0;
-    CZV_WideText folder(ZV_AsU16(buffer));
+    CZV_WideText folder = AppDataFolder();
     if (folder.IsEmpty())
         return folder;
-    if (folder[folder.GetLength() - 1] != u'\\')
-        folder += u'\\';
     folder += u"Zarvo Software\\";
-    CreateFolderIfMissing(folder);
+    const CZV_WideText vendorFolder = folder;
     folder += u"Zarvo PDF Creator\\";
-    CreateFolderIfMissing(folder);
+    // Both levels are there when the inner one is; otherwise each missing
+    // level is created.
+    if (GetFileAttributesW(ZV_AsWide(folder.c_str())) == INVALID_FILE_ATTRIBUTES) {
+        CreateFolderIfMissing(vendorFolder);
+        CreateFolderIfMissing(folder);
+    }
     return folder;
 }
 

@@ -20,10 +20,15 @@ public:
     // type, longer than 259 characters, or a REG_DWORD of any size but four
     // bytes: nothing that cannot be a terminated path is taken).
     CZV_WideText GetInstallPath();
+    // GetInstallPath, and from the same key, opened once, the value
+    // valueName read first as ReadRegistryValue reads it into destination
+    // (260 wide characters) with defaultText.
+    CZV_WideText GetInstallPathAndValue(const wchar_t* valueName, wchar_t* destination, const wchar_t* defaultText);
     // <roaming app data>\Zarvo Software\Zarvo PDF Creator\ ; both levels are
-    // created when missing (failure to create is not reported). Recomputed
-    // on every call. Empty, and nothing created, when the shell names no
-    // application-data folder.
+    // created when missing at the moment of the call (failure to create is
+    // not reported). The application-data folder is asked of the shell once
+    // per process and kept, once it named one. Empty, and nothing created,
+    // when the shell names no application-data folder.
     CZV_WideText GetUserDataFolder();
     // Copies a REG_SZ / REG_EXPAND_SZ / REG_DWORD value raw into destination;
     // 1 when found, 0 when defaultText (empty when null) was copied instead.

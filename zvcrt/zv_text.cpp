@@ -4,10 +4,18 @@
 
 #include <cstring>
 
+const char16_t g_ZV_EmptyWide[1] = {0};
+const char g_ZV_EmptyByte[1] = {0};
+
+void ZV_FreeTextBuffer(CZV_TextBufferHeader* buffer) {
+    if (buffer->m_nRefs == ZV_TEXT_PAGED_REFS)
+        ZV_FreeBlock(buffer);
+    else
+        ZV_Free(buffer);
+}
+
 namespace {
 
-const char16_t kEmptyWide[1] = {0};
-const char kEmptyByte[1] = {0};
 
 template <typename Unit>
 int32_t TerminatedLength(const Unit* text) {
@@ -23,9 +31,9 @@ int32_t TerminatedLength(const Unit* text) {
 template <typename Unit>
 const Unit* EmptyText();
 template <>
-const char16_t* EmptyText<char16_t>() { return kEmptyWide; }
+const char16_t* EmptyText<char16_t>() { return g_ZV_EmptyWide; }
 template <>
-const char* EmptyText<char>() { return kEmptyByte; }
+const char* EmptyText<char>() { return g_ZV_EmptyByte; }
 
 template <typename Unit>
 int32_t DecimalValue(const Unit* units, int32_t length) {
@@ -129,12 +137,11 @@ struct CTextImpl {
         if (b->m_nRefs <= 1)
             return true;
         CZV_TextBufferHeader* copy = Ops::NewBuffer<Unit>(b->m_nLength);
-        --b->m_nRefs;
         Buf(t) = copy;
-        if (!copy)
-            return false;
-        std::memcpy(Data(copy), Data(b), (static_cast<size_t>(b->m_nLength) + 1) * sizeof(Unit));
-        return true;
+        if (copy)
+            std::memcpy(Data(copy), Data(b), (static_cast<size_t>(b->m_nLength) + 1) * sizeof(Unit));
+        Ops::Release(b);   // after the copy: this may have been its last reference
+        return copy != nullptr;
     }
 
     static void Assign(Text& t, const Unit* units, int32_t length) {
@@ -289,21 +296,6 @@ CZV_WideText::CZV_WideText(CZV_WideSpan span) { CWide::Construct(*this, span.m_p
 CZV_WideText::CZV_WideText(CZV_WideSpan a, CZV_WideSpan b) {
     CWide::ConstructJoined(*this, a.m_pData, a.m_nLength, b.m_pData, b.m_nLength);
 }
-CZV_WideText::CZV_WideText(const CZV_WideText& other) : m_pBuffer(other.m_pBuffer) {
-    if (m_pBuffer)
-        ++m_pBuffer->m_nRefs;
-}
-CZV_WideText::CZV_WideText(CZV_WideText&& other) noexcept : m_pBuffer(other.m_pBuffer) { other.m_pBuffer = nullptr; }
-CZV_WideText::~CZV_WideText() { CZV_TextOps::Release(m_pBuffer); }
-
-CZV_WideText& CZV_WideText::operator=(const CZV_WideText& other) {
-    CWide::Share(*this, other);
-    return *this;
-}
-CZV_WideText& CZV_WideText::operator=(CZV_WideText&& other) noexcept {
-    CWide::Move(*this, other);
-    return *this;
-}
 CZV_WideText& CZV_WideText::operator=(const char16_t* terminated) {
     CWide::Assign(*this, terminated, -1);
     return *this;
@@ -340,7 +332,7 @@ bool CZV_WideText::Equals(const CZV_WideText& other) const {
 
 int CZV_WideText::Compare(const char16_t* terminated) const {
     const char16_t* a = c_str();
-    const char16_t* b = terminated ? terminated : kEmptyWide;
+    const char16_t* b = terminated ? terminated : g_ZV_EmptyWide;
     for (;; ++a, ++b) {
         if (*a != *b)
             return static_cast<uint16_t>(*a) < static_cast<uint16_t>(*b) ? -1 : 1;
@@ -353,7 +345,7 @@ int CZV_WideText::Compare(const char16_t* terminated) const {
 // compares the folded units; doing it here keeps both builds identical.
 int CZV_WideText::CompareNoCase(const char16_t* terminated) const {
     const char16_t* a = c_str();
-    const char16_t* b = terminated ? terminated : kEmptyWide;
+    const char16_t* b = terminated ? terminated : g_ZV_EmptyWide;
     for (;; ++a, ++b) {
         const char16_t fa = FoldAscii(*a), fb = FoldAscii(*b);
         if (fa != fb)
@@ -363,8 +355,6 @@ int CZV_WideText::CompareNoCase(const char16_t* terminated) const {
     }
 }
 
-int32_t CZV_WideText::GetLength() const { return CWide::Length(*this); }
-const char16_t* CZV_WideText::c_str() const { return CWide::Chars(*this); }
 
 void CZV_WideText::SetAt(int32_t index, char16_t unit) {
     // An index outside the string is ignored rather than written past the text.
@@ -457,21 +447,6 @@ CZV_ByteText::CZV_ByteText(CZV_ByteSpan span) { CByte::Construct(*this, span.m_p
 CZV_ByteText::CZV_ByteText(CZV_ByteSpan a, CZV_ByteSpan b) {
     CByte::ConstructJoined(*this, a.m_pData, a.m_nLength, b.m_pData, b.m_nLength);
 }
-CZV_ByteText::CZV_ByteText(const CZV_ByteText& other) : m_pBuffer(other.m_pBuffer) {
-    if (m_pBuffer)
-        ++m_pBuffer->m_nRefs;
-}
-CZV_ByteText::CZV_ByteText(CZV_ByteText&& other) noexcept : m_pBuffer(other.m_pBuffer) { other.m_pBuffer = nullptr; }
-CZV_ByteText::~CZV_ByteText() { CZV_TextOps::Release(m_pBuffer); }
-
-CZV_ByteText& CZV_ByteText::operator=(const CZV_ByteText& other) {
-    CByte::Share(*this, other);
-    return *this;
-}
-CZV_ByteText& CZV_ByteText::operator=(CZV_ByteText&& other) noexcept {
-    CByte::Move(*this, other);
-    return *this;
-}
 CZV_ByteText& CZV_ByteText::operator=(const char* terminated) {
     CByte::Assign(*this, terminated, -1);
     return *this;
@@ -518,8 +493,6 @@ bool CZV_ByteText::EqualsNoCase(CZV_ByteSpan span) const {
     return true;
 }
 
-int32_t CZV_ByteText::GetLength() const { return CByte::Length(*this); }
-const char* CZV_ByteText::c_str() const { return CByte::Chars(*this); }
 
 char* CZV_ByteText::ReserveBuffer(int32_t n) { return CByte::ReserveBuffer(*this, n); }
 void CZV_ByteText::CommitBuffer(int32_t length) { CByte::CommitBuffer(*this, length); }

@@ -4,6 +4,7 @@
 #define ZVCRT_ZV_TEXT_INTERNAL_H
 
 #include "zvcrt/zv_basic.h"
+#include "zv_pages.h"
 
 #include <cstring>
 
@@ -37,9 +38,23 @@ public:
     }
 
     // Drops one reference; the block is freed with the last one.
-    static void Release(CZV_TextBufferHeader* buffer) {
-        if (buffer && --buffer->m_nRefs <= 0)
-            ZV_Free(buffer);
+    static void Release(CZV_TextBufferHeader* buffer) { ZV_ReleaseTextBuffer(buffer); }
+
+    // A buffer as NewBuffer gives, cut from the pages (its reference count
+    // carries ZV_TEXT_PAGED_REFS); nullptr when out of memory.
+    template <typename Unit>
+    static CZV_TextBufferHeader* NewPagedBuffer(CZV_PageAllocator& pages, int32_t n) {
+        if (n < 0 || n > (INT32_MAX - 64) / static_cast<int32_t>(sizeof(Unit)))
+            return nullptr;
+        const size_t bytes = (static_cast<size_t>(n) + 1) * sizeof(Unit) + sizeof(CZV_TextBufferHeader);
+        auto* buffer = static_cast<CZV_TextBufferHeader*>(pages.Alloc(bytes));
+        if (!buffer)
+            return nullptr;
+        buffer->m_nRefs = ZV_TEXT_PAGED_REFS + 1;
+        buffer->m_nLength = n;
+        buffer->m_nCapacity = n;
+        Units<Unit>(buffer)[n] = Unit(0);
+        return buffer;
     }
 
     template <typename Text>

@@ -5,6 +5,7 @@
 #define ZVCRT_ZV_XML_INTERNAL_H
 
 #include "zvcrt/zv_xml.h"
+#include "zv_pages.h"
 
 #include <cstring>
 
@@ -185,30 +186,12 @@ inline bool XML_SameName(const CZV_ByteText& a, const CZV_ByteText& b) {
 }
 
 // ---------------------------------------------------------------------------
-// Blocks of the tree: elements and attribute lists. Each block has one word
-// before it naming the page it was cut from, or null for a block of its own.
-// A parse cuts its blocks from pages, which saves the heap most of its work;
-// a page goes back to the heap when its last block is freed.
+// Blocks of the tree: elements, attribute lists and parsed values are cut
+// from pages (zv_pages.h), which saves the heap most of its work.
 
-void* XML_AllocBlock(size_t bytes);   // a block of its own; nullptr when out of memory
-void XML_FreeBlock(void* block);      // either kind; nullptr is ignored
-
-class CXML_PageAllocator {
-public:
-    static constexpr size_t kPageSize = 65536;
-    CXML_PageAllocator() = default;
-    ~CXML_PageAllocator();   // gives up its hold on the current page
-    CXML_PageAllocator(const CXML_PageAllocator&) = delete;
-    CXML_PageAllocator& operator=(const CXML_PageAllocator&) = delete;
-    // A block from the current or a new page (large ones on their own);
-    // nullptr when out of memory.
-    void* Alloc(size_t bytes);
-
-private:
-    void DropPage();
-    char* m_pPage = nullptr;
-    size_t m_nUsed = 0;
-};
+inline void* XML_AllocBlock(size_t bytes) { return ZV_AllocBlock(bytes); }
+inline void XML_FreeBlock(void* block) { ZV_FreeBlock(block); }
+using CXML_PageAllocator = CZV_PageAllocator;
 
 // ---------------------------------------------------------------------------
 // Tree access for the parser and writer.

@@ -2,13 +2,69 @@
 // block accessor; every step resumes across block boundaries. Open elements
 // are kept on the tree itself (each knows its parent), never on the machine
 // stack, so the depth of nesting is limited only by memory.
+#include "zv_text_internal.h"
 #include "zv_xml_internal.h"
 
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZV_XML_SSE2 1
+#endif
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kCodePointLimit = 0x110000;
+
+inline uint32_t LowestBit(uint32_t mask) {
+#if defined(_MSC_VER)
+    unsigned long at;
+    _BitScanForward(&at, mask);
+    return at;
+#else
+    return static_cast<uint32_t>(__builtin_ctz(mask));
+#endif
+}
+
+// The first byte in [p, end) that is one of a, b or c or at least 0x80, or
+// end. Sixteen bytes at a time where the machine allows.
+inline const uint8_t* ScanForStop(const uint8_t* p, const uint8_t* end, uint8_t a, uint8_t b, uint8_t c) {
+#ifdef ZV_XML_SSE2
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                         _mm_cmpeq_epi8(v, vc));
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(hit, v)));
+        if (mask)
+            return p + LowestBit(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != a && *p != b && *p != c && *p < 0x80)
+        ++p;
+    return p;
+}
+
+// Bytes below 0x80 as UTF-16 units.
+inline void Widen(const uint8_t* in, char16_t* out, size_t count) {
+    size_t i = 0;
+#ifdef ZV_XML_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = in[i];
+}
 
 // Reader: the current block and the index of the next byte in it.
 class CXML_Reader {
@@ -84,9 +140,7 @@ public:
             m_bLost = true;
             return;
         }
-        char16_t* out = reinterpret_cast<char16_t*>(m_units.End());
-        for (uint32_t i = 0; i < count; ++i)
-            out[i] = bytes[i];
+        Widen(bytes, reinterpret_cast<char16_t*>(m_units.End()), count);
         m_units.Commit(count * 2);
     }
     void Decode(uint8_t b) {
@@ -125,6 +179,40 @@ private:
     bool m_bLost = false;
 };
 
+// The parser's names and values are never buffers of length 0, so they are
+// handed on without the check a general string assignment makes.
+template <typename Text>
+inline void TakeText(Text& to, Text& from) {
+    CZV_TextBufferHeader*& target = CZV_TextOps::BufferOf(to);
+    CZV_TextBufferHeader*& source = CZV_TextOps::BufferOf(from);
+    CZV_TextBufferHeader* old = target;
+    target = source;
+    source = nullptr;
+    ZV_ReleaseTextBuffer(old);
+}
+template <typename Text>
+inline void ShareParsedText(Text& to, const Text& from) {
+    CZV_TextBufferHeader* buffer = CZV_TextOps::BufferOf(const_cast<Text&>(from));
+    if (buffer)
+        ++buffer->m_nRefs;
+    CZV_TextBufferHeader*& target = CZV_TextOps::BufferOf(to);
+    CZV_TextBufferHeader* old = target;
+    target = buffer;
+    ZV_ReleaseTextBuffer(old);
+}
+
+// Names are short: compared in place rather than through a library call.
+inline bool SameBytes(const void* a, const void* b, uint32_t length) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    if (length > 16)
+        return std::memcmp(x, y, length) == 0;
+    for (uint32_t i = 0; i < length; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
 // FNV-1a over name bytes, computed while a name is read.
 constexpr uint32_t kHashBasis = 2166136261u;
 inline uint32_t HashStep(uint32_t hash, uint8_t byte) { return (hash ^ byte) * 16777619u; }
@@ -160,7 +248,7 @@ public:
 
 private:
     static bool Holds(const CZV_ByteText& slot, const uint8_t* bytes, uint32_t length) {
-        return slot.GetLength() == static_cast<int32_t>(length) && std::memcmp(slot.c_str(), bytes, length) == 0;
+        return slot.GetLength() == static_cast<int32_t>(length) && SameBytes(slot.c_str(), bytes, length);
     }
     static constexpr uint32_t kSlots = 1024;
     CZV_ByteText m_slots[kSlots];
@@ -205,12 +293,15 @@ public:
     Placement Locate(const CXML_NameRead& name) const;
     // Applies the placement; prefix and name are null when their texts could
     // not be made, value null when the value could not be.
-    void Set(const Placement& where, const CXML_NameRead& name, const CZV_ByteText* prefix,
-             const CZV_ByteText* tagName, CZV_WideText* value);
+    void Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix, CZV_ByteText* tagName,
+             CZV_WideText* value);
+    // Names lost to memory shortage make places depend on more than the names.
+    bool HasNameless() const { return m_nNameless != 0 || m_bDropAll; }
     // Moves the kept attributes into the element (which has none yet) and
     // starts over; false when out of memory (they are left out then).
     bool MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages);
-    void Clear();
+    // Empties the entries from first on (those before were moved out) and starts over.
+    void Clear(int32_t first = 0);
 
 private:
     struct Meta {
@@ -220,7 +311,7 @@ private:
         bool m_bLost;       // its value is unknown
         bool m_bNameless;   // its names are unknown
     };
-    static constexpr int32_t kLinearLimit = 8;   // up to this many, names are compared in turn
+    static constexpr int32_t kLinearLimit = 32;   // up to this many, names are compared in turn
 
     bool Matches(int32_t i, const CXML_NameRead& name) const;
     bool Grow();
@@ -240,6 +331,7 @@ private:
     bool m_bIndexed = false;     // the index holds every named entry
     bool m_bIndexFailed = false; // no memory for the index: compared in turn
     bool m_bDropAll = false;     // no memory to hold a place: the tag keeps none
+    bool m_bAnyLeftOut = false;  // some entry was lost or nameless
     // Open addressing: 0 is free, else (entry index + 1) * 2 + (1 for a
     // prefix-and-name key, 0 for a name key). A name key leads to the first
     // entry of that name, a pair key to the first of that prefix and name.
@@ -255,8 +347,8 @@ CXML_AttributeGatherer::~CXML_AttributeGatherer() {
     ZV_Free(m_pSlots);
 }
 
-void CXML_AttributeGatherer::Clear() {
-    for (int32_t i = 0; i < m_nCount; ++i) {
+void CXML_AttributeGatherer::Clear(int32_t first) {
+    for (int32_t i = first; i < m_nCount; ++i) {
         CXML_Attribute& a = m_pEntries[i];
         a.m_prefix = CZV_ByteText();
         a.m_name = CZV_ByteText();
@@ -269,16 +361,23 @@ void CXML_AttributeGatherer::Clear() {
     m_bIndexed = false;
     m_bIndexFailed = false;
     m_bDropAll = false;
+    m_bAnyLeftOut = false;
 }
 
 bool CXML_AttributeGatherer::Matches(int32_t i, const CXML_NameRead& name) const {
+    // Equal names have equal hashes; most names differ in the hash.
+    const Meta& m = m_pMeta[i];
+    if (m.m_nNameHash != name.m_nTagHash || m.m_bNameless)
+        return false;
+    if (name.m_nPrefixLength != 0 && (!m.m_bHasPrefix || m.m_nPrefixHash != name.m_nPrefixHash))
+        return false;
     const CXML_Attribute& a = m_pEntries[i];
-    if (m_pMeta[i].m_bNameless || a.m_name.GetLength() != static_cast<int32_t>(name.m_nTagLength) ||
-        std::memcmp(a.m_name.c_str(), name.Tag(), name.m_nTagLength) != 0)
+    if (a.m_name.GetLength() != static_cast<int32_t>(name.m_nTagLength) ||
+        !SameBytes(a.m_name.c_str(), name.Tag(), name.m_nTagLength))
         return false;
     return name.m_nPrefixLength == 0 ||
            (a.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
-            std::memcmp(a.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength) == 0);
+            SameBytes(a.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength));
 }
 
 int32_t CXML_AttributeGatherer::Find(uint32_t key, bool byPair, const CXML_NameRead& name) const {
@@ -312,9 +411,12 @@ CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_Name
         else
             found = Find(PairKey(name.m_nTagHash, name.m_nPrefixHash), true, name);
     } else {
-        for (int32_t i = 0; i < m_nCount && found < 0; ++i)
-            if (Matches(i, name))
+        const uint32_t hash = name.m_nTagHash;
+        for (int32_t i = 0; i < m_nCount; ++i)
+            if (m_pMeta[i].m_nNameHash == hash && Matches(i, name)) {
                 found = i;
+                break;
+            }
     }
     // An earlier attribute whose names were lost may be the one this name
     // means: then this value's place is unknown, and so is the value of the
@@ -336,9 +438,10 @@ CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_Name
     return where;
 }
 
-void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, const CZV_ByteText* prefix,
-                                 const CZV_ByteText* tagName, CZV_WideText* value) {
+void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix,
+                                 CZV_ByteText* tagName, CZV_WideText* value) {
     if (where.m_nLose >= 0) {
+        m_bAnyLeftOut = true;
         m_pMeta[where.m_nLose].m_bLost = true;
         m_pEntries[where.m_nLose].m_value = CZV_WideText();
     }
@@ -347,6 +450,7 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
             Meta& m = m_pMeta[i];
             if (m.m_nNameHash == name.m_nTagHash &&
                 (name.m_nPrefixLength == 0 || (m.m_bHasPrefix && m.m_nPrefixHash == name.m_nPrefixHash))) {
+                m_bAnyLeftOut = true;
                 m.m_bLost = true;
                 m_pEntries[i].m_value = CZV_WideText();
             }
@@ -356,7 +460,11 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
         // Replacing needs no names of its own: the first attribute keeps its.
         CXML_Attribute& a = m_pEntries[where.m_nReplace];
         m_pMeta[where.m_nReplace].m_bLost = value == nullptr;
-        a.m_value = value ? static_cast<CZV_WideText&&>(*value) : CZV_WideText();
+        m_bAnyLeftOut = m_bAnyLeftOut || value == nullptr;
+        if (value)
+            TakeText(a.m_value, *value);
+        else
+            a.m_value = CZV_WideText();
         return;
     }
     if (!where.m_bAppend)
@@ -376,16 +484,17 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
     const bool named = !where.m_bNameless && tagName && (name.m_nPrefixLength == 0 || prefix);
     m.m_bNameless = !named;
     m.m_bLost = value == nullptr;
+    m_bAnyLeftOut = m_bAnyLeftOut || !named || value == nullptr;
     if (named) {
         if (name.m_nPrefixLength)
-            a.m_prefix = *prefix;
-        a.m_name = *tagName;
+            TakeText(a.m_prefix, *prefix);
+        TakeText(a.m_name, *tagName);
     } else {
         ++m_nNameless;
     }
     if (value)
-        a.m_value = static_cast<CZV_WideText&&>(*value);
-    if (named && !Index(i)) {
+        TakeText(a.m_value, *value);
+    if (named && (m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
         m_bIndexed = false;
         m_bIndexFailed = true;
     }
@@ -481,16 +590,20 @@ bool CXML_AttributeGatherer::Rehash(uint32_t slots) {
 
 bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages) {
     // The kept attributes close ranks; the others are left out.
-    int32_t kept = 0;
-    for (int32_t i = 0; i < m_nCount && !m_bDropAll; ++i) {
-        if (m_pMeta[i].m_bLost || m_pMeta[i].m_bNameless)
-            continue;
-        if (kept != i)
-            m_pEntries[kept] = static_cast<CXML_Attribute&&>(m_pEntries[i]);
-        ++kept;
+    int32_t kept = m_nCount;
+    if (m_bAnyLeftOut || m_bDropAll) {
+        kept = 0;
+        for (int32_t i = 0; i < m_nCount && !m_bDropAll; ++i) {
+            if (m_pMeta[i].m_bLost || m_pMeta[i].m_bNameless)
+                continue;
+            if (kept != i)
+                m_pEntries[kept] = static_cast<CXML_Attribute&&>(m_pEntries[i]);
+            ++kept;
+        }
     }
     const bool ok = kept == 0 || CXML_Internal::AdoptAttributes(element, m_pEntries, kept, pages);
-    Clear();
+    // Adopted entries were moved out, which left them empty.
+    Clear(ok ? kept : 0);
     return ok;
 }
 
@@ -504,13 +617,24 @@ enum class StartTag {
 class CXML_Parser {
 public:
     explicit CXML_Parser(IZV_BufferRead* accessor) : m_reader(accessor) {}
+    ~CXML_Parser();
+    CXML_Parser(const CXML_Parser&) = delete;
+    CXML_Parser& operator=(const CXML_Parser&) = delete;
     CXML_ElementNode* ParseDocument();
 
 private:
     // Most calls find no white space: that answer needs no call.
     void SkipSpace() {
-        if (m_reader.InBlock() && !XML_Is(*m_reader.Cursor(), XML_CC_SPACE))
-            return;
+        if (m_reader.InBlock()) {
+            const uint8_t* p = m_reader.Cursor();
+            if (!XML_Is(*p, XML_CC_SPACE))
+                return;
+            // One blank between attributes is the usual case.
+            if (p + 1 < m_reader.Limit() && !XML_Is(p[1], XML_CC_SPACE)) {
+                m_reader.MoveTo(p + 1);
+                return;
+            }
+        }
         SkipSpaceRun();
     }
     void SkipSpaceRun();
@@ -522,6 +646,26 @@ private:
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
+
+    enum class NameStep { kSlow, kEndOfList, kName };
+    NameStep ScanAttributeName(CXML_NameRead& out);
+    void PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
+                        CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
+    bool ReserveRepeated(int32_t count);
+
+    // The names of the last tag's attributes in order, with where each went:
+    // the first m_nRepeated of them hold for the tag being read as long as it
+    // repeats them.
+    struct CXML_RepeatedName {
+        uint32_t m_nNameHash = 0;
+        uint32_t m_nPrefixHash = 0;
+        CZV_ByteText m_prefix;
+        CZV_ByteText m_name;
+        CXML_AttributeGatherer::Placement m_where;
+    };
+    CXML_RepeatedName* m_pRepeated = nullptr;
+    int32_t m_nRepeated = 0;
+    int32_t m_nRepeatedCapacity = 0;
 
     // A start tag's attributes are gathered here and moved into the element
     // at once, so its list is allocated once instead of growing.
@@ -708,33 +852,28 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
     m_reader.Skip();
     if (keep && m_reader.More()) {
         // Most values are plain ASCII that ends in this block: widened
-        // straight into the value's own buffer.
+        // straight into the value's own buffer, cut from the pages.
         const uint8_t* start = m_reader.Cursor();
-        const uint8_t* p = start;
         const uint8_t* end = m_reader.Limit();
-        while (p < end && !XML_Is(*p, XML_CC_VALUESTOP))
-            ++p;
+        const uint8_t* p = ScanForStop(start, end, '"', '\'', '&');
         if (p < end && *p == quote && p - start <= 0x3FFFFFFF) {
             const int32_t count = static_cast<int32_t>(p - start);
             m_reader.MoveTo(p + 1);
             if (count == 0)
                 return true;
-            char16_t* units = out.ReserveBuffer(count);
-            if (!units)
+            CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
+            if (!buffer)
                 return false;
-            for (int32_t i = 0; i < count; ++i)
-                units[i] = start[i];
-            out.CommitBuffer(count);
+            Widen(start, CZV_TextOps::Units<char16_t>(buffer), static_cast<size_t>(count));
+            CZV_TextOps::BufferOf(out) = buffer;
             return true;
         }
     }
     m_value.Clear();
     while (m_reader.More()) {
         const uint8_t* start = m_reader.Cursor();
-        const uint8_t* p = start;
         const uint8_t* end = m_reader.Limit();
-        while (p < end && !XML_Is(*p, XML_CC_VALUESTOP))
-            ++p;
+        const uint8_t* p = ScanForStop(start, end, '"', '\'', '&');
         if (p > start && keep)
             m_value.AddAscii(start, static_cast<uint32_t>(p - start));
         if (p == end) {
@@ -758,8 +897,156 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
         return !m_value.Lost();
     if (m_value.Lost())
         return false;
-    out = CZV_WideText(m_value.Units(), m_value.Count());
-    return !out.IsEmpty();
+    const int32_t count = m_value.Count();
+    CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
+    if (!buffer)
+        return false;
+    std::memcpy(CZV_TextOps::Units<char16_t>(buffer), m_value.Units(), static_cast<size_t>(count) * 2);
+    CZV_TextOps::BufferOf(out) = buffer;
+    return true;
+}
+
+// Where the attribute of this name goes, and for a new one the texts of its
+// names (prefixOk / nameOk false when they could not be made). Tags of one
+// kind tend to repeat the names of the one before in the same order: while
+// they do, the places found then hold again and nothing is looked up.
+void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
+                                 CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk) {
+    const bool usable = name.m_pBytes && !m_attributes.HasNameless();
+    if (usable && position < m_nRepeated) {
+        const CXML_RepeatedName& r = m_pRepeated[position];
+        if (r.m_nNameHash == name.m_nTagHash && r.m_nPrefixHash == name.m_nPrefixHash &&
+            r.m_name.GetLength() == static_cast<int32_t>(name.m_nTagLength) &&
+            r.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
+            SameBytes(r.m_name.c_str(), name.Tag(), name.m_nTagLength) &&
+            SameBytes(r.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength)) {
+            where = r.m_where;
+            if (where.m_bAppend) {
+                ShareParsedText(prefix, r.m_prefix);
+                ShareParsedText(tagName, r.m_name);
+                prefixOk = nameOk = true;
+            }
+            return;
+        }
+    }
+    // From here on this tag goes its own way.
+    m_nRepeated = position;
+    where = m_attributes.Locate(name);
+    if (name.m_pBytes && where.m_bAppend && !where.m_bNameless) {
+        // Only a new attribute needs texts of its names.
+        const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
+        if (cached)
+            prefix = *cached;
+        prefixOk = cached != nullptr;
+        cached = prefixOk ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
+        if (cached)
+            tagName = *cached;
+        nameOk = cached != nullptr;
+    }
+    // Remembered for the next tag, as long as nothing was short of memory.
+    if (!usable || (where.m_bAppend && (!prefixOk || !nameOk)) || !ReserveRepeated(position + 1))
+        return;
+    CXML_RepeatedName& r = m_pRepeated[position];
+    r.m_nNameHash = name.m_nTagHash;
+    r.m_nPrefixHash = name.m_nPrefixHash;
+    r.m_where = where;
+    if (where.m_bAppend) {
+        r.m_prefix = prefix;
+        r.m_name = tagName;
+    } else {
+        // A replacing name is known by its bytes alone.
+        r.m_prefix = CZV_ByteText(reinterpret_cast<const char*>(name.Prefix()), static_cast<int32_t>(name.m_nPrefixLength));
+        r.m_name = CZV_ByteText(reinterpret_cast<const char*>(name.Tag()), static_cast<int32_t>(name.m_nTagLength));
+        if ((name.m_nPrefixLength && r.m_prefix.IsEmpty()) || (name.m_nTagLength && r.m_name.IsEmpty()))
+            return;
+    }
+    m_nRepeated = position + 1;
+}
+
+bool CXML_Parser::ReserveRepeated(int32_t count) {
+    if (count <= m_nRepeatedCapacity)
+        return true;
+    if (count > 4096)
+        return false;   // tags longer than this are not repeated
+    const int32_t capacity = count < 16 ? 16 : count * 2;
+    auto* grown = static_cast<CXML_RepeatedName*>(ZV_Alloc(static_cast<size_t>(capacity) * sizeof(CXML_RepeatedName)));
+    if (!grown)
+        return false;
+    for (int32_t i = 0; i < capacity; ++i)
+        ::new (static_cast<void*>(grown + i)) CXML_RepeatedName();
+    for (int32_t i = 0; i < m_nRepeatedCapacity; ++i) {
+        grown[i] = static_cast<CXML_RepeatedName&&>(m_pRepeated[i]);
+        m_pRepeated[i].~CXML_RepeatedName();
+    }
+    ZV_Free(m_pRepeated);
+    m_pRepeated = grown;
+    m_nRepeatedCapacity = capacity;
+    return true;
+}
+
+CXML_Parser::~CXML_Parser() {
+    for (int32_t i = 0; i < m_nRepeatedCapacity; ++i)
+        m_pRepeated[i].~CXML_RepeatedName();
+    ZV_Free(m_pRepeated);
+}
+
+// The usual attribute, read with plain pointers: white space, a name, white
+// space, "=", white space, all inside the current block, which leaves the
+// reader at the value. kSlow (nothing consumed) when the block ends before
+// that; kEndOfList (the white space consumed, and a name without "=") where
+// the attribute list ends.
+CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out) {
+    const uint8_t* p = m_reader.Cursor();
+    const uint8_t* end = m_reader.Limit();
+    while (p < end && XML_Is(*p, XML_CC_SPACE))
+        ++p;
+    if (p == end)
+        return NameStep::kSlow;
+    if (!XML_Is(*p, XML_CC_NAMESTART)) {
+        m_reader.MoveTo(p);
+        return NameStep::kEndOfList;
+    }
+    const uint8_t* start = p;
+    uint32_t hash = kHashBasis;
+    uint32_t segment = 0;
+    out = CXML_NameRead();
+    for (; p < end; ++p) {
+        const uint8_t b = *p;
+        if (XML_Is(b, XML_CC_NAME)) {
+            hash = HashStep(hash, b);
+            continue;
+        }
+        if (b != ':')
+            break;
+        const uint32_t colonAt = static_cast<uint32_t>(p - start);
+        out.m_nPrefixStart = segment;
+        out.m_nPrefixLength = colonAt - segment;
+        out.m_nPrefixHash = hash;
+        hash = kHashBasis;
+        segment = colonAt + 1;
+    }
+    if (p == end)
+        return NameStep::kSlow;
+    const uint32_t total = static_cast<uint32_t>(p - start);
+    out.m_pBytes = start;
+    out.m_nTagStart = segment;
+    out.m_nTagLength = total - segment;
+    out.m_nTagHash = hash;
+    while (p < end && XML_Is(*p, XML_CC_SPACE))
+        ++p;
+    if (p == end)
+        return NameStep::kSlow;
+    if (*p != '=') {
+        m_reader.MoveTo(p);
+        return NameStep::kEndOfList;
+    }
+    ++p;
+    while (p < end && XML_Is(*p, XML_CC_SPACE))
+        ++p;
+    if (p == end)
+        return NameStep::kSlow;
+    m_reader.MoveTo(p);
+    return NameStep::kName;
 }
 
 // After "<" with the first name byte next. keep false reads and drops.
@@ -784,47 +1071,44 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
         }
     }
     // Without its node (out of memory) the element is still read, and left out.
-    for (;;) {
-        SkipSpace();
-        const int b = m_reader.Peek();
-        if (b < 0 || !XML_Is(static_cast<uint8_t>(b), XML_CC_NAMESTART))
-            break;
-        ReadName(name);
-        // The names are taken and placed now: the bytes may not outlive the block.
+    int32_t position = 0;
+    for (;; ++position) {
+        CXML_NameRead name;
         CZV_ByteText prefix, tagName;
         bool prefixOk = false, nameOk = false;
         CXML_AttributeGatherer::Placement where;
-        if (element) {
-            if (name.m_pBytes) {
-                where = m_attributes.Locate(name);
-                if (where.m_bAppend && !where.m_bNameless) {
-                    // Only a new attribute needs texts of its names.
-                    const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
-                    if (cached)
-                        prefix = *cached;
-                    prefixOk = cached != nullptr;
-                    cached = prefixOk ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
-                    if (cached)
-                        tagName = *cached;
-                    nameOk = cached != nullptr;
-                }
-            } else {
-                where = m_attributes.Locate(name);
-            }
+        const NameStep step = element ? ScanAttributeName(name) : NameStep::kSlow;
+        if (step == NameStep::kEndOfList)
+            break;
+        if (step == NameStep::kName) {
+            PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
+        } else {
+            SkipSpace();
+            const int b = m_reader.Peek();
+            if (b < 0 || !XML_Is(static_cast<uint8_t>(b), XML_CC_NAMESTART))
+                break;
+            ReadName(name);
+            // The names are taken and placed now: the bytes may not outlive the block.
+            if (element)
+                PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
+            SkipSpace();
+            if (m_reader.Peek() != '=')
+                break;   // a name without "=" ends the list and is dropped
+            m_reader.Skip();
+            SkipSpace();
         }
-        SkipSpace();
-        if (m_reader.Peek() != '=')
-            break;   // a name without "=" ends the list and is dropped
-        m_reader.Skip();
-        SkipSpace();
         CZV_WideText value;
         const bool valueOk = ReadValue(element != nullptr, value);
         if (element)
             m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,
                              valueOk ? &value : nullptr);
     }
-    if (element)
+    if (element) {
         m_attributes.MoveInto(element, &m_pages);
+        // A next tag with more names than this one finds no place for them.
+        if (m_nRepeated > position)
+            m_nRepeated = position;
+    }
     SkipSpace();
     const int b = m_reader.Next();
     if (b < 0)
@@ -844,10 +1128,8 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
 // Plain ASCII content bytes, taken a run at a time.
 void CXML_Parser::GatherText(bool keep) {
     const uint8_t* start = m_reader.Cursor();
-    const uint8_t* p = start;
     const uint8_t* end = m_reader.Limit();
-    while (p < end && !XML_Is(*p, XML_CC_TEXTSTOP))
-        ++p;
+    const uint8_t* p = ScanForStop(start, end, '<', '&', '<');
     if (p > start && keep)
         m_text.AddAscii(start, static_cast<uint32_t>(p - start));
     m_reader.MoveTo(p);

@@ -43,6 +43,9 @@ constexpr DISPID DISPID_Pages_Count = 118;
 constexpr DISPID DISPID_Range_Address = 236;
 constexpr DISPID DISPID_Range_Text = 138;
 
+// The member the add-in's button sinks answer: _CommandBarButtonEvents.Click.
+constexpr DISPID DISPID_ButtonEvents_Click = 0x1;
+
 // Enumerations.
 constexpr long xlSheetVisible = -1;
 constexpr long xlSheetHidden = 0;

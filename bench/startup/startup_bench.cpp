@@ -112,9 +112,14 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// The phases of one start-up, in order.
+constexpr int kPhases = 4;
+const char* const kPhaseNames[kPhases] = {"load", "create", "OnConnection", "GetCustomUI"};
+
 struct CStartResult {
     bool ok = false;
     double milliseconds = 0;
+    double phases[kPhases] = {};
     std::wstring document;
     bool unloaded = false;
 };
@@ -124,9 +129,10 @@ struct CStartResult {
 CStartResult StartOnce(const std::wstring& dll, const CLSID& clsid, CBenchApplication& host) {
     CStartResult result;
     SAFEARRAY* custom = nullptr;
-    LARGE_INTEGER start, end;
+    LARGE_INTEGER start, end, marks[kPhases];
     QueryPerformanceCounter(&start);
     HMODULE module = LoadLibraryW(dll.c_str());
+    QueryPerformanceCounter(&marks[0]);
     if (!module) return result;
     auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
@@ -137,16 +143,21 @@ CStartResult StartOnce(const std::wstring& dll, const CLSID& clsid, CBenchApplic
     BSTR ribbonId = nullptr, xml = nullptr;
     bool ok = getClassObject && SUCCEEDED(getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory))) &&
               SUCCEEDED(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&addin))) &&
-              SUCCEEDED(addin->QueryInterface(kBenchIidConnection, reinterpret_cast<void**>(&connection))) &&
-              SUCCEEDED(connection->OnConnection(&host, kBenchConnectStartup, nullptr, &custom)) &&
-              SUCCEEDED(addin->QueryInterface(kBenchIidRibbon, reinterpret_cast<void**>(&ribbon)));
+              SUCCEEDED(addin->QueryInterface(kBenchIidConnection, reinterpret_cast<void**>(&connection)));
+    QueryPerformanceCounter(&marks[1]);
+    ok = ok && SUCCEEDED(connection->OnConnection(&host, kBenchConnectStartup, nullptr, &custom));
+    QueryPerformanceCounter(&marks[2]);
+    ok = ok && SUCCEEDED(addin->QueryInterface(kBenchIidRibbon, reinterpret_cast<void**>(&ribbon)));
     if (ok) {
         ribbonId = SysAllocString(L"Microsoft.Excel.Workbook");
         ok = SUCCEEDED(ribbon->GetCustomUI(ribbonId, &xml)) && xml != nullptr;
     }
     QueryPerformanceCounter(&end);
+    marks[3] = end;
     result.ok = ok;
     result.milliseconds = Milliseconds(start, end);
+    for (int phase = 0; phase < kPhases; ++phase)
+        result.phases[phase] = Milliseconds(phase == 0 ? start : marks[phase - 1], marks[phase]);
     if (xml) result.document.assign(xml, SysStringLen(xml));
     SysFreeString(xml);
     SysFreeString(ribbonId);
@@ -265,6 +276,7 @@ struct CConfiguration {
     CLSID clsid;
     bool languageFile;
     std::vector<double> times;
+    std::vector<double> phases[kPhases];
     size_t documentLength = 0;
     bool translated = false;
     int failures = 0, stayedLoaded = 0;
@@ -344,6 +356,7 @@ int main() {
             if (!r.unloaded) ++c.stayedLoaded;
             if (round < warmUp) continue;
             c.times.push_back(r.milliseconds);
+            for (int phase = 0; phase < kPhases; ++phase) c.phases[phase].push_back(r.phases[phase]);
             c.documentLength = r.document.size();
             c.translated = r.document.find(L"Deutscher Text 5112") != std::wstring::npos;
         }
@@ -375,6 +388,16 @@ int main() {
         printf("%-34s document of %zu characters%s\n", "", c.documentLength,
                c.languageFile ? (c.translated ? ", translated" : ", NOT TRANSLATED") : "");
         if (c.languageFile != c.translated) ++problems;
+    }
+    printf("medians of the phases, ms:\n%-34s", "");
+    for (const char* phase : kPhaseNames) printf(" %12s", phase);
+    printf("\n");
+    for (size_t i = 0; i < 4; ++i) {
+        if (i == 2) continue;   // the empty add-in's second series
+        const CConfiguration& c = configurations[i];
+        printf("%-34s", c.name);
+        for (int phase = 0; phase < kPhases; ++phase) printf(" %12.3f", Median(c.phases[phase]));
+        printf("\n");
     }
     for (const CConfiguration& c : configurations) {
         if (c.failures || c.stayedLoaded) {

@@ -745,6 +745,35 @@ void ExpectSoundDocument(const std::wstring& document, std::vector<CRibbonElemen
     EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << what;
 }
 
+// Loading the DLL reads no registry value and no file under the loader's
+// lock; the first export chooses the language and leaves behind the keys
+// that reading the language always left: the user's language key, empty.
+TEST_F(LanguageFileTest, TheFirstExportChoosesTheLanguageNotTheEntryPoint) {
+    TearDownRegistryOnly();
+    DeleteRegTree(HKEY_CURRENT_USER, kLanguagesKey);
+    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey));
+    ASSERT_EQ(GetModuleHandleW(L"ZVR_ExcelAddin.dll"), nullptr) << "the DLL must be loaded afresh";
+    HMODULE dll = LoadLibraryW(DllPath().c_str());
+    ASSERT_NE(dll, nullptr);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey)) << "the entry point read the language";
+    auto canUnload =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_OK);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey)) << "the language is chosen at the first export";
+    HKEY key = nullptr;
+    DWORD subkeys = 1, values = 1;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kLanguagesKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(values, 0u) << "the key is left empty";
+    EXPECT_EQ(subkeys, 0u);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
+    FreeLibrary(dll);
+}
+
 TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
     std::wstring document = DocumentWith(LanguageFile({
         {5112, "Zarvo &amp; Co"},

@@ -332,6 +332,37 @@ TEST_F(InstallPathTest, MissingValueOrKeyGivesSeparator) {
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kInstallKeyPath)) << "the key is opened with create-if-missing";
 }
 
+// The installer's language and the install folder from one opening of the
+// product key: the value as ReadRegistryValue gives it, the path as
+// GetInstallPath gives it.
+TEST_F(InstallPathTest, InstallPathAndAValueOfTheSameKey) {
+    struct Row {
+        const char* name;
+        bool key;                 // false: no product key at all
+        std::vector<BYTE> value;  // installLangid as REG_SZ; empty: absent
+        std::wstring expectedValue;
+        std::wstring expectedPath;
+    };
+    const Row rows[] = {
+        {"both there", true, TextBytes(L"49014"), L"49014", L"C:\\Zarvo\\"},
+        {"value absent: the default", true, {}, L"49001", L"C:\\Zarvo\\"},
+        {"no key: default, separator, and the key made", false, {}, L"49001", L"\\"},
+    };
+    for (const Row& row : rows) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVendorKeyPath);
+        if (row.key)
+            SetValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"InstallPath", REG_SZ, TextBytes(L"C:\\Zarvo"));
+        if (!row.value.empty())
+            SetValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"installLangid", REG_SZ, row.value);
+        wchar_t text[260];
+        std::wmemset(text, L'x', 260);
+        EXPECT_EQ(ToStd(g_FunctionUtility.GetInstallPathAndValue(L"installLangid", text, L"49001")), row.expectedPath)
+            << row.name;
+        EXPECT_EQ(std::wstring(text, wcsnlen(text, 260)), row.expectedValue) << row.name;
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kInstallKeyPath)) << row.name;
+    }
+}
+
 // On the real machine-wide root: the product's key is saved and restored.
 TEST(InstallPathRealKeyTest, LiteralPathReachesTheThirtyTwoBitView) {
     CRealKeyTurn turn;
@@ -652,6 +683,20 @@ TEST_F(UserDataFolderTest, RecreatesWhatWasRemoved) {
     fs::remove(m_appData / "Zarvo Software" / "Zarvo PDF Creator");
     EXPECT_EQ(ToStd(g_FunctionUtility.GetUserDataFolder()), Expected());
     EXPECT_TRUE(fs::is_directory(m_appData / "Zarvo Software" / "Zarvo PDF Creator"));
+}
+
+// The shell is asked once per process; the folders are checked, and made
+// again when missing, at every call.
+TEST_F(UserDataFolderTest, TheApplicationDataFolderIsAskedOfTheShellOnce) {
+    EXPECT_EQ(ToStd(g_FunctionUtility.GetUserDataFolder()), Expected());
+    fs::path other = m_folder / "Elsewhere";
+    fs::create_directories(other);
+    PointAppDataAt(other.wstring());
+    fs::remove(m_appData / "Zarvo Software" / "Zarvo PDF Creator");
+    fs::remove(m_appData / "Zarvo Software");
+    EXPECT_EQ(ToStd(g_FunctionUtility.GetUserDataFolder()), Expected());
+    EXPECT_TRUE(fs::is_directory(m_appData / "Zarvo Software" / "Zarvo PDF Creator"));
+    EXPECT_FALSE(fs::exists(other / "Zarvo Software"));
 }
 
 TEST_F(UserDataFolderTest, SamePathWhenCreationFails) {

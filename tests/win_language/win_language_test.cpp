@@ -155,6 +155,26 @@ TEST_F(WinLanguageRegistry, MissingInstallPathGivesTheLangFolderBelowABackslash)
     delete language;
 }
 
+// The module's entry point makes the object without its language; the
+// language is chosen and loaded when asked for, outside the entry point.
+TEST_F(WinLanguageRegistry, TheLanguageIsChosenWhenAskedForNotWhenTheObjectIsMade) {
+    ASSERT_EQ(g_pLanguage, nullptr);
+    ASSERT_TRUE(SetRegistryText(HKEY_CURRENT_USER, kTestUserLanguageKey, L"nChooseLan", L"1"));
+    ASSERT_TRUE(SetRegistryText(HKEY_CURRENT_USER, kTestUserLanguageKey, L"langid", L"49016"));
+    CBL_Language* language = GetUnloadedLanguageObject();
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(g_pLanguage, language);
+    EXPECT_EQ(GetUnloadedLanguageObject(), language) << "one object per process";
+    language->SetModuleInstance(GetModuleHandleW(nullptr));
+    EXPECT_FALSE(language->HasLanguageDocument());
+    EXPECT_EQ(TextOf(*language, 5113), L"Create PDF") << "nothing loaded yet: the built-in table";
+    language->LoadChosenLanguage();
+    EXPECT_TRUE(language->HasLanguageDocument());
+    EXPECT_EQ(TextOf(*language, 5113), kGermanWide);
+    ReleaseLanguageObject();
+    EXPECT_EQ(g_pLanguage, nullptr);
+}
+
 TEST_F(WinLanguageRegistry, LanguageObjectIsCreatedOncePerProcess) {
     ASSERT_EQ(g_pLanguage, nullptr);
     ASSERT_TRUE(SetRegistryText(HKEY_CURRENT_USER, kTestUserLanguageKey, L"nChooseLan", L"1"));

@@ -16,7 +16,9 @@
 #include "HostObject.h"
 #include "ZvrExcelAddin.h"
 #include "addin_test_support.h"
+#include "dialog_driver.h"
 #include "fake_excel.h"
+#include "printer_product_install.h"
 
 namespace {
 
@@ -188,6 +190,14 @@ std::vector<BYTE> MetafilePictureBytes(HANDLE data) {
     return bytes;
 }
 
+std::vector<BYTE> PaletteBytes(HPALETTE palette) {
+    WORD count = 0;
+    GetObjectW(palette, sizeof count, &count);
+    std::vector<BYTE> bytes(count * sizeof(PALETTEENTRY));
+    if (count) GetPaletteEntries(palette, 0, count, reinterpret_cast<PALETTEENTRY*>(bytes.data()));
+    return bytes;
+}
+
 struct CClipboardFormat {
     UINT format;
     std::vector<BYTE> content;
@@ -206,10 +216,17 @@ std::vector<CClipboardFormat> ReadClipboard() {
         CClipboardFormat entry{format, {}};
         if (data) {
             switch (format) {
-                case CF_BITMAP: entry.content = BitmapBytes(static_cast<HBITMAP>(data)); break;
-                case CF_ENHMETAFILE: entry.content = EnhMetafileBytes(static_cast<HENHMETAFILE>(data)); break;
-                case CF_METAFILEPICT: entry.content = MetafilePictureBytes(data); break;
-                default: entry.content = BlockBytes(data); break;
+                case CF_BITMAP:
+                case CF_DSPBITMAP: entry.content = BitmapBytes(static_cast<HBITMAP>(data)); break;
+                case CF_ENHMETAFILE:
+                case CF_DSPENHMETAFILE: entry.content = EnhMetafileBytes(static_cast<HENHMETAFILE>(data)); break;
+                case CF_METAFILEPICT:
+                case CF_DSPMETAFILEPICT: entry.content = MetafilePictureBytes(data); break;
+                case CF_PALETTE: entry.content = PaletteBytes(static_cast<HPALETTE>(data)); break;
+                default:
+                    // Handles of these ranges are no memory blocks.
+                    if (format < CF_PRIVATEFIRST || format > CF_GDIOBJLAST) entry.content = BlockBytes(data);
+                    break;
             }
         }
         out.push_back(entry);
@@ -284,6 +301,47 @@ int ClipboardFormatCount() {
     CloseClipboard();
     return count;
 }
+
+// Cancels the first dialog window this process shows, whatever its caption,
+// from a helper thread, as a user would.
+class CSheetCanceller {
+public:
+    CSheetCanceller() : m_thread([this] { Run(); }) {}
+    ~CSheetCanceller() { Wait(); }
+    // Joins; true when a window came and was cancelled.
+    bool Wait() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_found;
+    }
+
+private:
+    static BOOL CALLBACK Find(HWND window, LPARAM found) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (process != GetCurrentProcessId() || !IsWindowVisible(window) || wcscmp(className, L"#32770") != 0)
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    void Run() {
+        // Gives up after ten seconds, so that a sheet that never comes fails
+        // the test instead of hanging it.
+        for (int tries = 0; tries < 200 && !m_found; ++tries) {
+            HWND window = nullptr;
+            EnumWindows(Find, reinterpret_cast<LPARAM>(&window));
+            if (window) {
+                PressButton(window, IDCANCEL);
+                m_found = true;
+            } else {
+                Sleep(50);
+            }
+        }
+    }
+    bool m_found = false;
+    std::thread m_thread;
+};
 
 // ---------------------------------------------------------------------------
 
@@ -505,6 +563,8 @@ TEST_F(LegacyToolbarTest, StoredStateDecidesVisibilityAndPosition) {
         {"a blank after the one", Text(L"1 "), Absent(), Absent(), false, nullptr, nullptr},
         {"empty text", Text(L""), Absent(), Absent(), false, nullptr, nullptr},
         {"text of another word", Text(L"true"), Absent(), Absent(), false, nullptr, nullptr},
+        {"text longer than its buffer is absent", Text(std::wstring(300, L'0')), Absent(), Absent(), true, nullptr,
+         nullptr},
         {"a one stored without terminator", Raw(REG_SZ, {'1', 0}), Absent(), Absent(), true, nullptr, nullptr},
         {"a number instead of text is absent", Dword(0), Absent(), Absent(), true, nullptr, nullptr},
         {"expandable text is of another type", Raw(REG_EXPAND_SZ, {'0', 0, 0, 0}), Absent(), Absent(), true, nullptr,
@@ -653,19 +713,22 @@ TEST_F(LegacyToolbarTest, ASecondConnectionInTheSameHostRunReusesTheBar) {
     EXPECT_EQ(fake->OutstandingReferences(), 0);
 }
 
-TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesTheOptionAndItsStyle) {
+TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesSavesAndShowsTheOption) {
+    auto settingsFile = [](int32_t docInfo) {
+        return "<ZVCreatorData><Excel Bookmark=\"1\" DocInfo=\"" + std::to_string(docInfo) +
+               "\" Link=\"0\"/>\r\n</ZVCreatorData>\r\n";
+    };
     struct Row {
         const char* name;
-        const char* settings;   // the settings file
-        int32_t docInfo;
-        long style;             // of the item after the connection
+        int32_t docInfo;   // in the settings file
+        long style;        // of the item after the connection
     } rows[] = {
-        {"option on", "<ZVCreatorData><Excel DocInfo=\"1\"/>\r\n</ZVCreatorData>\r\n", 1, 3},
-        {"option off", "<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n", 0, 2},
+        {"option on", 1, 3},
+        {"option off", 0, 2},
     };
     const wchar_t kItem[] = L"Worksheet Menu Bar/Zarvo PDF/4";
     for (const Row& row : rows) {
-        ASSERT_TRUE(WriteFileBytes(m_settings.Path(), row.settings));
+        ASSERT_TRUE(WriteFileBytes(m_settings.Path(), settingsFile(row.docInfo)));
         auto fake = Excel11();
         ASSERT_TRUE(fake);
         IZvrExcelAddin* addin = Connect(*fake);
@@ -681,10 +744,12 @@ TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesTheOptionAndItsStyle)
             bool flipped = click == 1;
             EXPECT_EQ(o->m_bDocInfo, flipped ? 1 - row.docInfo : row.docInfo) << row.name << " click " << click;
             EXPECT_EQ(itemStyle(), flipped ? 5 - row.style : row.style) << row.name << " click " << click;
+            // Each change is in the settings file at once, beside the other
+            // two options as they were.
+            std::string bytes;
+            ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name << " click " << click;
+            EXPECT_EQ(bytes, settingsFile(o->m_bDocInfo)) << row.name << " click " << click;
         }
-        std::string bytes;
-        ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes));
-        EXPECT_EQ(bytes, row.settings) << row.name << ": the settings file is not written by a click";
         Finish(addin, *fake, row.name);
     }
 }
@@ -726,6 +791,52 @@ TEST_F(LegacyToolbarTest, EachClickReachesItsOwnHandler) {
     EXPECT_EQ(o->m_bDocInfo, before);
     EXPECT_EQ(addin->Release(), 0u);
     EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
+
+TEST_F(LegacyToolbarTest, TheSettingsButtonAndItemShowThePrintersPreferences) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    printer_product::ProductSetup setup;
+    setup.installFolder = std::wstring(temp) + L"zvr-legacy-test\\";
+    printer_product::CInstall install(setup);
+    ASSERT_TRUE(install.Ok()) << Utf8(install.Error());
+    auto fake = Excel11();
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = Connect(*fake);
+    ASSERT_NE(addin, nullptr);
+    struct Row {
+        const wchar_t* path;
+        bool sheet;   // the printing preferences are shown
+    } rows[] = {
+        {L"Zarvo BriskenPDF Printer/3", true},
+        {L"Worksheet Menu Bar/Zarvo PDF/3", true},
+        {L"Zarvo BriskenPDF Printer/1", false},
+        {L"Zarvo BriskenPDF Printer/2", false},
+        {L"Worksheet Menu Bar/Zarvo PDF/1", false},
+        {L"Worksheet Menu Bar/Zarvo PDF/2", false},
+        {L"Worksheet Menu Bar/Zarvo PDF/4", false},
+    };
+    for (const Row& row : rows) {
+        install.ClearCallLog();
+        if (row.sheet) {
+            // The user looks at the preferences and cancels them. The sheet's
+            // caption is the spooler's business (Wine's reads "Options").
+            CSheetCanceller canceller;
+            EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
+            EXPECT_TRUE(canceller.Wait()) << Utf8(row.path) << ": the preferences were shown";
+        } else {
+            EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
+        }
+        std::vector<std::string> calls = install.Calls("printerui");
+        bool shown = false, cancelled = false;
+        for (const std::string& line : calls) {
+            shown |= line.rfind("page shown", 0) == 0;
+            cancelled |= line == "page cancelled";
+        }
+        EXPECT_EQ(shown, row.sheet) << Utf8(row.path);
+        EXPECT_EQ(cancelled, row.sheet) << Utf8(row.path);
+    }
+    Finish(addin, *fake);
 }
 
 TEST_F(LegacyToolbarTest, TheUsersClipboardIsKeptAcrossTheBarButtonsAndEmptyAfterTheMenu) {
@@ -773,6 +884,134 @@ TEST_F(LegacyToolbarTest, TheUsersClipboardIsKeptAcrossTheBarButtonsAndEmptyAfte
         EXPECT_EQ(ClipboardFormatCount(), 0) << row.name;
         Finish(addin, *fake, row.name);
     }
+}
+
+// An owner that renders its format only when asked.
+LRESULT CALLBACK RenderingOwner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_RENDERFORMAT) {
+        const char rendered[] = "rendered when asked";
+        SetClipboardData(static_cast<UINT>(wParam), Block(rendered, sizeof rendered));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HBITMAP SmallSection(int width, int height, int bits) {
+    BITMAPINFO header = {};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = width;
+    header.bmiHeader.biHeight = height;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = static_cast<WORD>(bits);
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &header, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bitmap) {
+        BITMAP info = {};
+        GetObjectW(bitmap, sizeof info, &info);
+        for (LONG i = 0; i < info.bmWidthBytes * height; ++i) static_cast<BYTE*>(pixels)[i] = static_cast<BYTE>(i * 13);
+    }
+    return bitmap;
+}
+
+TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = RenderingOwner;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ZvrRenderingOwner";
+    RegisterClassW(&windowClass);
+    HWND owner = CreateWindowExW(0, L"ZvrRenderingOwner", L"owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 windowClass.hInstance, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const UINT rendered = RegisterClipboardFormatW(L"ZVR legacy rendered format");
+    HGLOBAL privateBlock = nullptr;   // private data stays its owner's to free
+
+    struct Row {
+        const char* name;
+        UINT format;
+        bool kept;   // false: left out of the saved set
+    } rows[] = {
+        {"palette", CF_PALETTE, true},
+        {"metafile picture: the block and its metafile", CF_METAFILEPICT, true},
+        {"display text", CF_DSPTEXT, true},
+        {"display bitmap", CF_DSPBITMAP, true},
+        {"display enhanced metafile", CF_DSPENHMETAFILE, true},
+        {"a format its owner renders when asked", rendered, true},
+        {"a private handle", CF_PRIVATEFIRST, false},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(OpenClipboard(row.format == rendered ? owner : nullptr)) << row.name;
+        EmptyClipboard();
+        HANDLE data = nullptr;
+        switch (row.format) {
+            case CF_PALETTE: {
+                BYTE bytes[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)] = {};
+                LOGPALETTE* logical = reinterpret_cast<LOGPALETTE*>(bytes);
+                logical->palVersion = 0x300;
+                logical->palNumEntries = 3;
+                for (int i = 0; i < 3; ++i) logical->palPalEntry[i] = {BYTE(10 * i), BYTE(20 + i), BYTE(200 - i), 0};
+                data = CreatePalette(logical);
+                break;
+            }
+            case CF_METAFILEPICT: {
+                HDC recorder = CreateMetaFileW(nullptr);
+                Rectangle(recorder, 0, 0, 40, 30);
+                LineTo(recorder, 12, 17);
+                METAFILEPICT picture = {MM_ANISOTROPIC, 1000, 750, CloseMetaFile(recorder)};
+                data = Block(&picture, sizeof picture);
+                break;
+            }
+            case CF_DSPTEXT: {
+                const char text[] = "shown as text";
+                data = Block(text, sizeof text);
+                break;
+            }
+            case CF_DSPBITMAP: data = SmallSection(7, 5, 24); break;
+            case CF_DSPENHMETAFILE: {
+                HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+                Ellipse(recorder, 3, 4, 50, 40);
+                data = CloseEnhMetaFile(recorder);
+                break;
+            }
+            case CF_PRIVATEFIRST: {
+                const char bytes[] = "private";
+                data = privateBlock = Block(bytes, sizeof bytes);
+                break;
+            }
+            default: break;   // rendered: none until asked
+        }
+        ASSERT_TRUE(data || row.format == rendered) << row.name;
+        SetClipboardData(row.format, data);
+        CloseClipboard();
+        std::vector<CClipboardFormat> before = ReadClipboard();
+        bool listed = false;
+        for (const CClipboardFormat& entry : before) listed |= entry.format == row.format;
+        ASSERT_TRUE(listed) << row.name;
+
+        ASSERT_TRUE(o->SaveClipboard()) << row.name;
+        EXPECT_EQ(o->m_savedClipboard.empty(), !row.kept) << row.name;
+        // What the face does in between: the clipboard emptied.
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        ASSERT_TRUE(o->RestoreClipboard()) << row.name;
+        EXPECT_TRUE(o->m_savedClipboard.empty()) << row.name;
+        std::vector<CClipboardFormat> after = ReadClipboard();
+        if (row.kept) {
+            EXPECT_TRUE(after == before) << row.name << ": " << before.size() << " formats before, " << after.size()
+                                         << " after";
+        } else {
+            EXPECT_TRUE(after.empty()) << row.name << ": " << after.size() << " formats after";
+        }
+    }
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    if (privateBlock) GlobalFree(privateBlock);
+    DestroyWindow(owner);
+    EXPECT_EQ(addin->Release(), 0u);
 }
 
 TEST_F(LegacyToolbarTest, AFaceTheHostRefusesStillGivesTheClipboardBack) {

@@ -10,6 +10,8 @@
 #include "BL_DataExchange.h"
 #include "disk_full.h"
 #include "file_test_support.h"
+#include "xml_replay_inputs.h"
+#include "xml_test_support.h"
 
 namespace {
 
@@ -430,6 +432,34 @@ TEST_F(StoreTest, SaveReplacesTheFileAndKeepsNothingElse) {
         EXPECT_EQ(FolderListing(m_folder), "ZarvoBriskenAddinSetting.xml") << row.name;
         EXPECT_FALSE(zvr_test::IsHeldOpen(StorePath())) << row.name;
     }
+}
+
+// What the store fuzz target checks, on real files: every seed and kept
+// finding loads as a store file, takes a value, saves to exactly the writer's
+// form of its document with nothing left beside it, and loads again.
+TEST_F(StoreTest, FuzzInputsLoadChangeSaveAndReload) {
+    int replayed = 0;
+    for (const CXmlReplayInput* input = g_XmlReplayInputs; input->m_pName; ++input, ++replayed) {
+        const std::string bytes(reinterpret_cast<const char*>(input->m_pData), input->m_nSize);
+        const int32_t value = bytes.empty() ? 7 : static_cast<unsigned char>(bytes[0]) - 128;
+        WriteBytes(StorePath(), bytes);
+        bool readsBack = false;
+        {
+            CBL_DataExchange store;
+            store.Load(ToWideText(StorePath()));
+            EXPECT_EQ(store.SetInteger("Excel", "Link", value), 1) << input->m_pName;
+            ASSERT_EQ(store.Save(BL_SAVE_STORE_FILE), 1) << input->m_pName;
+            EXPECT_EQ(ReadBytes(StorePath()), WriteTree(store.GetRoot())) << input->m_pName;
+            EXPECT_EQ(FolderListing(m_folder), "ZarvoBriskenAddinSetting.xml") << input->m_pName;
+            readsBack = ReadsBackAsWritten(store.GetRoot());
+        }
+        if (!readsBack)
+            continue;   // names the written form cannot express
+        CBL_DataExchange again;
+        EXPECT_EQ(again.Load(ToWideText(StorePath())), 1) << input->m_pName;
+        EXPECT_EQ(again.GetInteger("Excel", "Link", -1000), value) << input->m_pName;
+    }
+    EXPECT_GT(replayed, 0) << "the seed corpus was not compiled in";
 }
 
 TEST_F(StoreTest, OutOfMemoryGivesDefaultsAndReportsUnsetValues) {

@@ -86,7 +86,7 @@ TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
         std::string doc;
     };
     std::string many = "<a";
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 40; ++i)
         many += " k" + std::to_string(i) + "='" + std::to_string(i) + "'";
     const Row rows[] = {
         // p:x, then x replacing it, then p:x replacing it again: one attribute.

@@ -200,8 +200,8 @@ TEST(XmlTree, RepeatedNamesReplaceEarlierValuesInTagsOfAnySize) {
     const Row rows[] = {
         // p:x then x then p:x: the plain name replaces the prefixed one, which then keeps its prefix.
         {"three settings, one name", 3, 1, "p-p"},
-        {"below the point where names are indexed", 8, 3, "-pq"},
-        {"just past it", 9, 3, "p-q"},
+        {"below the point where names are indexed", 32, 9, "-pq"},
+        {"just past it", 33, 9, "p-q"},
         {"a few dozen", 40, 7, "--pq-"},
         {"many names, few repeats", 3000, 2500, "-p-q"},
         {"many repeats of few names", 3000, 11, "pq-"},
@@ -230,6 +230,54 @@ TEST(XmlTree, RepeatedNamesReplaceEarlierValuesInTagsOfAnySize) {
         EXPECT_EQ(DumpTree(fromBuffer.get()), expected) << row.name;
         ElementPtr fromStream(ParseThroughStream(doc, 7));
         EXPECT_EQ(DumpTree(fromStream.get()), expected) << row.name << ", blocks of 7";
+    }
+}
+
+TEST(XmlTree, ParsedValuesOutliveTheirTreeAndChangeOnlyInCopies) {
+    // Plain values and values with references or UTF-8 are made on different
+    // paths; long ones do not fit the blocks short ones share.
+    const std::u16string longValue(20000, u'v');
+    const std::string doc = "<a plain='value' mixed='&amp;more \xC3\xA9' long='" +
+                            std::string(longValue.begin(), longValue.end()) + "'/>";
+    struct Row {
+        const char* name;
+        const char* key;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {"plain", "plain", u"value"},
+        {"references and UTF-8", "mixed", u"&more \u00E9"},
+        {"long", "long", longValue},
+    };
+    for (uint32_t blockSize : {3u, 32768u}) {
+        std::vector<CZV_WideText> kept, changed;
+        {
+            ElementPtr e(ParseThroughStream(doc, blockSize));
+            ASSERT_TRUE(e);
+            for (const Row& row : rows) {
+                kept.push_back(e->GetAttribute(row.key));
+                changed.push_back(e->GetAttribute(row.key));
+            }
+            // Changing a copy leaves the tree's value as it was.
+            for (CZV_WideText& text : changed) {
+                text.SetAt(0, u'X');
+                text += u'!';
+            }
+            for (const Row& row : rows) {
+                const CZV_WideText now = e->GetAttribute(row.key);
+                EXPECT_EQ(std::u16string(now.c_str(), now.GetLength()), row.expected) << row.name;
+            }
+        }
+        // The tree is gone; what was taken from it is still there.
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const Row& row = rows[i];
+            EXPECT_EQ(std::u16string(kept[i].c_str(), kept[i].GetLength()), row.expected) << row.name;
+            const std::u16string expectedChange = u"X" + row.expected.substr(1) + u"!";
+            EXPECT_EQ(std::u16string(changed[i].c_str(), changed[i].GetLength()), expectedChange) << row.name;
+            EXPECT_EQ(kept[i].Delete(0, 1), static_cast<int32_t>(row.expected.size()) - 1) << row.name;
+            kept[i].CommitBuffer(1);
+            EXPECT_EQ(std::u16string(kept[i].c_str(), kept[i].GetLength()), row.expected.substr(1, 1)) << row.name;
+        }
     }
 }
 

@@ -380,8 +380,20 @@ CFakeObject* CFakeExcel::CModel::Application() {
                            squeezed.substr(squeezed.size() - 2) == L"\")") {
                            std::wstring wanted = macro.substr(macro.find(L'"') + 1);
                            wanted = wanted.substr(0, wanted.rfind(L'"'));
+                           // Inside the string a quote is written twice; a lone
+                           // one would have ended it, leaving the rest as macro text.
+                           std::wstring name;
+                           bool oneString = true;
+                           for (size_t i = 0; i < wanted.size() && oneString; ++i) {
+                               if (wanted[i] == L'"') {
+                                   if (i + 1 < wanted.size() && wanted[i + 1] == L'"') ++i;
+                                   else oneString = false;
+                               }
+                               name += wanted[i];
+                           }
                            for (auto& sheet : wb->sheets)
-                               if (SameText(sheet->name, wanted)) return c.ReturnDouble(static_cast<double>(sheet->pages));
+                               if (oneString && SameText(sheet->name, name))
+                                   return c.ReturnDouble(static_cast<double>(sheet->pages));
                        }
                        // #VALUE!, as the macro language answers what it cannot evaluate.
                        c.result->vt = VT_ERROR;

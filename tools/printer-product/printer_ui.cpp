@@ -39,12 +39,22 @@ struct DriverExtra {
 
 HINSTANCE g_instance = nullptr;
 
+// The error code a chosen failure leaves; set last, just before returning,
+// since recording a call uses the registry and files.
+DWORD g_pendingError = 0;
+
 LONG ChosenFailure(const char* step, LONG normal) {
+    g_pendingError = 0;
     std::string key = std::string("DrvDocumentPropertySheets.") + step;
     std::string chosen = standin::Result(key.c_str(), std::string());
     if (chosen.empty()) return normal;
-    SetLastError(static_cast<DWORD>(standin::ResultNumber("DrvDocumentPropertySheets.error", ERROR_GEN_FAILURE)));
+    g_pendingError = static_cast<DWORD>(standin::ResultNumber("DrvDocumentPropertySheets.error", ERROR_GEN_FAILURE));
     return std::stol(chosen);
+}
+
+LONG Returning(LONG result) {
+    if (g_pendingError) SetLastError(g_pendingError);
+    return result;
 }
 
 void FillDevMode(DEVMODEW* mode, const wchar_t* printer) {
@@ -73,20 +83,20 @@ LONG WithoutSheet(DocumentPropertyHeader* header) {
         LONG result = ChosenFailure("size", size);
         standin::Record(kComponent, "DrvDocumentPropertySheets(size query, printer=" + standin::Quoted(header->pszPrinterName) +
                                         ", fMode=" + Mode(header->fMode) + ") -> " + std::to_string(result));
-        return result;
+        return Returning(result);
     }
     LONG result = ChosenFailure("out", 1);
     // The caller allocated what the size query said; a stated size below
     // it is refused.
     if (result > 0 && header->cbOut != 0 && header->cbOut < static_cast<DWORD>(size)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        g_pendingError = ERROR_INSUFFICIENT_BUFFER;
         result = -1;
     }
     if (result > 0 && (header->fMode & DM_OUT_BUFFER)) FillDevMode(header->pdmOut, header->pszPrinterName);
     standin::Record(kComponent, "DrvDocumentPropertySheets(device mode, printer=" + standin::Quoted(header->pszPrinterName) +
                                     ", fMode=" + Mode(header->fMode) + ", input=" + (header->pdmIn ? "yes" : "none") +
                                     ", cbOut=" + std::to_string(header->cbOut) + ") -> " + std::to_string(result));
-    return result;
+    return Returning(result);
 }
 
 INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
@@ -116,7 +126,7 @@ LONG WithSheet(PROPSHEETUI_INFO* info, LPARAM lParam) {
             LONG chosen = ChosenFailure("init", 1);
             standin::Record(kComponent, "sheet init, printer=" + standin::Quoted(header ? header->pszPrinterName : nullptr) +
                                             ", fMode=" + Mode(header ? header->fMode : 0) + " -> " + std::to_string(chosen));
-            if (chosen <= 0) return chosen;
+            if (chosen <= 0) return Returning(chosen);
             PROPSHEETPAGEW page = {};
             page.dwSize = sizeof page;
             page.hInstance = g_instance;

@@ -82,6 +82,22 @@ struct CZV_TextBufferHeader {
     int32_t m_nCapacity;
 };
 
+// Buffers that a parse cuts from its pages carry this bias in their reference
+// count: to every string they look shared, so none is ever changed in place,
+// and the last release hands them back to their page instead of the heap.
+constexpr int32_t ZV_TEXT_PAGED_REFS = 0x40000000;
+
+// The last reference to a buffer is gone: frees it (heap or page).
+void ZV_FreeTextBuffer(CZV_TextBufferHeader* buffer);
+// Drops one reference; frees the buffer with the last one. nullptr is ignored.
+inline void ZV_ReleaseTextBuffer(CZV_TextBufferHeader* buffer) {
+    if (buffer && ((--buffer->m_nRefs) & (ZV_TEXT_PAGED_REFS - 1)) == 0)
+        ZV_FreeTextBuffer(buffer);
+}
+// The text of an empty string.
+extern const char16_t g_ZV_EmptyWide[1];
+extern const char g_ZV_EmptyByte[1];
+
 // UTF-16 string. A single pointer to a shared buffer, or null (= empty).
 // Copies share the buffer; every changing operation copies it first when it
 // is shared. An operation whose result is empty releases the buffer.
@@ -214,6 +230,79 @@ private:
     CZV_TextBufferHeader* m_pBuffer = nullptr;
     friend class CZV_TextOps;
 };
+
+// ---------------------------------------------------------------------------
+// The operations every copy, move and destruction of a string runs, inline.
+
+namespace zv_detail {
+// The target shares `buffer` (one reference already counted for it) and
+// drops its old one; a buffer of length 0 is not kept: empty is null.
+inline void AdoptText(CZV_TextBufferHeader*& target, CZV_TextBufferHeader* buffer) {
+    if (buffer && buffer->m_nLength == 0) {
+        ZV_ReleaseTextBuffer(buffer);
+        buffer = nullptr;
+    }
+    CZV_TextBufferHeader* old = target;
+    target = buffer;
+    ZV_ReleaseTextBuffer(old);
+}
+inline void ShareText(CZV_TextBufferHeader*& target, CZV_TextBufferHeader* source) {
+    if (source == target)
+        return;
+    if (source)
+        ++source->m_nRefs;
+    AdoptText(target, source);
+}
+inline void MoveText(CZV_TextBufferHeader*& target, CZV_TextBufferHeader*& source) {
+    if (&target == &source)
+        return;
+    CZV_TextBufferHeader* taken = source;
+    source = nullptr;
+    AdoptText(target, taken);
+}
+}  // namespace zv_detail
+
+inline CZV_WideText::CZV_WideText(const CZV_WideText& other) : m_pBuffer(other.m_pBuffer) {
+    if (m_pBuffer)
+        ++m_pBuffer->m_nRefs;
+}
+inline CZV_WideText::CZV_WideText(CZV_WideText&& other) noexcept : m_pBuffer(other.m_pBuffer) {
+    other.m_pBuffer = nullptr;
+}
+inline CZV_WideText::~CZV_WideText() { ZV_ReleaseTextBuffer(m_pBuffer); }
+inline CZV_WideText& CZV_WideText::operator=(const CZV_WideText& other) {
+    zv_detail::ShareText(m_pBuffer, other.m_pBuffer);
+    return *this;
+}
+inline CZV_WideText& CZV_WideText::operator=(CZV_WideText&& other) noexcept {
+    zv_detail::MoveText(m_pBuffer, other.m_pBuffer);
+    return *this;
+}
+inline int32_t CZV_WideText::GetLength() const { return m_pBuffer ? m_pBuffer->m_nLength : 0; }
+inline const char16_t* CZV_WideText::c_str() const {
+    return m_pBuffer ? reinterpret_cast<const char16_t*>(m_pBuffer + 1) : g_ZV_EmptyWide;
+}
+
+inline CZV_ByteText::CZV_ByteText(const CZV_ByteText& other) : m_pBuffer(other.m_pBuffer) {
+    if (m_pBuffer)
+        ++m_pBuffer->m_nRefs;
+}
+inline CZV_ByteText::CZV_ByteText(CZV_ByteText&& other) noexcept : m_pBuffer(other.m_pBuffer) {
+    other.m_pBuffer = nullptr;
+}
+inline CZV_ByteText::~CZV_ByteText() { ZV_ReleaseTextBuffer(m_pBuffer); }
+inline CZV_ByteText& CZV_ByteText::operator=(const CZV_ByteText& other) {
+    zv_detail::ShareText(m_pBuffer, other.m_pBuffer);
+    return *this;
+}
+inline CZV_ByteText& CZV_ByteText::operator=(CZV_ByteText&& other) noexcept {
+    zv_detail::MoveText(m_pBuffer, other.m_pBuffer);
+    return *this;
+}
+inline int32_t CZV_ByteText::GetLength() const { return m_pBuffer ? m_pBuffer->m_nLength : 0; }
+inline const char* CZV_ByteText::c_str() const {
+    return m_pBuffer ? reinterpret_cast<const char*>(m_pBuffer + 1) : g_ZV_EmptyByte;
+}
 
 // Format arguments: the strings pass their characters, anything else passes
 // unchanged (an object cannot travel through "...").
