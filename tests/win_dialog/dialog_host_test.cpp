@@ -17,6 +17,39 @@ namespace {
 
 std::wstring DllPath() { return printer_product::WindowsPath(ZVR_ADDIN_DLL); }
 
+std::wstring SystemMapi() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\mapi32.dll";
+}
+
+// The system folder's mapi32.dll is the recording stand-in while this
+// lives (the tests run with WINEDLLOVERRIDES=mapi32=n, so that programs load
+// that file instead of Wine's own), recording into record.
+class CRecordingMapi {
+public:
+    explicit CRecordingMapi(const std::wstring& record) {
+        m_existed = ReadFileBytes(SystemMapi(), &m_bytes);
+        m_ok = CopyFileW((printer_product::WindowsPath(ZVR_MAPI_DIR) + L"\\wide\\mapi32.dll").c_str(),
+                         SystemMapi().c_str(), FALSE) != FALSE;
+        SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", record.c_str());
+    }
+    ~CRecordingMapi() {
+        SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", nullptr);
+        if (m_existed) {
+            WriteFileBytes(SystemMapi(), m_bytes);
+        } else {
+            DeleteFileW(SystemMapi().c_str());
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+    bool m_existed = false;
+    std::string m_bytes;
+};
+
 HRESULT CallRegistrationExport(const std::wstring& path, const char* name) {
     HMODULE dll = LoadLibraryW(path.c_str());
     if (!dll) return HRESULT_FROM_WIN32(GetLastError());
@@ -79,10 +112,11 @@ protected:
         RemoveFolder(m_folder);
         m_keyLock.reset();
     }
-    // The host run with these --answer arguments; its output in *text.
-    long RunHost(const std::vector<std::wstring>& answers, std::string* text) {
+    // The host run with a click on this ribbon button and these --answer
+    // arguments; its output in *text.
+    long RunHost(const std::vector<std::wstring>& answers, std::string* text, const wchar_t* button = L"ZarvoButton") {
         std::wstring line = L"\"" + printer_product::WindowsPath(ZVR_EXCEL_HOST) + L"\" --workbook \"" + m_folder +
-                            L"\\book.txt\" --addin ZVR_ExcelAddin.ZvrExcelAddin --click ZarvoButton --wait 20";
+                            L"\\book.txt\" --addin ZVR_ExcelAddin.ZvrExcelAddin --click " + button + L" --wait 20";
         for (const std::wstring& answer : answers) line += L" --answer \"" + answer + L"\"";
         long rc = RunProgramTo(line, m_folder + L"\\host.txt");
         ReadFileBytes(m_folder + L"\\host.txt", text);
@@ -149,6 +183,41 @@ TEST_F(DialogInHostTest, ClicksConvertTheEntireWorkbook) {
     std::string sheetList;
     EXPECT_TRUE(ReadFileBytes(SheetListPath(), &sheetList)) << "kept after a run that reached the conversion";
     EXPECT_EQ(Hex(sheetList), "03 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00");
+}
+
+// "Create and email", then "Convert to PDF": the PDF is handed to Simple
+// MAPI. "Create PDF" converts the same way and sends nothing.
+TEST_F(DialogInHostTest, CreateAndEmailSendsThePdfAndCreatePdfDoesNot) {
+    const struct {
+        const wchar_t* button;
+        bool mailed;
+    } rows[] = {{L"ZarvoEmail", true}, {L"ZarvoButton", false}};
+    for (const auto& row : rows) {
+        std::string name = Utf8(row.button);
+        std::wstring record = m_folder + L"\\mapi-" + row.button + L".log";
+        std::wstring pdf = m_folder + L"\\" + row.button + L".pdf";
+        CRecordingMapi mapi(record);
+        ASSERT_TRUE(mapi.Ok()) << name;
+        std::string text;
+        long rc = RunHost({L"BriskenPDF Creator|212|click:208", L"Zarvo BriskenPDF Printer|1|1148=" + pdf}, &text, row.button);
+        EXPECT_EQ(rc, 0) << name << "\n" << text;
+        EXPECT_TRUE(FileExists(pdf)) << name;
+        std::string sent;
+        bool recorded = ReadFileBytes(record, &sent);
+        std::string wanted = "path=\"" + Utf8(pdf) + "\"";
+        std::string escaped;
+        for (char c : wanted) {
+            if (c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        if (row.mailed) {
+            EXPECT_TRUE(recorded) << name << "\n" << text;
+            EXPECT_NE(sent.find("MAPISendMailW("), std::string::npos) << name << "\n" << sent;
+            EXPECT_NE(sent.find(escaped), std::string::npos) << name << "\n" << sent;
+        } else {
+            EXPECT_EQ(sent.find("MAPISendMail"), std::string::npos) << name << "\n" << sent;
+        }
+    }
 }
 
 }  // namespace
