@@ -613,6 +613,25 @@ TEST_F(RangeDialogTest, ASecondCommandWhileTheDialogIsOpenBringsItForward) {
     EXPECT_EQ(g_driverRecord.sendByEmail, 0);
 }
 
+// The host window is usable again once a modal window of the driver closed:
+// a click meanwhile leaves the running conversion's request alone.
+TEST_F(RangeDialogTest, ACommandWhileTheConversionRunsStartsNothing) {
+    HWND dialog = Open(kFourSheets);
+    ASSERT_NE(dialog, nullptr);
+    g_driverClicksAgain = true;
+    Click(dialog, 212);
+    ASSERT_EQ(g_driverRecord.calls, 1);
+    EXPECT_TRUE(g_driverRecord.againOpenedNothing);
+    EXPECT_TRUE(g_driverRecord.requestKept);
+    EXPECT_EQ(m_host->Replaced(), 1);
+    EXPECT_TRUE(MainEnabled());
+    // Afterwards commands start again.
+    RunCreatePdfCommand(*m_host, false);
+    Pump();
+    EXPECT_NE(FindRangeDialog(), nullptr);
+    EXPECT_EQ(m_host->Replaced(), 2);
+}
+
 TEST_F(RangeDialogTest, AReplacedRequestTakesItsOpenDialogWithIt) {
     HWND dialog = Open(kFourSheets);
     ASSERT_NE(dialog, nullptr);
