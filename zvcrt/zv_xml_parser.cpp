@@ -929,8 +929,10 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
             return;
         }
     }
-    // From here on this tag goes its own way.
-    m_nRepeated = position;
+    // From here on this tag goes its own way: the places beyond this one no
+    // longer hold (and none past the remembered ones ever did).
+    if (m_nRepeated > position)
+        m_nRepeated = position;
     where = m_attributes.Locate(name);
     if (name.m_pBytes && where.m_bAppend && !where.m_bNameless) {
         // Only a new attribute needs texts of its names.
