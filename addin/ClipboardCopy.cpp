@@ -138,9 +138,17 @@ void FreeClipboardCopy(UINT format, HANDLE copy) {
     }
 }
 
+bool OpenClipboardBriefly() {
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 bool SaveClipboardContents(CZvrSavedClipboard& saved) {
     saved.clear();
-    if (!OpenClipboard(nullptr)) return false;
+    if (!OpenClipboardBriefly()) return false;
     CopyOpenClipboard(saved);
     CloseClipboard();
     return true;
@@ -148,7 +156,7 @@ bool SaveClipboardContents(CZvrSavedClipboard& saved) {
 
 bool RestoreClipboardContents(CZvrSavedClipboard& saved) {
     std::vector<std::pair<UINT, HANDLE>> entries = saved.release();
-    bool opened = OpenClipboard(nullptr) != FALSE;
+    bool opened = OpenClipboardBriefly();
     if (opened) {
         // What the add-in put there meanwhile goes, so that the clipboard
         // holds the user's formats and nothing else.

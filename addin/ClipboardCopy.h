@@ -48,6 +48,12 @@ HANDLE CopyClipboardData(UINT format, HANDLE data);
 // Frees a copy made by CopyClipboardData (one the clipboard did not take).
 void FreeClipboardCopy(UINT format, HANDLE copy);
 
+// Opens the clipboard with no owner window. Another program (a clipboard
+// manager or viewer) may hold it open for a moment right after a change, so
+// a refusal is retried for up to a quarter of a second. False when it stays
+// refused.
+bool OpenClipboardBriefly();
+
 // Opens the clipboard with no owner window and copies every kept format into
 // saved (emptied first), in enumeration order; closes it. False, with saved
 // empty and the clipboard untouched, when it cannot be opened.

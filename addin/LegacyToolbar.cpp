@@ -101,7 +101,7 @@ HBITMAP LoadFace(int resource) {
 // and closes it. False when the clipboard cannot be opened; bitmap is freed
 // whenever the clipboard did not take it.
 bool PutFaceOnClipboard(HBITMAP bitmap) {
-    if (!OpenClipboard(nullptr)) {
+    if (!OpenClipboardBriefly()) {
         if (bitmap) DeleteObject(bitmap);
         return false;
     }
@@ -112,7 +112,7 @@ bool PutFaceOnClipboard(HBITMAP bitmap) {
 }
 
 void EmptyTheClipboard() {
-    if (!OpenClipboard(nullptr)) return;
+    if (!OpenClipboardBriefly()) return;
     EmptyClipboard();
     CloseClipboard();
 }
