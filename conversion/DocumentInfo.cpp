@@ -1,6 +1,8 @@
 // DocumentInfo.cpp - document properties into the job.
 #include "DocumentInfo.h"
 
+#include <cstring>
+
 #include "ConversionJob.h"
 #include "HostIds.h"
 #include "HostObject.h"
@@ -47,6 +49,10 @@ wchar_t* DocumentPropertyField(ConversionJob& job, const std::wstring& name, int
 }
 
 void CopyJobText(const std::wstring& text, wchar_t* field, int32_t capacity) {
+    if (!field || capacity < 1) return;
+    // The library reads whole fields: what an earlier text left behind the
+    // terminator must not reach it.
+    std::memset(field, 0, static_cast<size_t>(capacity) * sizeof(wchar_t));
     CZV_WideText units(ZV_AsU16(text.c_str()), static_cast<int32_t>(text.size()));
     CopyTextCut(units, ZV_AsU16(field), capacity);
 }

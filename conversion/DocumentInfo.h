@@ -17,8 +17,9 @@ struct ConversionJob;
 // receives the field's size in units, terminator included.
 wchar_t* DocumentPropertyField(ConversionJob& job, const std::wstring& name, int32_t* capacity);
 
-// Copies text into a job field of capacity units, cut to capacity - 1 and
-// terminated (a surrogate pair is never split).
+// Copies text into a job field of capacity units, cut to capacity - 1,
+// terminated and zero-padded to the end of the field (a surrogate pair is
+// never split).
 void CopyJobText(const std::wstring& text, wchar_t* field, int32_t capacity);
 template <size_t N>
 void CopyJobText(const std::wstring& text, wchar_t (&field)[N]) {

@@ -287,10 +287,18 @@ TEST(ConversionJobTest, EmptyProfileTextsEmptyTheFields) {
     CProfileJobTexts filled;
     filled.title = filled.subject = filled.author = filled.keywords = filled.creator = L"x";
     ApplyProfileTexts(job, filled);
+    CProfileJobTexts longer;
+    longer.title = longer.subject = longer.author = longer.keywords = longer.creator = std::wstring(90, L'y');
+    ApplyProfileTexts(job, longer);
     ApplyProfileTexts(job, CProfileJobTexts());
+    // Zero to the end of each field: nothing of the earlier texts is left
+    // behind the terminator.
     const std::string bytes = Bytes(job);
-    for (size_t offset : {1576u, 1976u, 2376u, 2576u, 3576u}) EXPECT_EQ(bytes.substr(offset, 2), std::string(2, '\0'));
-    EXPECT_EQ(bytes.substr(3976, 4), Field(L"V", 4));
+    const struct {
+        size_t offset, size;
+    } fields[] = {{1576, 400}, {1976, 400}, {2376, 200}, {2576, 1000}, {3576, 400}};
+    for (const auto& f : fields) EXPECT_EQ(bytes.substr(f.offset, f.size), std::string(f.size, '\0')) << f.offset;
+    EXPECT_EQ(bytes.substr(3976, 400), Field(L"V", 400));
 }
 
 }  // namespace

@@ -27,6 +27,14 @@ bool ReadBytes(const std::wstring& path, std::string* bytes) {
     return true;
 }
 
+// A window's title without sending it a message: the window may belong to a
+// thread that is not reading its messages right now.
+std::wstring CaptionOf(HWND window) {
+    wchar_t text[512] = {};
+    InternalGetWindowText(window, text, 512);
+    return text;
+}
+
 struct EnumData {
     const std::wstring* caption;
     DWORD pid;
@@ -38,7 +46,7 @@ BOOL CALLBACK CollectWindows(HWND window, LPARAM param) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     if (pid != data->pid || !IsWindowVisible(window)) return TRUE;
-    if (data->caption && GetWindowTextString(window) != *data->caption) return TRUE;
+    if (data->caption && CaptionOf(window) != *data->caption) return TRUE;
     data->found.push_back(window);
     return TRUE;
 }
@@ -200,7 +208,7 @@ CWindowScript::CWindowScript(std::wstring caption, std::vector<CWindowStep> step
                 for (HWND w : WindowsWithCaption(nullptr)) {
                     wchar_t cls[64] = {};
                     GetClassNameW(w, cls, 64);
-                    m_missing += L"[" + GetWindowTextString(w) + L"|" + cls + L"|" + MessageBoxText(w) + L"] ";
+                    m_missing += L"[" + CaptionOf(w) + L"|" + cls + L"] ";
                 }
                 if (m_missing.empty()) m_missing = L"none";
                 DismissDialogs();
@@ -241,6 +249,41 @@ bool CWindowScript::Finish() {
 }
 
 CWindowScript::~CWindowScript() { Finish(); }
+
+CWindowResponder::CWindowResponder(std::wstring caption, std::wstring savePath) {
+    m_thread = std::thread([this, caption = std::move(caption), savePath = std::move(savePath)] {
+        std::vector<HWND> answered;
+        while (!InterlockedCompareExchange(&m_stop, 0, 0)) {
+            for (HWND w : WindowsWithCaption(&caption)) {
+                if (!IsWindowEnabled(w) || std::find(answered.begin(), answered.end(), w) != answered.end()) continue;
+                CWindowSeen seen;
+                if (HWND box = GetDlgItem(w, kFileNameBox)) {
+                    seen.kind = CWindowStep::kSaveAs;
+                    seen.text = GetWindowTextString(box);
+                    SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(savePath.c_str()));
+                    PressButton(w, IDOK);
+                } else if (GetDlgItem(w, 0xFFFF)) {
+                    seen.kind = CWindowStep::kMessage;
+                    seen.text = MessageBoxText(w);
+                    PressButton(w, GetDlgItem(w, IDOK) ? IDOK : IDNO);
+                } else {
+                    continue;   // still being made
+                }
+                answered.push_back(w);
+                m_seen.push_back(seen);
+            }
+            Sleep(20);
+        }
+    });
+}
+
+std::vector<CWindowSeen> CWindowResponder::Stop() {
+    InterlockedExchange(&m_stop, 1);
+    if (m_thread.joinable()) m_thread.join();
+    return m_seen;
+}
+
+CWindowResponder::~CWindowResponder() { Stop(); }
 
 // --- files
 

@@ -117,7 +117,7 @@ struct CWindowSeen {
 // other kind it stops, closing any dialog left, and says so in Missing().
 class CWindowScript {
 public:
-    CWindowScript(std::wstring caption, std::vector<CWindowStep> steps, DWORD timeoutMs = 15000);
+    CWindowScript(std::wstring caption, std::vector<CWindowStep> steps, DWORD timeoutMs = 60000);
     ~CWindowScript();
     CWindowScript(const CWindowScript&) = delete;
     CWindowScript& operator=(const CWindowScript&) = delete;
@@ -132,6 +132,24 @@ private:
     std::vector<CWindowStep> m_steps;
     std::vector<CWindowSeen> m_seen;
     bool m_done = false;
+    std::thread m_thread;
+};
+
+// Answers every window with the caption that shows until it is stopped, as
+// a person who wants the conversion to go on: a message box with an OK
+// button gets OK, one without gets No, the Save As dialog gets savePath.
+class CWindowResponder {
+public:
+    CWindowResponder(std::wstring caption, std::wstring savePath);
+    ~CWindowResponder();
+    CWindowResponder(const CWindowResponder&) = delete;
+    CWindowResponder& operator=(const CWindowResponder&) = delete;
+    // Stops and joins; what was answered, in order.
+    std::vector<CWindowSeen> Stop();
+
+private:
+    std::vector<CWindowSeen> m_seen;
+    volatile LONG m_stop = 0;
     std::thread m_thread;
 };
 

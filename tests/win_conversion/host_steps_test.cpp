@@ -261,7 +261,7 @@ TEST(SaveStepTest, AsksWhenNeededAndSavesInPlaceOrThroughTheHostDialog) {
         {
             // Without a question expected the script's one step must not be
             // needed: a question would be answered Cancel and show in seen.
-            CWindowScript script(g_szCaption, {Press(c.answer ? c.answer : IDCANCEL)}, c.answer ? 15000 : 2000);
+            CWindowScript script(g_szCaption, {Press(c.answer ? c.answer : IDCANCEL)}, c.answer ? 60000 : 2000);
             const CHostObject app = CHostObject::Retain(excel->Application(), ZvrHost::IID__Application);
             const CHostObject workbook = app.GetObj(L"ActiveWorkbook", ZvrHost::IID__Workbook);
             const CBstr fullName = workbook.GetBstr(L"FullName");

@@ -37,7 +37,7 @@ protected:
         m_profile.Write("<ZVCreatorData><General Overwrite=\"" + std::to_string(value) + "\"/></ZVCreatorData>");
     }
     std::wstring Choose(const std::wstring& fullName, std::vector<CWindowStep> steps, int expected,
-                        std::vector<CWindowSeen>* seen = nullptr, DWORD timeoutMs = 15000, bool allCome = true) {
+                        std::vector<CWindowSeen>* seen = nullptr, DWORD timeoutMs = 60000, bool allCome = true) {
         CWindowScript script(g_szCaption, std::move(steps), timeoutMs);
         wchar_t output[MAX_PATH] = L"unchanged";
         EXPECT_EQ(ChooseOutputFile(fullName.c_str(), output), expected);

@@ -1,0 +1,536 @@
+// driver_test.cpp - whole conversion runs against the stand-in Excel and the
+// stand-in printer product installed in the prefix, with the windows they
+// show answered as a person would, and a run for every host call made to
+// fail in turn.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BL_Language.h"
+#include "ConversionDriver.h"
+#include "ConversionRequest.h"
+#include "HostError.h"
+#include "conversion_test_support.h"
+#include "fake_excel.h"
+#include "printer_product_install.h"
+
+namespace {
+
+const wchar_t kNoPrinter[] = L"Can't find Zarvo BriskenPDF Printer.";
+const wchar_t kBlank[] = L"Can't print blank excel document";
+const wchar_t kSaveQuestion[] =
+    L"Your document needs to be saved before converting. \nDo you wish to save the document and continue?";
+
+class CDriverEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        SetUpModuleTexts();
+    }
+    void TearDown() override { CoUninitialize(); }
+};
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CDriverEnvironment);
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+    return text;
+}
+
+std::unique_ptr<CFakeExcel> Make(const std::wstring& text) {
+    std::wstring error;
+    auto excel = CFakeExcel::FromText(text, &error);
+    EXPECT_TRUE(excel) << Utf8Text(error);
+    return excel;
+}
+
+std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key) {
+    std::vector<CFakeCall> calls;
+    for (CFakeCall& call : excel.CallsTo(key))
+        if (call.kind != L"names") calls.push_back(call);
+    return calls;
+}
+
+// A request as the command handler makes it and the range dialog fills it.
+std::unique_ptr<ConversionRequest> MakeRequest(IDispatch* application, CTestConversionHost& host, HWND owner) {
+    auto request = std::make_unique<ConversionRequest>();
+    if (application) {
+        application->AddRef();
+        request->application = application;
+    }
+    request->host = &host;
+    request->ownerWindow = owner;
+    request->moduleInstance = GetModuleHandleW(nullptr);
+    return request;
+}
+
+struct CRunOutcome {
+    int result = 0;
+    bool raised = false;
+    HRESULT error = S_OK;
+};
+
+// What the "Convert to PDF" click does around the driver: the host window
+// stays disabled while the driver runs, a host error that leaves it is
+// stopped, and the window is enabled again.
+CRunOutcome RunAsConvertClick(ConversionRequest& request, HWND owner) {
+    CRunOutcome outcome;
+    EnableWindow(owner, FALSE);
+    try {
+        outcome.result = RunConversion(request);
+    } catch (const CHostError& error) {
+        outcome.raised = true;
+        outcome.error = error.Result();
+    }
+    EnableWindow(owner, TRUE);
+    return outcome;
+}
+
+// --- without the printer product
+
+class DriverWithoutPrinterTest : public testing::Test {
+protected:
+    CRangeChoiceGuard m_range;
+    CProfileGuard m_profile;
+    CHostWindow m_window;
+};
+
+TEST_F(DriverWithoutPrinterTest, PrinterIsCheckedBeforeAnyLookAtTheWorkbook) {
+    // The range choice is stored first, whatever follows.
+    for (int32_t mode : {2, 1, 0}) {
+        SCOPED_TRACE(mode);
+        m_range.Delete();
+        auto excel = Make(L"[application]\nWorkbooks = no\n");
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        auto request = MakeRequest(excel->Application(), host, m_window.get());
+        request->rangeMode = mode;
+        CWindowScript script(g_szCaption, {Press(IDOK)});
+        const CRunOutcome outcome = RunAsConvertClick(*request, m_window.get());
+        ASSERT_TRUE(script.Finish()) << Utf8Text(script.Missing());
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_FALSE(outcome.raised);
+        EXPECT_EQ(script.Seen()[0].text, kNoPrinter);
+        EXPECT_EQ(host.m_saves, 1);
+        DWORD type = 0, value = 99, size = 0;
+        ASSERT_TRUE(m_range.Read(&type, &value, &size));
+        EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+        EXPECT_EQ(size, 4u);
+        EXPECT_EQ(value, static_cast<DWORD>(mode));
+        // Nothing was asked of the host at all.
+        EXPECT_TRUE(excel->Calls().empty()) << Utf8Text(excel->CallLogText());
+        EXPECT_EQ(request->workbookFullName, nullptr);
+        request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
+}
+
+// --- with the printer product installed
+
+class DriverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_dir.Path().empty());
+        Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}});
+    }
+    void Install(const std::vector<printer_product::ProfileEntry>& profile,
+                 const std::vector<std::pair<std::string, std::string>>& results = {}, bool writeProfile = true) {
+        m_install.reset();
+        printer_product::ProductSetup setup;
+        setup.installFolder = m_dir.File(L"product");
+        setup.profile = profile;
+        setup.results = results;
+        setup.writeProfile = writeProfile;
+        // Without a profile the PDF is opened: by the recorder, not a viewer.
+        setup.pdfRecorder = true;
+        m_install = std::make_unique<printer_product::CInstall>(setup);
+        ASSERT_TRUE(m_install->Ok()) << Utf8Text(m_install->Error());
+    }
+    // One run answered by a person who goes on; what was shown, in order.
+    CRunOutcome Run(CFakeExcel& excel, CTestConversionHost& host, std::vector<CWindowSeen>* seen,
+                    ConversionRequest** kept = nullptr, const std::wstring& output = L"out.pdf") {
+        m_request = MakeRequest(excel.Application(), host, m_window.get());
+        if (kept) *kept = m_request.get();
+        CWindowResponder responder(g_szCaption, m_dir.File(output));
+        const CRunOutcome outcome = RunAsConvertClick(*m_request, m_window.get());
+        *seen = responder.Stop();
+        return outcome;
+    }
+
+    CRangeChoiceGuard m_range;
+    CProfileGuard m_profile;   // the install writes its own and puts this one back
+    CTempFolder m_dir;
+    CHostWindow m_window;
+    std::unique_ptr<printer_product::CInstall> m_install;
+    std::unique_ptr<ConversionRequest> m_request;
+};
+
+TEST_F(DriverTest, EndsAtTheFirstMissingPieceWithItsMessageOrSilently) {
+    const struct {
+        const char* name;
+        std::wstring description;
+        std::vector<std::wstring> shown;   // message texts, in order ("save as": the dialog)
+        int result;
+    } cases[] = {
+        {"no workbooks collection", L"[application]\nWorkbooks = no\n", {}, 0},
+        {"no active workbook", L"[application]\nActiveWorkbook = 0\n[workbook]\n", {}, 0},
+        {"chart sheets only", L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\nKind = chart\n", {kBlank}, 0},
+        {"only the hidden sheet has pages", L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\nPages = 0\n[sheet]\nVisible = hidden\n",
+         {kBlank}, 0},
+        {"version 11, no page by the macro", L"[application]\nVersion = 11.0\n[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\nPages = 0\n",
+         {kBlank}, 0},
+        {"Save As of the host cancelled", L"[workbook]\nFullName = Book1\nSaved = no\n[sheet]\n[filedialog]\nShow = 0\n",
+         {kSaveQuestion}, 0},
+        {"everything there", L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n", {L"save as"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto excel = Make(c.description);
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        std::vector<CWindowSeen> seen;
+        const CRunOutcome outcome = Run(*excel, host, &seen);
+        EXPECT_FALSE(outcome.raised) << Hex(outcome.error);
+        EXPECT_EQ(outcome.result, c.result);
+        std::vector<std::wstring> shown;
+        for (const CWindowSeen& s : seen) shown.push_back(s.kind == CWindowStep::kSaveAs ? L"save as" : s.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_TRUE(VisibleWindowsOfThisProcess(m_window.get()).empty());
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
+}
+
+TEST_F(DriverTest, NoApplicationEndsSilently) {
+    CTestConversionHost host(nullptr);
+    auto request = MakeRequest(nullptr, host, m_window.get());
+    CWindowResponder responder(g_szCaption, m_dir.File(L"out.pdf"));
+    const CRunOutcome outcome = RunAsConvertClick(*request, m_window.get());
+    EXPECT_TRUE(responder.Stop().empty());
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_FALSE(outcome.raised);
+}
+
+TEST_F(DriverTest, FullNameIsReadOnceBeforeTheWorkbookIsSaved) {
+    auto excel = Make(L"[workbook]\nFullName = Book1\nSaved = no\n[sheet]\n[filedialog]\nSaveAs = " +
+                      m_dir.File(L"Saved.xlsx") + L"\n");
+    ASSERT_TRUE(excel);
+    CTestConversionHost host(excel->Application());
+    std::vector<CWindowSeen> seen;
+    ConversionRequest* request = nullptr;
+    const CRunOutcome outcome = Run(*excel, host, &seen, &request);
+    EXPECT_EQ(outcome.result, 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, kSaveQuestion);
+    // The host saved the workbook under its new name, but the run goes on
+    // with the name it read before.
+    EXPECT_EQ(excel->WorkbookFullName(), m_dir.File(L"Saved.xlsx"));
+    EXPECT_EQ(excel->FileDialogInitialFileName(), L"Book1");
+    EXPECT_EQ(seen[1].kind, CWindowStep::kSaveAs);
+    EXPECT_EQ(seen[1].text, L"Book1.pdf");
+    EXPECT_STREQ(request->workbookFullName, L"Book1");
+    EXPECT_EQ(Invocations(*excel, L"_Workbook.FullName").size(), 1u);
+    EXPECT_STREQ(request->outputPath, m_dir.File(L"out.pdf").c_str());
+}
+
+TEST_F(DriverTest, SaveQuestionAnsweredCancelEndsWithNothingChosen) {
+    auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\nSaved = no\n[sheet]\n");
+    ASSERT_TRUE(excel);
+    CTestConversionHost host(excel->Application());
+    auto request = MakeRequest(excel->Application(), host, m_window.get());
+    CWindowScript script(g_szCaption, {Press(IDCANCEL)});
+    const CRunOutcome outcome = RunAsConvertClick(*request, m_window.get());
+    ASSERT_TRUE(script.Finish());
+    EXPECT_EQ(script.Seen()[0].text, kSaveQuestion);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(Invocations(*excel, L"_Workbook.Save").empty());
+    EXPECT_STREQ(request->outputPath, L"");
+    EXPECT_TRUE(VisibleWindowsOfThisProcess(m_window.get()).empty());
+}
+
+TEST_F(DriverTest, OutputFileCancelledEndsTheRun) {
+    auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
+    ASSERT_TRUE(excel);
+    CTestConversionHost host(excel->Application());
+    auto request = MakeRequest(excel->Application(), host, m_window.get());
+    CWindowScript script(g_szCaption, {CancelSaveAs()});
+    const CRunOutcome outcome = RunAsConvertClick(*request, m_window.get());
+    ASSERT_TRUE(script.Finish());
+    EXPECT_EQ(script.Seen()[0].text, L"a.pdf");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(m_install->Calls("convertor").empty());
+}
+
+// --- the job handed over, read back from the stand-in conversion library
+
+// UTF-16LE bytes of text, zero-padded to size bytes.
+std::string Field(const std::wstring& text, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < text.size() && 2 * i + 1 < size; ++i) {
+        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return bytes;
+}
+
+std::string Int32(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+struct CJobTexts {
+    std::wstring title, subject, author, keywords, creator;
+    int32_t docInfo = 0;
+    int32_t pdfA1b = 0;
+};
+
+// The record as the library must receive it, every byte in place.
+std::string ExpectedJob(const std::wstring& source, const std::wstring& output, const CJobTexts& t) {
+    std::string job;
+    job += Field(source, 520);
+    job += Field(output, 520);
+    job += std::string(8, '\0');
+    job += Int32(1);
+    job += Int32(0);
+    job += Int32(t.docInfo);
+    job += Int32(3);
+    job += std::string(512, '\0');
+    job += Field(t.title, 400);
+    job += Field(t.subject, 400);
+    job += Field(t.author, 200);
+    job += Field(t.keywords, 1000);
+    job += Field(t.creator, 400);
+    job += Field(BuiltInText(5111), 400);
+    job += Int32(t.pdfA1b);
+    return job;
+}
+
+// The first offset at which two records differ, for the failure message.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+    for (size_t i = 0; i < got.size() && i < expected.size(); ++i)
+        if (got[i] != expected[i]) return "first difference at offset " + std::to_string(i);
+    return got.size() == expected.size() ? "equal" : "sizes differ";
+}
+
+TEST_F(DriverTest, JobReachesTheLibraryWithEveryFieldInPlace) {
+    const std::wstring source = L"C:\\Books\\Q1 Sales.xlsx";
+    const std::vector<printer_product::ProfileEntry> profileTexts = {
+        {L"DocumentInfo", L"DocTitle", L"Profile title"},     {L"DocumentInfo", L"DocSubject", L"Profile subject"},
+        {L"DocumentInfo", L"DocAuthor", L"Profile author"},   {L"DocumentInfo", L"DocKeyWords", L"Profile keywords"},
+        {L"DocumentInfo", L"DocCreator", L"Profile creator"},
+    };
+    auto with = [&](std::vector<printer_product::ProfileEntry> entries) {
+        entries.insert(entries.end(), profileTexts.begin(), profileTexts.end());
+        entries.push_back({L"General", L"OpenFile", L"0"});
+        return entries;
+    };
+    const struct {
+        const char* name;
+        std::vector<printer_product::ProfileEntry> profile;
+        bool writeProfile;
+        int32_t option;
+        const wchar_t* properties;
+        CJobTexts expected;
+    } cases[] = {
+        {"option off, profile texts not asked for", with({{L"DocumentInfo", L"AddDocInfo", L"0"}}), true, 0,
+         L"Title = Workbook title\n", {L"", L"", L"", L"", L"", 0, 0}},
+        {"option off, profile texts and PDF/A asked for",
+         with({{L"DocumentInfo", L"AddDocInfo", L"1"}, {L"General", L"PDFA1B", L"1"}}), true, 0,
+         L"Title = Workbook title\n",
+         {L"Profile title", L"Profile subject", L"Profile author", L"Profile keywords", L"Profile creator", 0, 1}},
+        {"option on: the workbook's texts, an empty title included", with({{L"DocumentInfo", L"AddDocInfo", L"1"}}), true, 1,
+         L"Author = Workbook author\nKeywords = a, b\n",
+         {L"", L"", L"Workbook author", L"a, b", L"Zarvo Corporation", 1, 0}},
+        {"no profile file", {}, false, 0, L"Title = Workbook title\n", {L"", L"", L"", L"", L"", 0, 0}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(c.profile, {}, c.writeProfile);
+        auto excel = Make(L"[workbook]\nFullName = " + source + L"\n[sheet]\nPages = 2\n[properties]\n" + c.properties);
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        host.m_docInfo = c.option;
+        std::vector<CWindowSeen> seen;
+        const std::wstring output = L"job" + std::to_wstring(++run) + L".pdf";
+        const CRunOutcome outcome = Run(*excel, host, &seen, nullptr, output);
+        EXPECT_FALSE(outcome.raised) << Hex(outcome.error);
+        EXPECT_EQ(outcome.result, 1);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, L"Q1 Sales.pdf");
+        const std::string job = m_install->LastJob();
+        const std::string expected = ExpectedJob(source, m_dir.File(output), c.expected);
+        ASSERT_EQ(job.size(), 4380u);
+        EXPECT_TRUE(job == expected) << FirstDifference(job, expected);
+        // Named to the PDF printer first, then converted, and the PDF is there.
+        const std::vector<std::string> calls = m_install->Calls("convertor");
+        std::string convert;
+        for (const std::string& line : calls)
+            if (line.rfind("Convert(", 0) == 0) convert = line;
+        EXPECT_NE(convert.find("printer=\"Zarvo BriskenPDF Printer\""), std::string::npos) << convert;
+        EXPECT_NE(convert.find("pdf=written -> 0"), std::string::npos) << convert;
+        EXPECT_TRUE(FileExistsAt(m_dir.File(output)));
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
+}
+
+// --- every host call failed in turn
+
+struct CSweepScenario {
+    const char* name;
+    const wchar_t* description;
+    int32_t docInfo;
+};
+
+const CSweepScenario kSweepScenarios[] = {
+    // Pages object, a chart and a hidden sheet skipped, saved in place,
+    // document properties read.
+    {"pages object and document properties",
+     L"[application]\nVersion = 16.0\n[workbook]\nFullName = C:\\Books\\Q1.xlsx\nSaved = no\n"
+     L"[sheet]\nKind = chart\n[sheet]\nVisible = hidden\n[sheet]\nName = Data\nPages = 2\n"
+     L"[properties]\nTitle = T\nAuthor = A\nSubject = S\nKeywords = K\n",
+     1},
+    // The page-count macro, a never-saved workbook saved through the host's
+    // Save As dialog, no document properties.
+    {"macro and the host's Save As",
+     L"[application]\nVersion = 11.0\n[workbook]\nFullName = Book1\nSaved = no\n"
+     L"[sheet]\nName = Empty\nPages = 0\n[sheet]\nName = Full\nPages = 1\n",
+     0},
+};
+
+// The host calls of a run that can be made to fail, in order: the
+// stand-in's key, which call with that key it is, and whether it belongs to
+// the save step (whose failures end the run quietly).
+struct CCallSite {
+    std::wstring key;
+    int nth;
+    std::wstring text;
+    bool saving;
+};
+
+std::vector<CCallSite> FailableCalls(const std::vector<CFakeCall>& calls) {
+    // The save step runs from the Saved read to the last Save, FileDialog
+    // or Execute call.
+    size_t savedRead = calls.size(), lastSaving = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const CFakeCall& call = calls[i];
+        if (call.kind == L"names") continue;
+        if (call.member == L"Saved" && savedRead == calls.size()) savedRead = i;
+        if (call.member == L"Save" || call.member == L"FileDialog" || call.object == L"FileDialog") lastSaving = i;
+    }
+    std::vector<CCallSite> sites;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const CFakeCall& call = calls[i];
+        // Name look-ups are not failed by the stand-in, and a query for an
+        // interface the object does not have (a chart sheet asked for a
+        // worksheet) already fails.
+        if (call.kind == L"names" || FAILED(call.result)) continue;
+        const std::wstring key = call.object + L"." + call.member;
+        int nth = 1;
+        for (const CCallSite& s : sites)
+            if (s.key == key) ++nth;
+        sites.push_back({key, nth, call.Text(), i > savedRead && i <= lastSaving});
+    }
+    return sites;
+}
+
+// A scenario, and which share of its calls one test case fails.
+struct CSweepPart {
+    int scenario;
+    int slice;
+    int slices;
+};
+
+class DriverFaultSweepTest : public DriverTest, public testing::WithParamInterface<CSweepPart> {};
+
+TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
+    const CSweepPart part = GetParam();
+    const CSweepScenario& scenario = kSweepScenarios[part.scenario];
+    SCOPED_TRACE(scenario.name);
+    // The clean run: which calls there are.
+    std::vector<CCallSite> sites;
+    {
+        auto excel = Make(scenario.description);
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        host.m_docInfo = scenario.docInfo;
+        std::vector<CWindowSeen> seen;
+        const CRunOutcome outcome = Run(*excel, host, &seen);
+        ASSERT_FALSE(outcome.raised) << Hex(outcome.error);
+        ASSERT_EQ(outcome.result, 1);
+        sites = FailableCalls(excel->Calls());
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
+    ASSERT_GT(sites.size(), 10u);
+    const size_t first = sites.size() * part.slice / part.slices;
+    const size_t end = sites.size() * (part.slice + 1) / part.slices;
+    // Members by interface, whatever object they were called on.
+    std::set<std::wstring> members;
+    for (const CCallSite& site : sites) {
+        std::wstring member = site.key;
+        const size_t open = member.find(L'['), close = member.find(L']');
+        if (open != std::wstring::npos && close != std::wstring::npos) member.erase(open, close - open + 1);
+        members.insert(member);
+    }
+    std::printf("[ sweep    ] %s: host calls %u to %u of %u (%u members) failed in turn\n", scenario.name,
+                static_cast<unsigned>(first + 1), static_cast<unsigned>(end), static_cast<unsigned>(sites.size()),
+                static_cast<unsigned>(members.size()));
+
+    for (size_t i = first; i < end; ++i) {
+        const CCallSite& site = sites[i];
+        SCOPED_TRACE(Utf8Text(site.text) + " (call " + std::to_string(site.nth) + " of its key)");
+        auto excel = Make(scenario.description);
+        ASSERT_TRUE(excel);
+        excel->FailCall(site.key, E_FAIL, site.nth);
+        CTestConversionHost host(excel->Application());
+        host.m_docInfo = scenario.docInfo;
+        std::vector<CWindowSeen> seen;
+        const CRunOutcome outcome = Run(*excel, host, &seen);
+        // The call was reached and failed.
+        bool failed = false;
+        for (const CFakeCall& call : excel->Calls())
+            if (call.object + L"." + call.member == site.key && call.result == E_FAIL) failed = true;
+        EXPECT_TRUE(failed);
+        // A saving call ends the run quietly; any other failure reaches the
+        // click handler with its code, and nothing after it is called.
+        if (site.saving) {
+            EXPECT_FALSE(outcome.raised);
+            EXPECT_EQ(outcome.result, 0);
+        } else {
+            EXPECT_TRUE(outcome.raised);
+            EXPECT_EQ(Hex(outcome.error), Hex(E_FAIL));
+        }
+        EXPECT_EQ(excel->Calls().back().result, E_FAIL) << Utf8Text(excel->Calls().back().Text());
+        EXPECT_TRUE(m_install->Calls("convertor").empty());
+        EXPECT_TRUE(IsWindowEnabled(m_window.get()));
+        EXPECT_TRUE(VisibleWindowsOfThisProcess(m_window.get()).empty());
+        // Only the request's own reference on the application is left.
+        const std::vector<CFakeReference> held = excel->References();
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].object, L"_Application");
+        EXPECT_EQ(held[0].count, 1);
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+        EXPECT_EQ(excel->OverReleases(), 0);
+    }
+}
+
+// Slices keep each test case short: a run that reaches the Save As dialog
+// takes seconds under Wine.
+INSTANTIATE_TEST_SUITE_P(Scenarios, DriverFaultSweepTest,
+                         testing::Values(CSweepPart{0, 0, 5}, CSweepPart{0, 1, 5}, CSweepPart{0, 2, 5},
+                                         CSweepPart{0, 3, 5}, CSweepPart{0, 4, 5}, CSweepPart{1, 0, 2},
+                                         CSweepPart{1, 1, 2}),
+                         [](const testing::TestParamInfo<CSweepPart>& info) {
+                             return "Scenario" + std::to_string(info.param.scenario) + "Part" +
+                                    std::to_string(info.param.slice + 1) + "Of" + std::to_string(info.param.slices);
+                         });
+
+}  // namespace
