@@ -265,6 +265,13 @@ CWindowResponder::CWindowResponder(std::wstring caption, std::wstring savePath) 
                 } else if (GetDlgItem(w, 0xFFFF)) {
                     seen.kind = CWindowStep::kMessage;
                     seen.text = MessageBoxText(w);
+                    // The cursor is per input queue: shared for the moment
+                    // it is read.
+                    const DWORD owner = GetWindowThreadProcessId(w, nullptr);
+                    if (AttachThreadInput(GetCurrentThreadId(), owner, TRUE)) {
+                        seen.cursor = GetCursor();
+                        AttachThreadInput(GetCurrentThreadId(), owner, FALSE);
+                    }
                     PressButton(w, GetDlgItem(w, IDOK) ? IDOK : IDNO);
                 } else {
                     continue;   // still being made

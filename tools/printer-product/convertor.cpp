@@ -147,6 +147,9 @@ public:
         std::string sheets;
         std::vector<std::string> labels = ReadSheetList(sheets);
         fields += " sheets=" + sheets;
+        // Printing blocks the caller's window: its cursor shows whether it
+        // says so.
+        fields += std::string(" cursor=") + (GetCursor() == LoadCursorW(nullptr, IDC_WAIT) ? "wait" : "other");
 
         int result = standin::ResultNumber("Convert", 0);
         if (result == 0) {
