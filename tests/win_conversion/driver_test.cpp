@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -566,6 +567,10 @@ struct CSweepPart {
     int slices;
 };
 
+void PrintTo(const CSweepPart& part, std::ostream* out) {
+    *out << "scenario " << part.scenario << ", part " << part.slice + 1 << " of " << part.slices;
+}
+
 class DriverFaultSweepTest : public DriverTest, public testing::WithParamInterface<CSweepPart> {};
 
 TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
@@ -608,6 +613,7 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         auto excel = Make(scenario.description);
         ASSERT_TRUE(excel);
         excel->FailCall(site.key, E_FAIL, site.nth);
+        m_install->ClearCallLog();
         CTestConversionHost host(excel->Application());
         host.m_docInfo = scenario.docInfo;
         std::vector<CWindowSeen> seen;
@@ -641,12 +647,9 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
     }
 }
 
-// Slices keep each test case short: a run that reaches the Save As dialog
-// takes seconds under Wine.
+// Parts keep each test case short on a slow machine.
 INSTANTIATE_TEST_SUITE_P(Scenarios, DriverFaultSweepTest,
-                         testing::Values(CSweepPart{0, 0, 5}, CSweepPart{0, 1, 5}, CSweepPart{0, 2, 5},
-                                         CSweepPart{0, 3, 5}, CSweepPart{0, 4, 5}, CSweepPart{1, 0, 2},
-                                         CSweepPart{1, 1, 2}),
+                         testing::Values(CSweepPart{0, 0, 2}, CSweepPart{0, 1, 2}, CSweepPart{1, 0, 1}),
                          [](const testing::TestParamInfo<CSweepPart>& info) {
                              return "Scenario" + std::to_string(info.param.scenario) + "Part" +
                                     std::to_string(info.param.slice + 1) + "Of" + std::to_string(info.param.slices);
