@@ -6,14 +6,13 @@
 #include <string>
 
 #include "AddinModule.h"
-#include "BL_Language.h"
 #include "CommandRouting.h"
 #include "FunctionUtility.h"
 #include "HostIds.h"
 #include "HostObject.h"
+#include "RibbonDocument.h"
 #include "ZvrExcelAddin.h"
 #include "resource.h"
-#include "resource_strings.h"
 
 namespace {
 
@@ -45,13 +44,6 @@ const CSinkBinding kSinkBindings[7] = {
 };
 // Buttons first, then their menu items, then the document-information item.
 const int kSinkOrder[7] = {0, 2, 4, 1, 3, 5, 6};
-
-std::wstring FetchText(int id) {
-    wchar_t buffer[260] = {};
-    if (g_pLanguage) g_pLanguage->GetStringById(id, buffer, 260);
-    buffer[259] = L'\0';
-    return buffer;
-}
 
 // Makes slot hold object's reference (a new one), dropping what it held.
 void Store(IDispatch*& slot, const CHostObject& object) {
@@ -131,14 +123,16 @@ void EmptyTheClipboard() {
 // Building.
 
 void CZvrExcelAddin::BuildLegacyUi(IDispatch* commandBars) {
-    const std::wstring menuCaption = FetchText(IDS_ZVR_TAB);
-    const std::wstring createPdf = FetchText(IDS_ZVR_CREATE_PDF);
-    const std::wstring createAndEmail = FetchText(IDS_ZVR_CREATE_AND_EMAIL);
-    const std::wstring settings = FetchText(IDS_ZVR_SETTINGS);
-    const std::wstring createPdfTip = FetchText(IDS_ZVR_TIP_CREATE_PDF);
-    const std::wstring createAndEmailTip = FetchText(IDS_ZVR_TIP_CREATE_AND_EMAIL);
-    const std::wstring settingsTip = FetchText(IDS_ZVR_TIP_SETTINGS);
-    const std::wstring docInfo = FetchText(IDS_ZVR_CONVERT_DOCINFO);
+    // The same texts as the ribbon's: the menu's caption is the tab's.
+    const CRibbonTexts texts = FetchRibbonTexts();
+    const std::wstring& menuCaption = texts.tabLabel;
+    const std::wstring& createPdf = texts.createPdfLabel;
+    const std::wstring& createAndEmail = texts.emailLabel;
+    const std::wstring& settings = texts.settingsLabel;
+    const std::wstring& createPdfTip = texts.createPdfTip;
+    const std::wstring& createAndEmailTip = texts.emailTip;
+    const std::wstring& settingsTip = texts.settingsTip;
+    const std::wstring& docInfo = texts.docInfoLabel;
 
     if (!commandBars) throw CHostError(E_POINTER, ZvrHost::IID__CommandBars);
     CHostObject bars = CHostObject::Retain(commandBars, ZvrHost::IID__CommandBars);

@@ -48,6 +48,8 @@ int ShowRangeDialog(ConversionRequest& request) {
 }
 
 void RunCreatePdfCommand(IConversionHost& host, bool email) {
+    // A conversion under way keeps its request: the command is not started.
+    if (IsConversionRunning()) return;
     // One range dialog at a time: the request it works on stays the current one.
     if (activeDialogRequest && activeDialogRequest->dialogWindow && IsWindow(activeDialogRequest->dialogWindow)) {
         SetActiveWindow(activeDialogRequest->dialogWindow);

@@ -171,6 +171,8 @@ void HandOverKey(HWND dialog, WPARAM slot) {
     }
 }
 
+bool g_conversionRunning = false;
+
 int SetRangeMode(HWND dialog, ConversionRequest& request, int32_t mode) {
     request.rangeMode = mode;
     EnableListControls(dialog, mode == ChosenSheets);
@@ -178,6 +180,8 @@ int SetRangeMode(HWND dialog, ConversionRequest& request, int32_t mode) {
 }
 
 }  // namespace
+
+bool IsConversionRunning() { return g_conversionRunning; }
 
 bool BeginDialogKeys(HWND dialog) {
     if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
@@ -297,12 +301,14 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
     HWND owner = request.ownerWindow;
     DestroyWindow(dialog);
     int result = 0;
+    g_conversionRunning = true;
     try {
         result = RunConversion(request);
     } catch (...) {
         // A failing host call in the driver ends the run like a refusal.
         result = 0;
     }
+    g_conversionRunning = false;
     if (result == 0) DeleteFileW(path.c_str());
     if (owner) EnableWindow(owner, TRUE);
     return 1;

@@ -23,6 +23,12 @@ struct ConversionRequest;
 // dialog exists at a time.
 extern ConversionRequest* activeDialogRequest;
 
+// True while "Convert to PDF" runs the conversion driver. The driver's modal
+// windows let the host's window be used again (a closing modal window
+// enables its owner), so a command may arrive meanwhile; it must not replace
+// the request the driver is working on.
+bool IsConversionRunning();
+
 // Localizes the dialog, fills "Sheets in Excel" with the visible listable
 // worksheets in workbook order, pre-enters the active sheet in "Sheets in
 // PDF", and checks the range choice stored in the registry (value Excel;

@@ -5,12 +5,13 @@
 # interfaces it implements in resources/ZVR_ExcelAddin.idl, and the numbers
 # its connection and ribbon interfaces answer in addin/ZvrExcelAddin.cpp),
 # rebuilds the Windows build and runs the Windows tests, and prints one line
-# per change: whether the suite failed, and which tests did.
+# per change: whether the suite failed, and the first tests that did (the
+# run stops at the first failure; ZVR_MUTATE_FULL=1 runs every test).
 #
 # Run by hand, in a checkout whose sources may be changed meanwhile (each
 # file is put back after its change, also when interrupted); it is not part
-# of the test command. FILTER (a grep -E pattern) picks mutations by label.
-# Takes about a minute per change.
+# of the test command. FILTER (a grep -E pattern) picks mutations by label;
+# "!PATTERN" leaves those out. Takes a minute or two per change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -69,26 +70,35 @@ run_suite() {   # run_suite LOG: the Windows build and tests; exit status of the
   wineserver -p
   wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
   local rc=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" >>"$1" 2>&1 || rc=$?
+  local stop=(--stop-on-failure)
+  [ "${ZVR_MUTATE_FULL:-0}" = 1 ] && stop=()
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" "${stop[@]}" >>"$1" 2>&1 || rc=$?
   wineserver -k 2>/dev/null || true
   return $rc
 }
 
 cmake --preset windows >/dev/null
 echo "== unchanged sources"
-if ! run_suite "$work/log"; then
+if ! ZVR_MUTATE_FULL=1 run_suite "$work/log"; then
   echo "the Windows suite fails without any change; fix that first:" >&2
   grep -A 50 'tests FAILED' "$work/log" >&2 || tail -n 30 "$work/log" >&2
   exit 1
 fi
 echo "passes"
 echo
+# What widl makes of the IDL, to tell a change that reaches no built file.
+generated() { cat build/windows/resources/ZVR_ExcelAddin.tlb; grep -v '^#.*_h__' build/windows/resources/ZVR_ExcelAddin_h.h; }
+generated | cksum >"$work/generated"
 printf '%-48s | %s\n' "change" "Windows suite"
 printf '%-48s-|-%s\n' "$(printf '%.0s-' {1..48})" "-------------"
 caught=0 missed=0
 for m in "${mutations[@]}"; do
   IFS=$'\t' read -r file label expr <<<"$m"
-  grep -Eq -- "$filter" <<<"$label" || continue
+  if [[ "$filter" == !* ]]; then
+    grep -Eq -- "${filter#!}" <<<"$label" && continue
+  else
+    grep -Eq -- "$filter" <<<"$label" || continue
+  fi
   cp "$file" "$work/original"
   backup=$file
   sed -E -i "$expr" "$file"
@@ -101,7 +111,9 @@ for m in "${mutations[@]}"; do
   rc=0
   run_suite "$work/log" || rc=$?
   cp "$work/original" "$file"; backup=""
-  if [ "$rc" -eq 0 ]; then
+  if [ "$rc" -eq 0 ] && [ "$file" = "$idl" ] && generated | cksum | cmp -s - "$work/generated"; then
+    printf '%-48s | %s\n' "$label" "passes; widl's type library and header are unchanged: declared, never used"
+  elif [ "$rc" -eq 0 ]; then
     printf '%-48s | %s\n' "$label" "passes: NOT CAUGHT"
     missed=$((missed + 1))
   elif [ "$rc" -eq 2 ]; then

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <new>
 
 CFunctionUtility g_FunctionUtility;
 
@@ -73,20 +72,32 @@ wchar_t GetUnit(const BYTE* destination, DWORD index) {
 // terminator gets one, and must leave room for it. A REG_DWORD is a number
 // of four bytes: stored with any other size it is no number and no text
 // either, and counts as missing; in a text buffer its four bytes get a
-// terminator. On false the destination may hold anything within its bounds.
-bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes) {
+// terminator. On false the destination may hold anything within its bounds
+// when scratch is true (the caller puts a default there); with scratch false
+// it is left untouched unless the value is taken.
+bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes, bool scratch) {
     DWORD type = REG_NONE;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-        return false;
-    if (!IsCopiedType(type) || size > destinationBytes || (type == REG_DWORD && size != sizeof(DWORD)))
-        return false;
-    DWORD copied = size;
-    DWORD copiedType = REG_NONE;
-    // A value changed in between (grown, or of another type) is not taken.
-    if (RegQueryValueExW(key, valueName, nullptr, &copiedType, destination, &copied) != ERROR_SUCCESS ||
-        copiedType != type || copied > destinationBytes || (type == REG_DWORD && copied != sizeof(DWORD)))
-        return false;
+    DWORD copied = destinationBytes;
+    if (scratch) {
+        // One query: a value larger than the destination is refused whole.
+        if (RegQueryValueExW(key, valueName, nullptr, &type, destination, &copied) != ERROR_SUCCESS)
+            return false;
+        if (!IsCopiedType(type) || copied > destinationBytes || (type == REG_DWORD && copied != sizeof(DWORD)))
+            return false;
+    } else {
+        // The size and type first, so that nothing else is ever written.
+        DWORD size = 0;
+        if (RegQueryValueExW(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            return false;
+        if (!IsCopiedType(type) || size > destinationBytes || (type == REG_DWORD && size != sizeof(DWORD)))
+            return false;
+        copied = size;
+        DWORD copiedType = REG_NONE;
+        // A value changed in between (grown, or of another type) is not taken.
+        if (RegQueryValueExW(key, valueName, nullptr, &copiedType, destination, &copied) != ERROR_SUCCESS ||
+            copiedType != type || copied > destinationBytes || (type == REG_DWORD && copied != sizeof(DWORD)))
+            return false;
+    }
     DWORD units = (copied + 1) / sizeof(wchar_t);
     if (copied % sizeof(wchar_t) != 0) {
         if (copied + 1 > destinationBytes)
@@ -133,24 +144,23 @@ void CreateFolderIfMissing(const CZV_WideText& folder) {
 // every call, and the answer does not change while the process runs; an
 // answer of none is not kept, so the next call asks again.
 SRWLOCK g_appDataLock = SRWLOCK_INIT;
-CZV_WideText* g_pAppDataFolder = nullptr;
+CZV_WideText g_appDataFolder;   // empty until the shell named a folder
 
 CZV_WideText AppDataFolder() {
     AcquireSRWLockExclusive(&g_appDataLock);
-    CZV_WideText folder;
-    if (g_pAppDataFolder != nullptr) {
-        folder = *g_pAppDataFolder;
-    } else {
+    if (g_appDataFolder.IsEmpty()) {
         wchar_t buffer[MAX_PATH] = {};
         if (SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_APPDATA, FALSE)) {
             buffer[MAX_PATH - 1] = 0;
-            folder = CZV_WideText(ZV_AsU16(buffer));
+            CZV_WideText folder(ZV_AsU16(buffer));
             if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != u'\\')
                 folder += u'\\';
-            if (!folder.IsEmpty())
-                g_pAppDataFolder = new (std::nothrow) CZV_WideText(folder);
+            g_appDataFolder = folder;
         }
     }
+    // A copy of its own: the kept text's count is a plain counter, not to be
+    // shared between threads.
+    CZV_WideText folder(g_appDataFolder.c_str(), g_appDataFolder.GetLength());
     ReleaseSRWLockExclusive(&g_appDataLock);
     return folder;
 }
@@ -168,11 +178,11 @@ CZV_WideText CFunctionUtility::GetInstallPathAndValue(const wchar_t* valueName, 
     const bool opened = OpenOrCreateKey(HKEY_LOCAL_MACHINE, kInstallKeyPath, KEY_QUERY_VALUE, key);
     if (destination != nullptr) {
         BYTE* bytes = reinterpret_cast<BYTE*>(destination);
-        if (!opened || !ReadRawValue(key.get(), valueName, bytes, ZVR_REGISTRY_TEXT_BYTES))
+        if (!opened || !ReadRawValue(key.get(), valueName, bytes, ZVR_REGISTRY_TEXT_BYTES, true))
             CopyDefault(bytes, defaultText, ZVR_REGISTRY_TEXT_BYTES);
     }
     if (opened) {
-        if (!ReadRawValue(key.get(), kInstallPathValue, reinterpret_cast<BYTE*>(buffer), sizeof buffer))
+        if (!ReadRawValue(key.get(), kInstallPathValue, reinterpret_cast<BYTE*>(buffer), sizeof buffer, true))
             std::memset(buffer, 0, sizeof buffer);
         key.reset();
     }
@@ -213,8 +223,11 @@ int CFunctionUtility::ReadRegistryValue(HKEY root, const wchar_t* keyPath, const
         destinationBytes = destination == defaultText ? sizeof(DWORD) : ZVR_REGISTRY_TEXT_BYTES;
     BYTE* bytes = static_cast<BYTE*>(destination);
     CRegistryKey key;
+    // A number read onto its own default must stay as it is when the value
+    // is not taken; any other destination receives the default then.
+    const bool scratch = destination != defaultText;
     if (OpenOrCreateKey(root, keyPath, KEY_QUERY_VALUE, key) &&
-        ReadRawValue(key.get(), valueName, bytes, destinationBytes))
+        ReadRawValue(key.get(), valueName, bytes, destinationBytes, scratch))
         return 1;
     CopyDefault(bytes, defaultText, destinationBytes);
     return 0;

@@ -201,8 +201,14 @@ inline void ShareParsedText(Text& to, const Text& from) {
     ZV_ReleaseTextBuffer(old);
 }
 
+#if defined(_MSC_VER)
+#define ZV_XML_INLINE __forceinline
+#else
+#define ZV_XML_INLINE inline __attribute__((always_inline))
+#endif
+
 // Names are short: compared in place rather than through a library call.
-inline bool SameBytes(const void* a, const void* b, uint32_t length) {
+ZV_XML_INLINE bool SameBytes(const void* a, const void* b, uint32_t length) {
     const uint8_t* x = static_cast<const uint8_t*>(a);
     const uint8_t* y = static_cast<const uint8_t*>(b);
     if (length > 16)
@@ -929,8 +935,8 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
             return;
         }
     }
-    // From here on this tag goes its own way: the places beyond this one no
-    // longer hold (and none past the remembered ones ever did).
+    // From here on this tag goes its own way: what was remembered holds only
+    // before this position.
     if (m_nRepeated > position)
         m_nRepeated = position;
     where = m_attributes.Locate(name);
@@ -945,8 +951,10 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
             tagName = *cached;
         nameOk = cached != nullptr;
     }
-    // Remembered for the next tag, as long as nothing was short of memory.
-    if (!usable || (where.m_bAppend && (!prefixOk || !nameOk)) || !ReserveRepeated(position + 1))
+    // Remembered for the next tag, as long as nothing was short of memory
+    // here or at an earlier position.
+    if (!usable || m_nRepeated != position || (where.m_bAppend && (!prefixOk || !nameOk)) ||
+        !ReserveRepeated(position + 1))
         return;
     CXML_RepeatedName& r = m_pRepeated[position];
     r.m_nNameHash = name.m_nTagHash;

@@ -288,6 +288,29 @@ DWORD DeletePrinterByName(const std::wstring& printer) {
     return error;
 }
 
+namespace {
+const wchar_t kPrintersKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
+}
+
+bool AddListedOnlyPrinter(const std::wstring& printer, const std::wstring& driver) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kPrintersKey + printer).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const std::pair<const wchar_t*, std::wstring> values[] = {
+        {L"Name", printer}, {L"Printer Driver", driver}, {L"Print Processor", L"winprint"}, {L"Datatype", L"RAW"}};
+    bool ok = true;
+    for (const auto& value : values)
+        ok = ok && RegSetValueExW(key, value.first, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.second.c_str()),
+                                  static_cast<DWORD>((value.second.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+void RemoveListedOnlyPrinter(const std::wstring& printer) {
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kPrintersKey + printer).c_str());
+}
+
 void WaitForPdfRecorders() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return;
@@ -318,6 +341,7 @@ bool CInstall::Fail(const std::wstring& step, DWORD code) {
 bool CInstall::Install(const ProductSetup& setup, const std::wstring& source) {
     if (setup.installFolder.empty()) return Fail(L"no install folder", ERROR_INVALID_PARAMETER);
     m_folder = WithSeparator(setup.installFolder);
+    m_folderCreated = GetFileAttributesW(m_folder.c_str()) == INVALID_FILE_ATTRIBUTES;
     if (!CreateFolderTree(m_folder)) return Fail(L"creating " + m_folder, GetLastError());
 
     // The components, each in its place.
@@ -462,7 +486,17 @@ void CInstall::Remove() {
             RegCloseKey(key);
         }
     }
-    if (!m_folder.empty()) DeleteTree(m_folder);
+    if (m_folderCreated) {
+        DeleteTree(m_folder);
+    } else if (!m_folder.empty()) {
+        // A folder that was there before keeps everything but what the
+        // install put into it.
+        for (const wchar_t* file : {L"Plugins\\Creator\\x64\\Convertor_x64.dll", L"plugins\\ZarvoPrinterPlugin_x64.dll",
+                                    kRecorderProgram, L"calls.log", L"job.bin", L"results.txt"})
+            DeleteFileW((m_folder + file).c_str());
+        for (const wchar_t* folder : {L"Plugins\\Creator\\x64", L"Plugins\\Creator", L"Plugins"})
+            RemoveDirectoryW((m_folder + folder).c_str());   // only when empty
+    }
 }
 
 void RemoveProductState(const std::wstring& installFolder, const std::wstring& driver, bool pdfRecorder) {

@@ -20,7 +20,8 @@
 //      asked for.
 // Remove() undoes each step that was done: printers deleted, the driver
 // deleted when this install added it, the InstallPath value, the profile and
-// the association put back as they were before, the install folder deleted.
+// the association put back as they were before, the install folder deleted
+// (a folder that existed before loses only what the install put into it).
 //
 // Tests that install must hold the ctest RESOURCE_LOCKs zvr_product_state
 // (install path value, per-user folder) and zvr_printers (the spooler).
@@ -115,6 +116,7 @@ private:
     bool m_removed = false;
     std::wstring m_error;
     std::wstring m_folder;
+    bool m_folderCreated = false;
     std::vector<std::wstring> m_printersAdded;
     std::vector<std::wstring> m_driversAdded;
     bool m_installPathSaved = false;
@@ -134,6 +136,12 @@ private:
 // error. driverAdded tells whether this call added the driver.
 DWORD AddPrinterOnDriver(const std::wstring& printer, const std::wstring& driver, const std::wstring& sourceFolder,
                          bool* driverAdded = nullptr);
+// A printer that exists only in the spooler's registry, without a port:
+// EnumPrintersW lists it on the driver, but it cannot be opened (as a
+// printer whose use this user is refused). true when written;
+// RemoveListedOnlyPrinter deletes it.
+bool AddListedOnlyPrinter(const std::wstring& printer, const std::wstring& driver);
+void RemoveListedOnlyPrinter(const std::wstring& printer);
 // Deletes a printer by name; 0 or the failing call's error.
 DWORD DeletePrinterByName(const std::wstring& printer);
 // Takes off, without knowing what was there before, what an install left:

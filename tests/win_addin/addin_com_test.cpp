@@ -745,22 +745,61 @@ void ExpectSoundDocument(const std::wstring& document, std::vector<CRibbonElemen
     EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << what;
 }
 
+// The user's and the machine's roots of this process, redirected to empty
+// keys of its own below the real HKEY_CURRENT_USER (removed afterwards), so
+// that what the DLL leaves behind is seen apart from every other program.
+class CPrivateRoots {
+public:
+    CPrivateRoots() {
+        m_path = L"Software\\ZvrTests\\Roots" + std::to_wstring(GetCurrentProcessId());
+        RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_ALL_ACCESS, &m_realUser);
+        m_active = Redirect(HKEY_CURRENT_USER, L"\\HKCU", &m_user) && Redirect(HKEY_LOCAL_MACHINE, L"\\HKLM", &m_machine);
+    }
+    ~CPrivateRoots() {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        if (m_user) RegCloseKey(m_user);
+        if (m_machine) RegCloseKey(m_machine);
+        if (m_realUser) {
+            RegDeleteTreeW(m_realUser, m_path.c_str());
+            RegDeleteKeyW(m_realUser, L"Software\\ZvrTests");   // only when empty
+            RegCloseKey(m_realUser);
+        }
+    }
+    bool Active() const { return m_active; }
+
+private:
+    bool Redirect(HKEY root, const wchar_t* name, HKEY* key) {
+        if (!m_realUser || RegCreateKeyExW(m_realUser, (m_path + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           key, nullptr) != ERROR_SUCCESS)
+            return false;
+        return RegOverridePredefKey(root, *key) == ERROR_SUCCESS;
+    }
+    std::wstring m_path;
+    HKEY m_realUser = nullptr, m_user = nullptr, m_machine = nullptr;
+    bool m_active = false;
+};
+
 // Loading the DLL reads no registry value and no file under the loader's
 // lock; the first export chooses the language and leaves behind the keys
-// that reading the language always left: the user's language key, empty.
-TEST_F(LanguageFileTest, TheFirstExportChoosesTheLanguageNotTheEntryPoint) {
-    TearDownRegistryOnly();
-    DeleteRegTree(HKEY_CURRENT_USER, kLanguagesKey);
-    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey));
+// that reading the language always left: the user's language key, empty,
+// and the product's machine-wide key.
+TEST(ModuleTest, TheFirstExportChoosesTheLanguageNotTheEntryPoint) {
     ASSERT_EQ(GetModuleHandleW(L"ZVR_ExcelAddin.dll"), nullptr) << "the DLL must be loaded afresh";
+    CPrivateRoots roots;
+    ASSERT_TRUE(roots.Active());
+    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey));
+    ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
     HMODULE dll = LoadLibraryW(DllPath().c_str());
     ASSERT_NE(dll, nullptr);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey)) << "the entry point read the language";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey)) << "the entry point read the install folder";
     auto canUnload =
         reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
     ASSERT_NE(canUnload, nullptr);
     EXPECT_EQ(canUnload(), S_OK);
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey)) << "the language is chosen at the first export";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey)) << "the install folder is read at the first export";
+    ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, kLanguagesKey)) << "the language is chosen at the first export";
     HKEY key = nullptr;
     DWORD subkeys = 1, values = 1;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kLanguagesKey, 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -770,7 +809,6 @@ TEST_F(LanguageFileTest, TheFirstExportChoosesTheLanguageNotTheEntryPoint) {
     RegCloseKey(key);
     EXPECT_EQ(values, 0u) << "the key is left empty";
     EXPECT_EQ(subkeys, 0u);
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kProductKey));
     FreeLibrary(dll);
 }
 

@@ -68,13 +68,20 @@ void Pump() {
 }
 
 namespace {
-BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
+struct CDialogSearch {
+    bool visibleOnly;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM parameter) {
+    CDialogSearch* search = reinterpret_cast<CDialogSearch*>(parameter);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId()) return TRUE;   // never ask another process for a text
     wchar_t caption[64] = L"";
     GetWindowTextW(window, caption, 64);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(window) && lstrcmpW(caption, L"BriskenPDF Creator") == 0) {
-        *reinterpret_cast<HWND*>(found) = window;
+    if ((IsWindowVisible(window) || !search->visibleOnly) && lstrcmpW(caption, L"BriskenPDF Creator") == 0) {
+        search->found = window;
         return FALSE;
     }
     return TRUE;
@@ -92,9 +99,15 @@ void ClickEntry(HWND list, int index, WPARAM keys) {
 }  // namespace
 
 HWND FindRangeDialog() {
-    HWND found = nullptr;
-    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
+    CDialogSearch search{true};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindAnyRangeDialog() {
+    CDialogSearch search{false};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 void Click(HWND dialog, int id) {

@@ -30,10 +30,13 @@ struct CDriverRecord {
     bool ownerDisabled = false;     // the owner still disabled meanwhile
     IConversionHost* host = nullptr;
     IDispatch* application = nullptr;
+    bool againOpenedNothing = false;   // the command started meanwhile made no dialog
+    bool requestKept = false;          // and left the running request current
 };
 extern CDriverRecord g_driverRecord;
 extern int g_driverResult;          // what it returns (1 by default)
 extern bool g_driverThrows;         // raise a host error instead
+extern bool g_driverClicksAgain;    // start the command again meanwhile, as a click on the host would
 void ResetDriver();
 
 // The add-in side of a command: the stand-in host's application, this
@@ -93,6 +96,8 @@ std::wstring SheetListPath();
 void Pump();
 // The visible range dialog of this process ("BriskenPDF Creator"), or null.
 HWND FindRangeDialog();
+// Any range dialog window of this process, shown or hidden, or null.
+HWND FindAnyRangeDialog();
 // A person's click on a button: a radio button becomes checked.
 void Click(HWND dialog, int id);
 // The close box of the dialog's caption.

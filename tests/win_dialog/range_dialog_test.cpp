@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BL_Language.h"
 #include "Commands.h"
 #include "HostIds.h"
 #include "HostObject.h"
@@ -271,7 +272,7 @@ TEST_F(RangeDialogTest, AFailedInitializationLeavesNoDialog) {
         ASSERT_NE(m_host->Current(), nullptr) << row.name;
         EXPECT_EQ(m_host->Current()->dialogWindow, nullptr) << row.name;
         EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
-        EXPECT_EQ(FindWindowW(L"#32770", L"BriskenPDF Creator"), nullptr) << row.name << ": not even hidden";
+        EXPECT_EQ(FindAnyRangeDialog(), nullptr) << row.name << ": not even hidden";
         EXPECT_TRUE(MainEnabled()) << row.name;
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
         m_host.reset();
@@ -612,6 +613,25 @@ TEST_F(RangeDialogTest, ASecondCommandWhileTheDialogIsOpenBringsItForward) {
     EXPECT_EQ(g_driverRecord.sendByEmail, 0);
 }
 
+// The host window is usable again once a modal window of the driver closed:
+// a click meanwhile leaves the running conversion's request alone.
+TEST_F(RangeDialogTest, ACommandWhileTheConversionRunsStartsNothing) {
+    HWND dialog = Open(kFourSheets);
+    ASSERT_NE(dialog, nullptr);
+    g_driverClicksAgain = true;
+    Click(dialog, 212);
+    ASSERT_EQ(g_driverRecord.calls, 1);
+    EXPECT_TRUE(g_driverRecord.againOpenedNothing);
+    EXPECT_TRUE(g_driverRecord.requestKept);
+    EXPECT_EQ(m_host->Replaced(), 1);
+    EXPECT_TRUE(MainEnabled());
+    // Afterwards commands start again.
+    RunCreatePdfCommand(*m_host, false);
+    Pump();
+    EXPECT_NE(FindRangeDialog(), nullptr);
+    EXPECT_EQ(m_host->Replaced(), 2);
+}
+
 TEST_F(RangeDialogTest, AReplacedRequestTakesItsOpenDialogWithIt) {
     HWND dialog = Open(kFourSheets);
     ASSERT_NE(dialog, nullptr);
@@ -619,6 +639,100 @@ TEST_F(RangeDialogTest, AReplacedRequestTakesItsOpenDialogWithIt) {
     Pump();
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(activeDialogRequest, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The language file's entries for dialog 218.
+
+TEST_F(RangeDialogTest, TheLanguageFileLocalizesTheDialogAsItOpens) {
+    // An install folder of this test, put back as it was afterwards.
+    struct CInstallFolder {
+        const wchar_t* key = L"SOFTWARE\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
+        const wchar_t* languages = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
+        CRegValue saved = ReadRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath");
+        CRegValue chosen = ReadRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan");
+        CRegValue language = ReadRegValue(HKEY_CURRENT_USER, languages, L"langid");
+        std::wstring folder = MakeTempFolder(L"rangelang");
+        // A language of the table, chosen by the user (Danish).
+        CInstallFolder() {
+            WriteRegText(HKEY_LOCAL_MACHINE, key, L"InstallPath", folder + L"\\");
+            WriteRegText(HKEY_CURRENT_USER, languages, L"nChooseLan", L"1");
+            WriteRegText(HKEY_CURRENT_USER, languages, L"langid", L"49009");
+        }
+        ~CInstallFolder() {
+            WriteRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath", saved);
+            WriteRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan", chosen);
+            WriteRegValue(HKEY_CURRENT_USER, languages, L"langid", language);
+            RemoveFolder(folder);
+        }
+    } install;
+    CZV_WideText languageFile = GetLanguageFilePath();
+    std::wstring path(ZV_AsWide(languageFile.c_str()), static_cast<size_t>(languageFile.GetLength()));
+    ASSERT_EQ(path.compare(0, install.folder.size(), install.folder), 0) << Utf8(path);
+    ASSERT_NE(path.back(), L'\\') << Utf8(path);
+    for (size_t at = install.folder.size() + 1; (at = path.find(L'\\', at)) != std::wstring::npos; ++at)
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    // The group boxes (id -1) take the entry 4294967295; 207's width 0 keeps
+    // its geometry; 211 gets a new size but, at left 0 and top 0, no move;
+    // the dialog's own size applies and it is still centred.
+    ASSERT_TRUE(WriteFileBytes(path,
+        "<Language><Dialogs>"
+        "<Dialog id=\"217\" text=\"not this one\"/>"
+        "<Dialog id=\"218\" text=\"Plage \xC3\xA0 convertir\" left=\"0\" top=\"0\" width=\"500\" height=\"400\">"
+        "<Control id=\"212\" text=\"Cr\xC3\xA9" "er le PDF\"/>"
+        "<Control id=\"4294967295\" text=\"Groupe\"/>"
+        "<Control id=\"207\" text=\"Classeur entier\" left=\"0\" top=\"0\" width=\"0\" height=\"10\"/>"
+        "<Control id=\"211\" text=\"Annuler\" left=\"0\" top=\"0\" width=\"100\" height=\"30\"/>"
+        "</Dialog></Dialogs></Language>"));
+    CBL_Language* language = CreateLanguageObject();
+    ASSERT_NE(language, nullptr);
+    ASSERT_TRUE(language->HasLanguageDocument());
+    g_pLanguage = language;
+
+    HWND dialog = Open(kFourSheets);
+    g_pLanguage = nullptr;
+    delete language;
+    EXPECT_EQ(dialog, nullptr) << "no window keeps the resource caption";
+    dialog = FindWindowW(L"#32770", L"Plage \u00E0 convertir");
+    ASSERT_NE(dialog, nullptr);
+
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    auto scaled = [dpi](int pixels) { return static_cast<int>(pixels * static_cast<double>(static_cast<float>(dpi) / 96.0f)); };
+    RECT frame = {};
+    GetWindowRect(dialog, &frame);
+    EXPECT_EQ(frame.right - frame.left, scaled(500));
+    EXPECT_EQ(frame.bottom - frame.top, scaled(400));
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - scaled(500)) / 2) << "centred after the localization";
+
+    EXPECT_EQ(GetWindowTextString(GetDlgItem(dialog, 212)), L"Cr\u00E9er le PDF");
+    EXPECT_EQ(GetWindowTextString(GetDlgItem(dialog, 207)), L"Classeur entier");
+    EXPECT_EQ(GetWindowTextString(GetDlgItem(dialog, 211)), L"Annuler");
+    EXPECT_EQ(GetWindowTextString(GetDlgItem(dialog, 208)), L"Selection") << "no entry: the resource's text";
+    int groups = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(child) != -1) continue;
+        ++groups;
+        EXPECT_EQ(GetWindowTextString(child), L"Groupe");
+    }
+    EXPECT_EQ(groups, 4);
+    auto placeOf = [dialog](int id) {
+        RECT r = {};
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    RECT unit = {184, 194, 69, 10};   // 211's position and 207's size, in dialog units
+    MapDialogRect(dialog, &unit);
+    RECT cancel = placeOf(211);
+    EXPECT_EQ(cancel.left, unit.left) << "not moved";
+    EXPECT_EQ(cancel.top, unit.top) << "not moved";
+    EXPECT_EQ(cancel.right - cancel.left, scaled(100));
+    EXPECT_EQ(cancel.bottom - cancel.top, scaled(30));
+    RECT entire = placeOf(207);
+    EXPECT_EQ(entire.right - entire.left, unit.right) << "a width of 0 is not applied";
+    EXPECT_EQ(entire.bottom - entire.top, unit.bottom);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // hands over, including the sheet-list file as it is at that moment.
 #include "ConversionDriver.h"
 
+#include "Commands.h"
+
 #include "HostError.h"
 #include "HostIds.h"
 #include "dialog_test_support.h"
@@ -10,11 +12,13 @@
 CDriverRecord g_driverRecord;
 int g_driverResult = 1;
 bool g_driverThrows = false;
+bool g_driverClicksAgain = false;
 
 void ResetDriver() {
     g_driverRecord = CDriverRecord();
     g_driverResult = 1;
     g_driverThrows = false;
+    g_driverClicksAgain = false;
 }
 
 int RunConversion(ConversionRequest& request) {
@@ -29,6 +33,12 @@ int RunConversion(ConversionRequest& request) {
     r.ownerDisabled = request.ownerWindow && !IsWindowEnabled(request.ownerWindow);
     r.host = request.host;
     r.application = request.application;
+    if (g_driverClicksAgain && request.host) {
+        auto* host = static_cast<CTestConversionHost*>(request.host);
+        RunCreatePdfCommand(*host, true);
+        r.againOpenedNothing = FindAnyRangeDialog() == nullptr;
+        r.requestKept = host->Current() == &request;
+    }
     if (g_driverThrows) throw CHostError(E_FAIL, ZvrHost::IID__Workbook, L"FullName");
     return g_driverResult;
 }

@@ -9,6 +9,7 @@
 
 #include "addin_test_support.h"
 #include "fake_excel.h"
+#include "printer_product_install.h"
 
 namespace {
 
@@ -187,6 +188,48 @@ TEST_F(LegacyHostProgramTest, TheHostBuildsTheToolbarFromTheDllClicksItAndKeepsI
             << row.name;
         RemoveFolder(folder);
     }
+}
+
+// A click on the toolbar's Create PDF button runs the whole command in the
+// host program: the range dialog, the Save As dialog, the conversion library
+// of the installed printer product, and a PDF at the chosen path.
+TEST_F(LegacyHostProgramTest, TheToolbarsCreatePdfButtonMakesThePdf) {
+    const wchar_t kChoiceKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
+    CRegValue choice = ReadRegValue(HKEY_CURRENT_USER, kChoiceKey, L"Excel");
+    WriteRegValue(HKEY_CURRENT_USER, kChoiceKey, L"Excel", CRegValue());   // the entire workbook
+    std::wstring folder = MakeTempFolder(L"legacypdf");
+    ASSERT_FALSE(folder.empty());
+    {
+        printer_product::ProductSetup setup;
+        setup.installFolder = folder + L"\\product\\";
+        setup.profile = {{L"General", L"OpenFile", L"0"}};
+        printer_product::CInstall install(setup);
+        ASSERT_TRUE(install.Ok()) << Utf8(install.Error());
+        const std::wstring workbook = folder + L"\\book.txt", output = folder + L"\\output.txt";
+        const std::wstring pdf = folder + L"\\Legacy.pdf";
+        ASSERT_TRUE(WriteFileBytes(workbook, "[application]\nVersion = 11.0\n[workbook]\nFullName = C:\\data\\Legacy.xls\n"
+                                             "[sheet]\nName = First\nUsedRange = $A$1:$B$2\n"
+                                             "[sheet]\nName = Second\nUsedRange = $A$1:$C$3\n"));
+        long rc = RunProgramTo(L"\"" + WindowsPath(ZVR_EXCEL_HOST) + L"\" --workbook \"" + workbook +
+                                   L"\" --addin ZVR_ExcelAddin.ZvrExcelAddin --click \"Zarvo BriskenPDF Printer/1\""
+                                   L" --answer \"BriskenPDF Creator|212\" --answer \"Zarvo BriskenPDF Printer|1|1148=" +
+                                   pdf + L"\"",
+                               output);
+        std::string text;
+        ASSERT_TRUE(ReadFileBytes(output, &text));
+        EXPECT_EQ(rc, 0) << text;
+        EXPECT_NE(text.find("click Zarvo BriskenPDF Printer/1: Click -> 0x00000000\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("host: references still held: 0\n"), std::string::npos) << text;
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(pdf, &bytes)) << text;
+        EXPECT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+        bool converted = false;
+        for (const std::string& line : install.Calls("convertor"))
+            converted |= line.find("sheets=1,2 pdf=written -> 0") != std::string::npos;
+        EXPECT_TRUE(converted) << "the library converted both sheets";
+    }
+    RemoveFolder(folder);
+    WriteRegValue(HKEY_CURRENT_USER, kChoiceKey, L"Excel", choice);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "AddinIds.h"
 #include "AddinModule.h"
 #include "BL_Language.h"
+#include "ConversionRequest.h"
 #include "HostIds.h"
 #include "HostObject.h"
 #include "ZvrExcelAddin.h"
@@ -40,6 +41,8 @@ const wchar_t kMenuBar[] = L"Worksheet Menu Bar";
 const wchar_t kStateKey[] = L"Software\\Zarvo Software\\PDF Creator";
 const wchar_t* const kStateValues[] = {L"BtnShowExcel", L"BarRowIndex", L"BarLeft"};
 const DWORD kNotConnected = 0xFEFEFEFE;
+// The range choice the range dialog starts from.
+const wchar_t kChoiceKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
 
 class CComApartment {
 public:
@@ -300,6 +303,40 @@ int ClipboardFormatCount() {
     int count = CountClipboardFormats();
     CloseClipboard();
     return count;
+}
+
+// Runs the messages of this thread, as the host's loop does.
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+BOOL CALLBACK FindRangeDialogWindow(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t caption[64] = {};
+    GetWindowTextW(window, caption, 64);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || wcscmp(caption, L"BriskenPDF Creator") != 0)
+        return TRUE;
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+}
+
+// The range dialogs this process shows.
+std::vector<HWND> RangeDialogs() {
+    Pump();
+    std::vector<HWND> found;
+    EnumWindows(FindRangeDialogWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Closes every range dialog with its close box, as a person would.
+void CloseRangeDialogs() {
+    for (HWND dialog : RangeDialogs()) SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();
 }
 
 // Cancels the first dialog window this process shows, whatever its caption,
@@ -754,6 +791,47 @@ TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesSavesAndShowsTheOptio
     }
 }
 
+// A version 11 host with a workbook, for the range dialog to list.
+const wchar_t kBook11[] =
+    L"[application]\nVersion = 11.0\n[workbook]\nFullName = C:\\data\\Legacy.xls\nActiveSheet = 1\n"
+    L"[sheet]\nName = First\nUsedRange = $A$1:$B$2\n[sheet]\nName = Second\nUsedRange = $A$1:$C$3\n";
+
+TEST_F(LegacyToolbarTest, CreatePdfAndCreateAndEmailOpenTheRangeDialogForTheirRequest) {
+    CRegValue choice = ReadRegValue(HKEY_CURRENT_USER, kChoiceKey, L"Excel");
+    auto fake = CFakeExcel::FromText(kBook11);
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = Connect(*fake);
+    ASSERT_NE(addin, nullptr);
+    CZvrExcelAddin* o = Object(addin);
+    struct Row {
+        const wchar_t* path;
+        int32_t sendByEmail;
+    } rows[] = {
+        {L"Zarvo BriskenPDF Printer/1", 0},
+        {L"Zarvo BriskenPDF Printer/2", 1},
+        {L"Worksheet Menu Bar/Zarvo PDF/1", 0},
+        {L"Worksheet Menu Bar/Zarvo PDF/2", 1},
+    };
+    for (const Row& row : rows) {
+        ConversionRequest* before = o->m_pRequest;
+        EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
+        EXPECT_EQ(RangeDialogs().size(), 1u) << Utf8(row.path);
+        ASSERT_NE(o->m_pRequest, nullptr) << Utf8(row.path);
+        EXPECT_NE(o->m_pRequest, before) << Utf8(row.path) << ": a new request";
+        EXPECT_EQ(o->m_pRequest->sendByEmail, row.sendByEmail) << Utf8(row.path);
+        EXPECT_EQ(o->m_pRequest->host, static_cast<IConversionHost*>(o)) << Utf8(row.path);
+        // While the dialog shows, another click brings no second one.
+        ConversionRequest* current = o->m_pRequest;
+        EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
+        EXPECT_EQ(RangeDialogs().size(), 1u) << Utf8(row.path);
+        EXPECT_EQ(o->m_pRequest, current) << Utf8(row.path);
+        CloseRangeDialogs();
+        EXPECT_TRUE(RangeDialogs().empty()) << Utf8(row.path);
+    }
+    Finish(addin, *fake);
+    WriteRegValue(HKEY_CURRENT_USER, kChoiceKey, L"Excel", choice);
+}
+
 TEST_F(LegacyToolbarTest, EachClickReachesItsOwnHandler) {
     auto fake = Excel11();
     ASSERT_TRUE(fake);
@@ -774,6 +852,7 @@ TEST_F(LegacyToolbarTest, EachClickReachesItsOwnHandler) {
         fake->ClearCalls();
         bool cancel = true;
         EXPECT_EQ(fake->ClickControl(row.path, &cancel), S_OK) << Utf8(row.path);
+        CloseRangeDialogs();
         EXPECT_FALSE(cancel) << Utf8(row.path);
         EXPECT_EQ(o->m_bDocInfo != before, row.togglesDocInfo) << Utf8(row.path);
         EXPECT_EQ(CallsOfKind(*fake, L"CommandBarControl.Style", L"put").size(), row.togglesDocInfo ? 1u : 0u)
@@ -826,6 +905,7 @@ TEST_F(LegacyToolbarTest, TheSettingsButtonAndItemShowThePrintersPreferences) {
             EXPECT_TRUE(canceller.Wait()) << Utf8(row.path) << ": the preferences were shown";
         } else {
             EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
+            CloseRangeDialogs();
         }
         std::vector<std::string> calls = install.Calls("printerui");
         bool shown = false, cancelled = false;

@@ -259,6 +259,26 @@ TEST_F(ConvertorTest, LibraryReceivesTheJobRecordAsItIs) {
     EXPECT_TRUE(outcome.pdfExists);
 }
 
+// A PDF whose path holds characters of any script reaches the plug-in and
+// the shell as it is.
+TEST_F(ConvertorTest, OutputPathOfAnyScriptReachesPluginAndShell) {
+    const std::wstring pdf = TestFolder(L"convertor-out \u03A9") + L"R\u00E9sum\u00E9 \u65E5\u672C.pdf";
+    CSheetListFile sheets(CSheetListFile::Selection());
+    ProductSetup setup;
+    setup.installFolder = TestFolder(L"convertor-product");
+    setup.pdfRecorder = true;
+    RunOutcome outcome = RunInvocation(setup, MakeJob(pdf));
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(outcome.pdfExists);
+    std::vector<std::string> tail(outcome.calls.end() - std::min<size_t>(outcome.calls.size(), 4), outcome.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"plugin: ProcessFile(" + Quoted(pdf) + ", 2, low=0 high=17)",
+                                              "plugin: DestoryPluginMgr() manager", "plugin: unloaded",
+                                              "opener: open " + Quoted(pdf) + " show=8"}));
+    bool selection = false;
+    for (const std::string& line : outcome.calls) selection = selection || line.find(" sheets=selection ") != std::string::npos;
+    EXPECT_TRUE(selection);
+}
+
 TEST(PluginPath, InstallFolderAndThePluginsName) {
     struct Row {
         const char* name;

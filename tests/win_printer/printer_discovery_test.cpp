@@ -124,4 +124,37 @@ TEST(PdfPrinterSpooler, FoundByDriverNameInEnumerationOrder) {
     EXPECT_TRUE(PrintersOnDriver(kDriver).empty()) << "the installs removed their printers";
 }
 
+// A printer on the driver that cannot be opened for use counts as none,
+// even with a usable one behind it, and its name is left in the buffer.
+// (A printer renamed through SetPrinterW is such a printer under Wine 8: it
+// is listed by its new name, which the spooler then cannot open; hence the
+// renamed printer above is one installed under another name.)
+TEST(PdfPrinterSpooler, PrinterThatCannotBeOpenedCountsAsNone) {
+    ASSERT_TRUE(PrintersOnDriver(kDriver).empty()) << "a printer on the driver was left installed";
+    struct Row {
+        const char* name;
+        std::vector<std::wstring> usable;
+        const wchar_t* listedOnly;
+    } rows[] = {
+        {"only a printer that cannot be opened", {}, L"Locked PDF"},
+        {"one that cannot be opened listed before a usable one", {L"Zarvo BriskenPDF Printer"}, L"Locked PDF"},
+    };
+    for (const Row& row : rows) {
+        ProductSetup setup;
+        setup.installFolder = TestFolder(L"discovery");
+        setup.printers = row.usable;
+        CInstall install(setup);
+        ASSERT_TRUE(install.Ok()) << row.name;
+        ASSERT_TRUE(printer_product::AddListedOnlyPrinter(row.listedOnly, kDriver)) << row.name;
+        std::vector<std::wstring> onDriver = PrintersOnDriver(kDriver);
+        ASSERT_FALSE(onDriver.empty()) << row.name;
+        ASSERT_EQ(onDriver.front(), row.listedOnly) << row.name << ": listed first";
+        GuardedName name;
+        EXPECT_EQ(FindPdfPrinter(name.units), 0) << row.name;
+        EXPECT_EQ(std::wstring(name.units), row.listedOnly) << row.name;
+        EXPECT_TRUE(name.GuardIntact()) << row.name;
+        printer_product::RemoveListedOnlyPrinter(row.listedOnly);
+    }
+}
+
 }  // namespace

@@ -237,12 +237,22 @@ struct LoadedAddin {
 class CAnswerer {
 public:
     CAnswerer(std::vector<Answer> answers, DWORD waitMs) : m_answers(std::move(answers)), m_waitMs(waitMs) {
-        if (!m_answers.empty()) m_thread = std::thread([this] { Work(); });
+        if (!m_answers.empty()) m_thread = std::thread([this] {
+            Work();
+            m_finished = true;
+        });
     }
     ~CAnswerer() { Stop(); }
     // Ends the helper; the number of answers never given.
     size_t Stop() {
         m_stop = true;
+        // The helper may be reading a window of this thread (a dialog still
+        // open), which sends a message here: answer those meanwhile.
+        while (m_thread.joinable() && !m_finished) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+        }
         if (m_thread.joinable()) m_thread.join();
         return m_answers.size() - m_done;
     }
@@ -357,6 +367,7 @@ private:
     DWORD m_waitMs;
     std::atomic<bool> m_stop{false};
     std::atomic<size_t> m_done{0};
+    std::atomic<bool> m_finished{false};
     std::thread m_thread;
 };
 

@@ -837,7 +837,11 @@ CFakeObject* CFakeExcel::CModel::Control(ControlData& control) {
         });
         o->AddMember(L"PasteFace", Dispid::Button_PasteFace, kMethod, 0, 0, [d](CFakeInvocation&) -> HRESULT {
             // The face comes from a bitmap on the clipboard, as in Office.
-            if (!OpenClipboard(nullptr)) return E_FAIL;
+            // Right after a change the system's clipboard manager may hold
+            // the clipboard open for a moment: wait up to a second for it.
+            bool open = false;
+            for (int attempt = 0; attempt < 100 && !(open = OpenClipboard(nullptr) != FALSE); ++attempt) Sleep(10);
+            if (!open) return E_FAIL;
             HRESULT hr = E_FAIL;
             HBITMAP bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
             BITMAP info = {};
