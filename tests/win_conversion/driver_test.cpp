@@ -603,9 +603,11 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         if (open != std::wstring::npos && close != std::wstring::npos) member.erase(open, close - open + 1);
         members.insert(member);
     }
-    std::printf("[ sweep    ] %s: host calls %u to %u of %u (%u members) failed in turn\n", scenario.name,
+    std::string list;
+    for (const std::wstring& member : members) list += (list.empty() ? "" : " ") + Utf8Text(member);
+    std::printf("[ sweep    ] %s: host calls %u to %u of %u (%u members: %s) failed in turn\n", scenario.name,
                 static_cast<unsigned>(first + 1), static_cast<unsigned>(end), static_cast<unsigned>(sites.size()),
-                static_cast<unsigned>(members.size()));
+                static_cast<unsigned>(members.size()), list.c_str());
 
     for (size_t i = first; i < end; ++i) {
         const CCallSite& site = sites[i];
