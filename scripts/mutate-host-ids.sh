@@ -11,7 +11,9 @@
 # Run by hand, in a checkout whose sources may be changed meanwhile (each
 # file is put back after its change, also when interrupted); it is not part
 # of the test command. FILTER (a grep -E pattern) picks mutations by label;
-# "!PATTERN" leaves those out. Takes a minute or two per change.
+# "!PATTERN" leaves those out. ZVR_MUTATE_EXCLUDE (a ctest -E pattern) leaves
+# tests out of every run, for tests that fail without any change. Takes a
+# minute or two per change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -72,6 +74,7 @@ run_suite() {   # run_suite LOG: the Windows build and tests; exit status of the
   local rc=0
   local stop=(--stop-on-failure)
   [ "${ZVR_MUTATE_FULL:-0}" = 1 ] && stop=()
+  [ -n "${ZVR_MUTATE_EXCLUDE:-}" ] && stop+=(-E "$ZVR_MUTATE_EXCLUDE")
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs" "${stop[@]}" >>"$1" 2>&1 || rc=$?
   wineserver -k 2>/dev/null || true
   return $rc

@@ -32,7 +32,7 @@ echo "== windows tests (Wine, Xvfb)"
 export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all WINEARCH=win64
 export PATH="/usr/lib/wine:$PATH"
 bash scripts/wine-prefix.sh "$WINEPREFIX"
-wineserver -p
+wineserver -p || true   # a server already running for the prefix is used
 # Start Wine's background services now, away from ctest's pipes.
 wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT

@@ -77,6 +77,10 @@ TEST(OutputNameTest, LongDefaultNameIsCutToLeaveRoomForTheEnding) {
     EXPECT_EQ(initial, std::wstring(255, L'n') + L".pdf");
     // Exactly fitting: 255 + 4 = 259 units and the terminator.
     EXPECT_EQ(InitialFileName(DeriveOutputName(std::wstring(255, L'm') + L".xls"), 260), std::wstring(255, L'm') + L".pdf");
+    // A surrogate pair across the cut is left out whole.
+    const std::wstring pair = L"\xD83D\xDE00";
+    const std::wstring name = std::wstring(254, L'a') + pair + L"tail";
+    EXPECT_EQ(InitialFileName(DeriveOutputName(name + L".xls"), 260), std::wstring(254, L'a') + L".pdf");
 }
 
 TEST(OutputNameTest, PdfEndingIsCaseSensitiveAndNeverCut) {
@@ -279,6 +283,15 @@ TEST(ConversionJobTest, LongTextsAreCutToTheirFields) {
                          {3976, Field(std::wstring(199, L'v'), 400)},
                          {4376, Int32(0)},
                      });
+}
+
+TEST(ConversionJobTest, CutNeverKeepsHalfASurrogatePair) {
+    ConversionJob job;
+    PrepareConversionJob(job, L"Book1", L"C:\\o.pdf", L"V");
+    CProfileJobTexts texts;
+    texts.author = std::wstring(98, L'a') + L"\xD83D\xDE00";   // the pair would take units 98 and 99
+    ApplyProfileTexts(job, texts);
+    EXPECT_EQ(Bytes(job).substr(2376, 200), Field(std::wstring(98, L'a'), 200));
 }
 
 TEST(ConversionJobTest, EmptyProfileTextsEmptyTheFields) {

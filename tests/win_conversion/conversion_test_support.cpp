@@ -35,6 +35,17 @@ std::wstring CaptionOf(HWND window) {
     return text;
 }
 
+// The text of a control, once it has one (a window's controls get their
+// texts just after they are made); "" when none came within timeoutMs.
+std::wstring SettledText(HWND control, DWORD timeoutMs = 5000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        std::wstring text = GetWindowTextString(control);
+        if (!text.empty() || GetTickCount() - start > timeoutMs) return text;
+        Sleep(20);
+    }
+}
+
 struct EnumData {
     const std::wstring* caption;
     DWORD pid;
@@ -222,12 +233,12 @@ CWindowScript::CWindowScript(std::wstring caption, std::vector<CWindowStep> step
             CWindowSeen seen;
             seen.kind = isSaveAs ? CWindowStep::kSaveAs : CWindowStep::kMessage;
             if (isSaveAs) {
-                seen.text = GetWindowTextString(control);
+                seen.text = SettledText(control);
                 wchar_t folder[MAX_PATH] = {};
                 SendMessageW(window, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
                 seen.folder = folder;
-            } else {
-                seen.text = MessageBoxText(window);
+            } else if (control) {
+                seen.text = SettledText(control);
             }
             m_seen.push_back(seen);
             if (!control || seen.kind != step.kind) {
@@ -259,12 +270,19 @@ CWindowResponder::CWindowResponder(std::wstring caption, std::wstring savePath) 
                 CWindowSeen seen;
                 if (HWND box = GetDlgItem(w, kFileNameBox)) {
                     seen.kind = CWindowStep::kSaveAs;
-                    seen.text = GetWindowTextString(box);
+                    seen.text = SettledText(box);
                     SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(savePath.c_str()));
                     PressButton(w, IDOK);
-                } else if (GetDlgItem(w, 0xFFFF)) {
+                } else if (HWND text = GetDlgItem(w, 0xFFFF)) {
                     seen.kind = CWindowStep::kMessage;
-                    seen.text = MessageBoxText(w);
+                    seen.text = SettledText(text);
+                    // The cursor is per input queue: shared for the moment
+                    // it is read.
+                    const DWORD owner = GetWindowThreadProcessId(w, nullptr);
+                    if (AttachThreadInput(GetCurrentThreadId(), owner, TRUE)) {
+                        seen.cursor = GetCursor();
+                        AttachThreadInput(GetCurrentThreadId(), owner, FALSE);
+                    }
                     PressButton(w, GetDlgItem(w, IDOK) ? IDOK : IDNO);
                 } else {
                     continue;   // still being made

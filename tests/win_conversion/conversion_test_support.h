@@ -107,6 +107,7 @@ struct CWindowSeen {
     CWindowStep::Kind kind;
     std::wstring text;        // message box text, or the file-name box as the dialog opened
     std::wstring folder;      // Save As: the folder it opened in
+    HCURSOR cursor = nullptr; // the cursor of the window's thread while it showed
 };
 
 // Answers the steps in order on a helper thread: for each one, waits for an

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,8 @@ protected:
 };
 
 TEST_F(DriverWithoutPrinterTest, PrinterIsCheckedBeforeAnyLookAtTheWorkbook) {
+    for (const auto& printer : printer_product::LocalPrinters())
+        ASSERT_NE(printer.second, printer_product::kDriverName) << "a printer on the driver was left installed";
     // The range choice is stored first, whatever follows.
     for (int32_t mode : {2, 1, 0}) {
         SCOPED_TRACE(mode);
@@ -166,6 +169,8 @@ protected:
     CTempFolder m_dir;
     CHostWindow m_window;
     std::unique_ptr<printer_product::CInstall> m_install;
+    // Holds a reference on its stand-in application: reset it before the
+    // stand-in goes.
     std::unique_ptr<ConversionRequest> m_request;
 };
 
@@ -235,6 +240,8 @@ TEST_F(DriverTest, FullNameIsReadOnceBeforeTheWorkbookIsSaved) {
     EXPECT_STREQ(request->workbookFullName, L"Book1");
     EXPECT_EQ(Invocations(*excel, L"_Workbook.FullName").size(), 1u);
     EXPECT_STREQ(request->outputPath, m_dir.File(L"out.pdf").c_str());
+    m_request.reset();
+    EXPECT_EQ(excel->OutstandingReferences(), 0);
 }
 
 TEST_F(DriverTest, SaveQuestionAnsweredCancelEndsWithNothingChosen) {
@@ -380,6 +387,119 @@ TEST_F(DriverTest, JobReachesTheLibraryWithEveryFieldInPlace) {
     }
 }
 
+// --- after the conversion: the wait cursor, and e-mail
+
+TEST_F(DriverTest, WaitCursorShowsWhileTheLibraryRunsAndGoesAfter) {
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    for (const char* convert : {"0", "7", "-55"}) {
+        SCOPED_TRACE(std::string("Convert returns ") + convert);
+        Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}}, {{"Convert", convert}});
+        auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        std::vector<CWindowSeen> seen;
+        SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+        const CRunOutcome outcome = Run(*excel, host, &seen);
+        EXPECT_EQ(outcome.result, 1);
+        // The library saw the wait cursor on its thread.
+        std::string convertLine;
+        for (const std::string& line : m_install->Calls("convertor"))
+            if (line.rfind("Convert(", 0) == 0) convertLine = line;
+        EXPECT_NE(convertLine.find(" cursor=wait "), std::string::npos) << convertLine;
+        // A failure message shows over it with its own arrow; afterwards the
+        // wait cursor is gone.
+        EXPECT_EQ(seen.size(), convert[0] == '0' ? 1u : 2u);
+        EXPECT_NE(GetCursor(), wait);
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
+}
+
+std::wstring SystemMapi() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\mapi32.dll";
+}
+
+// The stand-in Simple MAPI in the system folder while the object lives; the
+// tests using it run with the library override set (CMakeLists.txt).
+class CStandInMapi {
+public:
+    CStandInMapi() {
+        m_existed = GetFileAttributesW(SystemMapi().c_str()) != INVALID_FILE_ATTRIBUTES;
+        m_bytes = printer_product::ReadFileBytes(SystemMapi());
+        const std::wstring built = printer_product::WindowsPath(ZVR_MAPI_DIR) + L"\\wide\\mapi32.dll";
+        m_ok = CopyFileW(built.c_str(), SystemMapi().c_str(), FALSE) != FALSE;
+    }
+    ~CStandInMapi() {
+        if (m_existed) {
+            printer_product::WriteFileBytes(SystemMapi(), m_bytes);
+        } else {
+            DeleteFileW(SystemMapi().c_str());
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+    bool m_existed = false;
+    std::string m_bytes;
+};
+
+TEST_F(DriverTest, MailAfterAConversionThatWasNotReportedFailed) {
+    CStandInMapi mapi;
+    ASSERT_TRUE(mapi.Ok());
+    const std::wstring record = m_dir.File(L"mapi.log");
+    SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", record.c_str());
+    const struct {
+        const char* name;
+        const char* convert;
+        int32_t email;
+        bool mailed;
+        int32_t emailAfter;
+    } cases[] = {
+        {"Create and email", "0", 1, true, 0},
+        {"Create and email, conversion failed", "7", 1, false, 1},
+        {"Create and email, blank workbook", "-55", 1, false, 1},
+        {"Create PDF", "0", 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(record.c_str());
+        Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}}, {{"Convert", c.convert}});
+        auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        std::vector<CWindowSeen> seen;
+        ConversionRequest* request = nullptr;
+        m_request = MakeRequest(excel->Application(), host, m_window.get());
+        request = m_request.get();
+        request->sendByEmail = c.email;
+        CRunOutcome outcome;
+        {
+            CWindowResponder responder(g_szCaption, m_dir.File(L"out.pdf"));
+            outcome = RunAsConvertClick(*request, m_window.get());
+            seen = responder.Stop();
+        }
+        // The conversion step was reached either way.
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(request->sendByEmail, c.emailAfter);
+        const std::string log = printer_product::ReadFileBytes(record);
+        const bool mailed = log.find("MAPISendMailW(") != std::string::npos;
+        EXPECT_EQ(mailed, c.mailed) << log;
+        if (c.mailed) {
+            std::string quoted;
+            for (char ch : Utf8Text(m_dir.File(L"out.pdf"))) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+            EXPECT_NE(log.find("path=\"" + quoted + "\" name=\"out.pdf\""), std::string::npos) << log;
+            EXPECT_NE(log.find("found=yes"), std::string::npos) << log;
+        }
+        if (HWND compose = FindWindowW(L"Static", L"Compose message")) DestroyWindow(compose);
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
+    SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", nullptr);
+}
+
 // --- every host call failed in turn
 
 struct CSweepScenario {
@@ -447,6 +567,10 @@ struct CSweepPart {
     int slices;
 };
 
+void PrintTo(const CSweepPart& part, std::ostream* out) {
+    *out << "scenario " << part.scenario << ", part " << part.slice + 1 << " of " << part.slices;
+}
+
 class DriverFaultSweepTest : public DriverTest, public testing::WithParamInterface<CSweepPart> {};
 
 TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
@@ -479,9 +603,11 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         if (open != std::wstring::npos && close != std::wstring::npos) member.erase(open, close - open + 1);
         members.insert(member);
     }
-    std::printf("[ sweep    ] %s: host calls %u to %u of %u (%u members) failed in turn\n", scenario.name,
+    std::string list;
+    for (const std::wstring& member : members) list += (list.empty() ? "" : " ") + Utf8Text(member);
+    std::printf("[ sweep    ] %s: host calls %u to %u of %u (%u members: %s) failed in turn\n", scenario.name,
                 static_cast<unsigned>(first + 1), static_cast<unsigned>(end), static_cast<unsigned>(sites.size()),
-                static_cast<unsigned>(members.size()));
+                static_cast<unsigned>(members.size()), list.c_str());
 
     for (size_t i = first; i < end; ++i) {
         const CCallSite& site = sites[i];
@@ -489,6 +615,7 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         auto excel = Make(scenario.description);
         ASSERT_TRUE(excel);
         excel->FailCall(site.key, E_FAIL, site.nth);
+        m_install->ClearCallLog();
         CTestConversionHost host(excel->Application());
         host.m_docInfo = scenario.docInfo;
         std::vector<CWindowSeen> seen;
@@ -522,12 +649,9 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
     }
 }
 
-// Slices keep each test case short: a run that reaches the Save As dialog
-// takes seconds under Wine.
+// Parts keep each test case short on a slow machine.
 INSTANTIATE_TEST_SUITE_P(Scenarios, DriverFaultSweepTest,
-                         testing::Values(CSweepPart{0, 0, 5}, CSweepPart{0, 1, 5}, CSweepPart{0, 2, 5},
-                                         CSweepPart{0, 3, 5}, CSweepPart{0, 4, 5}, CSweepPart{1, 0, 2},
-                                         CSweepPart{1, 1, 2}),
+                         testing::Values(CSweepPart{0, 0, 2}, CSweepPart{0, 1, 2}, CSweepPart{1, 0, 1}),
                          [](const testing::TestParamInfo<CSweepPart>& info) {
                              return "Scenario" + std::to_string(info.param.scenario) + "Part" +
                                     std::to_string(info.param.slice + 1) + "Of" + std::to_string(info.param.slices);

@@ -151,6 +151,13 @@ int CheckedRadio(HWND dialog) {
 
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
+bool ForegroundElsewhere() {
+    HWND foreground = GetForegroundWindow();
+    DWORD pid = 0;
+    if (foreground) GetWindowThreadProcessId(foreground, &pid);
+    return foreground && pid != GetCurrentProcessId();
+}
+
 std::string Hex(const std::string& bytes) {
     std::string text;
     char two[4];

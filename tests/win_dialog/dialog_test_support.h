@@ -110,6 +110,9 @@ void SelectRange(HWND dialog, int listId, int first, int last);
 std::vector<std::wstring> ListEntries(HWND dialog, int listId);
 int CheckedRadio(HWND dialog);   // 207, 208, 209, or 0 when none is checked
 bool Enabled(HWND dialog, int id);
+// True when the foreground window belongs to another process (a test
+// running beside this one showed a window).
+bool ForegroundElsewhere();
 std::string Hex(const std::string& bytes);
 
 #endif  // ZVR_TESTS_WIN_DIALOG_SUPPORT_H

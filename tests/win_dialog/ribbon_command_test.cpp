@@ -90,6 +90,7 @@ TEST_F(RibbonCommandTest, CreatePdfAndCreateAndEmailOpenTheRangeDialog) {
         ASSERT_NE(addin, nullptr);
         CZvrExcelAddin* object = static_cast<CZvrExcelAddin*>(addin);
         ASSERT_EQ(object->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        SetForegroundWindow(m_main.Get());
         SetActiveWindow(m_main.Get());
         IDispatch* control = fake->CreateRibbonControl(row.control);
         EXPECT_EQ(CallByName(addin, row.callback, control), S_OK) << name;
@@ -126,6 +127,7 @@ TEST_F(RibbonCommandTest, ReleasingTheAddinClosesItsOpenDialog) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
     ASSERT_EQ(static_cast<CZvrExcelAddin*>(addin)->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+    SetForegroundWindow(m_main.Get());
     SetActiveWindow(m_main.Get());
     IDispatch* control = fake->CreateRibbonControl(L"ZarvoButton");
     EXPECT_EQ(CallByName(addin, L"OnClickMenuButton", control), S_OK);

@@ -144,6 +144,9 @@ public:
                   " reserved=" + (AllZero(bytes + kReservedOffset, kReservedBytes) ? "zero" : "nonzero") +
                   " reservedText=" + (AllZero(bytes + kReservedTextOffset, kReservedTextBytes) ? "zero" : "nonzero");
         fields += " printer=" + (m_printerSet ? standin::Quoted(m_printer) : std::string("none"));
+        // Printing blocks the caller's window: its cursor shows whether it
+        // says so.
+        fields += std::string(" cursor=") + (GetCursor() == LoadCursorW(nullptr, IDC_WAIT) ? "wait" : "other");
         std::string sheets;
         std::vector<std::string> labels = ReadSheetList(sheets);
         fields += " sheets=" + sheets;

@@ -27,7 +27,7 @@ public:
         m_out += "0000000000 65535 f \n";
         for (size_t offset : m_offsets) {
             char entry[32];
-            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+            std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offset));
             m_out += entry;
         }
         m_out += "trailer\n<< /Size " + std::to_string(m_offsets.size() + 1) + " /Root " + std::to_string(root) +
