@@ -27,14 +27,7 @@ const wchar_t kAddinKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins\\ZVR_Ex
 const wchar_t kLanguagesKey[] = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
 const wchar_t kProductKey[] = L"Software\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
 
-// A build path ("/work/...") as this Windows process names it.
-std::wstring WindowsPath(const char* unixPath) {
-    std::wstring path = L"Z:" + Wide(unixPath);
-    for (wchar_t& c : path)
-        if (c == L'/') c = L'\\';
-    return path;
-}
-std::wstring DllPath() { return WindowsPath(ZVR_ADDIN_DLL); }
+std::wstring DllPath() { return FromUnixPath(ZVR_ADDIN_DLL); }
 
 // Runs a program and waits; its exit code, or -1 when it cannot start.
 long RunProgram(const std::wstring& commandLine) {
@@ -50,41 +43,6 @@ long RunProgram(const std::wstring& commandLine) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return static_cast<long>(code);
-}
-
-// Runs a program with its standard output in a file; its exit code.
-long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFile) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return -1;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::wstring line = commandLine;
-    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(out);
-    if (!started) return -1;
-    WaitForSingleObject(process.hProcess, 60000);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<long>(code);
-}
-
-// Calls DllRegisterServer or DllUnregisterServer of the DLL at path.
-HRESULT CallRegistrationExport(const std::wstring& path, const char* name) {
-    HMODULE dll = LoadLibraryW(path.c_str());
-    if (!dll) return HRESULT_FROM_WIN32(GetLastError());
-    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-    HRESULT hr = entry ? entry() : E_NOINTERFACE;
-    FreeLibrary(dll);
-    return hr;
 }
 
 class CComApartment {
@@ -646,7 +604,7 @@ TEST_F(ComTest, TheHostProgramLoadsAndDrivesTheRegisteredAddin) {
         }
         std::wstring folder = MakeTempFolder(L"host");
         std::wstring output = folder + L"\\output.txt", ribbon = folder + L"\\ribbon.xml";
-        long rc = RunProgramTo(L"\"" + WindowsPath(ZVR_EXCEL_HOST) +
+        long rc = RunProgramTo(L"\"" + FromUnixPath(ZVR_EXCEL_HOST) +
                                    L"\" --version 16.0 --addin ZVR_ExcelAddin.ZvrExcelAddin --pressed CheckBox3"
                                    L" --toggle CheckBox3 --pressed CheckBox3 --dump-ribbon \"" + ribbon + L"\"",
                                output);
@@ -706,7 +664,7 @@ protected:
         WriteRegText(HKEY_CURRENT_USER, kLanguagesKey, L"langid", L"49016");
         WriteRegText(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", m_folder + L"\\");
         std::wstring out = m_folder + L"\\ribbon.bin";
-        long rc = RunProgram(L"\"" + WindowsPath(ZVR_RIBBON_PROBE) + L"\" \"" + DllPath() + L"\" \"" + out + L"\"");
+        long rc = RunProgram(L"\"" + FromUnixPath(ZVR_RIBBON_PROBE) + L"\" \"" + DllPath() + L"\" \"" + out + L"\"");
         // Put the language back at once: other programs read it too.
         TearDownRegistryOnly();
         EXPECT_EQ(rc, 0);

@@ -66,6 +66,14 @@ bool SaveForXmllint(const std::wstring& folder, const std::wstring& name, const 
 std::wstring ExeFolder();   // folder of this test executable
 // A build path ("/work/...") as a Windows process of this prefix names it.
 std::wstring FromUnixPath(const char* unixPath);
+// Runs a program with its standard output and error in outputFile and waits
+// up to timeoutMs; a program still running then is ended with exit code 99.
+// Its exit code, -1 when it cannot start.
+long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFile, DWORD timeoutMs = 90000);
+// Loads the DLL at path, calls its export name (DllRegisterServer or
+// DllUnregisterServer) and frees it again: the export's HRESULT, or the
+// load failure's, E_NOINTERFACE when the export is missing.
+HRESULT CallRegistrationExport(const std::wstring& path, const char* name);
 
 // The settings file in the real per-user data folder, moved aside for a test
 // and put back afterwards.

@@ -17,48 +17,6 @@ const wchar_t kStateKey[] = L"Software\\Zarvo Software\\PDF Creator";
 const wchar_t* const kStateValues[] = {L"BtnShowExcel", L"BarRowIndex", L"BarLeft"};
 const wchar_t kClassKey[] = L"CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}\\InprocServer32";
 
-std::wstring WindowsPath(const char* unixPath) {
-    std::wstring path = L"Z:" + Wide(unixPath);
-    for (wchar_t& c : path)
-        if (c == L'/') c = L'\\';
-    return path;
-}
-
-// Runs a program with its standard output in a file; its exit code, -1 when
-// it cannot start.
-long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFile) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return -1;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::wstring line = commandLine;
-    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    CloseHandle(out);
-    if (!started) return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<long>(code);
-}
-
-HRESULT CallRegistrationExport(const std::wstring& path, const char* name) {
-    HMODULE dll = LoadLibraryW(path.c_str());
-    if (!dll) return HRESULT_FROM_WIN32(GetLastError());
-    auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
-    HRESULT hr = entry ? entry() : E_NOINTERFACE;
-    FreeLibrary(dll);
-    return hr;
-}
-
 CRegValue Dword(DWORD number) {
     CRegValue v;
     v.exists = true;
@@ -84,10 +42,10 @@ protected:
         CRegValue server = ReadRegValue(HKEY_CLASSES_ROOT, kClassKey, nullptr);
         m_previous = server.exists ? server.Text() : std::wstring();
         for (const wchar_t* name : kStateValues) m_state.push_back(ReadRegValue(HKEY_CURRENT_USER, kStateKey, name));
-        ASSERT_EQ(CallRegistrationExport(WindowsPath(ZVR_ADDIN_DLL), "DllRegisterServer"), S_OK);
+        ASSERT_EQ(CallRegistrationExport(FromUnixPath(ZVR_ADDIN_DLL), "DllRegisterServer"), S_OK);
     }
     void TearDown() override {
-        CallRegistrationExport(WindowsPath(ZVR_ADDIN_DLL), "DllUnregisterServer");
+        CallRegistrationExport(FromUnixPath(ZVR_ADDIN_DLL), "DllUnregisterServer");
         if (!m_previous.empty() && FileExists(m_previous)) CallRegistrationExport(m_previous, "DllRegisterServer");
         for (size_t i = 0; i < m_state.size(); ++i) WriteRegValue(HKEY_CURRENT_USER, kStateKey, kStateValues[i], m_state[i]);
     }
@@ -119,7 +77,7 @@ TEST_F(LegacyHostProgramTest, TheHostBuildsTheToolbarFromTheDllClicksItAndKeepsI
         std::wstring folder = MakeTempFolder(L"legacyhost");
         ASSERT_FALSE(folder.empty());
         std::wstring output = folder + L"\\output.txt", log = folder + L"\\log.txt";
-        long rc = RunProgramTo(L"\"" + WindowsPath(ZVR_EXCEL_HOST) +
+        long rc = RunProgramTo(L"\"" + FromUnixPath(ZVR_EXCEL_HOST) +
                                    L"\" --version 11.0 --addin ZVR_ExcelAddin.ZvrExcelAddin"
                                    L" --click \"Worksheet Menu Bar/Zarvo PDF/4\" --click \"Worksheet Menu Bar/Zarvo PDF/4\""
                                    L" --log \"" + log + L"\"",
@@ -210,7 +168,7 @@ TEST_F(LegacyHostProgramTest, TheToolbarsCreatePdfButtonMakesThePdf) {
         ASSERT_TRUE(WriteFileBytes(workbook, "[application]\nVersion = 11.0\n[workbook]\nFullName = C:\\data\\Legacy.xls\n"
                                              "[sheet]\nName = First\nUsedRange = $A$1:$B$2\n"
                                              "[sheet]\nName = Second\nUsedRange = $A$1:$C$3\n"));
-        long rc = RunProgramTo(L"\"" + WindowsPath(ZVR_EXCEL_HOST) + L"\" --workbook \"" + workbook +
+        long rc = RunProgramTo(L"\"" + FromUnixPath(ZVR_EXCEL_HOST) + L"\" --workbook \"" + workbook +
                                    L"\" --addin ZVR_ExcelAddin.ZvrExcelAddin --click \"Zarvo BriskenPDF Printer/1\""
                                    L" --answer \"BriskenPDF Creator|212\" --answer \"Zarvo BriskenPDF Printer|1|1148=" +
                                    pdf + L"\"",
