@@ -21,19 +21,6 @@
 
 namespace {
 
-// The module is this executable: it carries the add-in's resources.
-class CModuleEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        HINSTANCE self = GetModuleHandleW(nullptr);
-        ZvrModuleInitialize(self);
-        g_pLanguage = GetLanguageObject();
-        ASSERT_NE(g_pLanguage, nullptr);
-        g_pLanguage->SetModuleInstance(self);
-    }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleEnvironment);
-
 const wchar_t kEnglishDocument[] =
     L"<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\" loadImage=\"GetImage2\"> "
     L"<ribbon> <tabs> <tab id=\"ZarvoTab\" label=\"Zarvo PDF\"> "

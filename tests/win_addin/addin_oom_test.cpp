@@ -42,18 +42,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-class CModuleEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        HINSTANCE self = GetModuleHandleW(nullptr);
-        ZvrModuleInitialize(self);
-        g_pLanguage = GetLanguageObject();
-        ASSERT_NE(g_pLanguage, nullptr);
-        g_pLanguage->SetModuleInstance(self);
-    }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleEnvironment);
-
 // Refuses allocations for its lifetime.
 class CRefusingHeap {
 public:

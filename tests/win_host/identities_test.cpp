@@ -19,19 +19,6 @@
 
 namespace {
 
-// The module is this executable: it carries the add-in's resources.
-class CModuleEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        HINSTANCE self = GetModuleHandleW(nullptr);
-        ZvrModuleInitialize(self);
-        g_pLanguage = GetLanguageObject();
-        ASSERT_NE(g_pLanguage, nullptr);
-        g_pLanguage->SetModuleInstance(self);
-    }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleEnvironment);
-
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 std::string Hex(HRESULT hr) {

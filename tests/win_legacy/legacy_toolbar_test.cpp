@@ -23,19 +23,6 @@
 
 namespace {
 
-// The module is this executable: it carries the add-in's resources.
-class CModuleEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        HINSTANCE self = GetModuleHandleW(nullptr);
-        ZvrModuleInitialize(self);
-        g_pLanguage = GetLanguageObject();
-        ASSERT_NE(g_pLanguage, nullptr);
-        g_pLanguage->SetModuleInstance(self);
-    }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleEnvironment);
-
 const wchar_t kBar[] = L"Zarvo BriskenPDF Printer";
 const wchar_t kMenuBar[] = L"Worksheet Menu Bar";
 const wchar_t kStateKey[] = L"Software\\Zarvo Software\\PDF Creator";
