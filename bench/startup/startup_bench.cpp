@@ -15,6 +15,7 @@
 #include <windows.h>
 #include <oleauto.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -173,6 +174,73 @@ CStartResult StartOnce(const std::wstring& dll, const CLSID& clsid, CBenchApplic
     return result;
 }
 
+// The least that any add-in showing the language file's texts in its ribbon
+// document does before that document exists, made as plain calls without an
+// add-in: the language choice and the install folder read from the registry,
+// one opening of each key, the language file's bytes read at once, and one
+// attempt to open the settings file, whose path is known beforehand. No
+// parsing, no host calls. Besides, not counted in it: the shell naming the
+// application-data folder, which the add-in asks once per load.
+struct CLeastReading {
+    bool ok = false;
+    double registry = 0, file = 0, settings = 0, shellFolder = 0;
+};
+
+CLeastReading LeastReadingOnce(const std::wstring& languageFile, const std::wstring& settingsFile,
+                               std::vector<char>& bytes) {
+    CLeastReading result;
+    LARGE_INTEGER start, read, end;
+    QueryPerformanceCounter(&start);
+    bool ok = true;
+    wchar_t text[260];
+    DWORD size = sizeof text;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kLanguagesKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        ok = RegQueryValueExW(key, L"nChooseLan", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+        size = sizeof text;
+        ok = ok && RegQueryValueExW(key, L"langid", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    } else {
+        ok = false;
+    }
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        size = sizeof text;
+        ok = ok && RegQueryValueExW(key, L"InstallPath", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    } else {
+        ok = false;
+    }
+    QueryPerformanceCounter(&read);
+    HANDLE file = CreateFileW(languageFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER length = {};
+        DWORD got = 0;
+        ok = ok && GetFileSizeEx(file, &length) && length.QuadPart > 0 &&
+             static_cast<size_t>(length.QuadPart) <= bytes.size() &&
+             ReadFile(file, bytes.data(), static_cast<DWORD>(length.QuadPart), &got, nullptr) &&
+             got == static_cast<DWORD>(length.QuadPart);
+        CloseHandle(file);
+    } else {
+        ok = false;
+    }
+    QueryPerformanceCounter(&end);
+    LARGE_INTEGER opened, named;
+    HANDLE settings = CreateFileW(settingsFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (settings != INVALID_HANDLE_VALUE) CloseHandle(settings);
+    QueryPerformanceCounter(&opened);
+    wchar_t folder[MAX_PATH] = {};
+    ok = ok && SHGetSpecialFolderPathW(nullptr, folder, CSIDL_APPDATA, FALSE);
+    QueryPerformanceCounter(&named);
+    result.ok = ok;
+    result.registry = Milliseconds(start, read);
+    result.file = Milliseconds(read, end);
+    result.settings = Milliseconds(end, opened);
+    result.shellFolder = Milliseconds(opened, named);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Registry and files.
 
@@ -328,7 +396,8 @@ int main() {
     CreateDirectoryW((install + L"Lang").c_str(), nullptr);
     CreateDirectoryW((install + L"Lang\\de_de").c_str(), nullptr);
     const std::string language = LanguageFile();
-    if (!WriteBytes(install + L"Lang\\de_de\\zvqcreatorlang_de_de.xml", language)) {
+    const std::wstring languageFile = install + L"Lang\\de_de\\zvqcreatorlang_de_de.xml";
+    if (!WriteBytes(languageFile, language)) {
         fprintf(stderr, "cannot write the language file below %ls\n", install.c_str());
         return 3;
     }
@@ -347,6 +416,13 @@ int main() {
         {"add-in, 600-entry language file", addinDll, kProductClsid, true},
     };
     CBenchApplication host;
+    std::vector<char> languageBytes(language.size() + 1);
+    std::vector<double> leastRegistry, leastFile, leastSettings, leastTotal, shellFolder;
+    wchar_t appData[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
+    const std::wstring settingsFile =
+        std::wstring(appData) + L"\\Zarvo Software\\Zarvo PDF Creator\\ZarvoBriskenAddinSetting.xml";
+    int leastFailures = 0;
     const int warmUp = 5;
     for (int round = 0; round < warmUp + runs; ++round) {
         for (CConfiguration& c : configurations) {
@@ -360,6 +436,15 @@ int main() {
             c.documentLength = r.document.size();
             c.translated = r.document.find(L"Deutscher Text 5112") != std::wstring::npos;
         }
+        ChooseLanguage(true);
+        const CLeastReading least = LeastReadingOnce(languageFile, settingsFile, languageBytes);
+        if (!least.ok) ++leastFailures;
+        if (round < warmUp) continue;
+        leastRegistry.push_back(least.registry);
+        leastFile.push_back(least.file);
+        leastSettings.push_back(least.settings);
+        leastTotal.push_back(least.registry + least.file + least.settings);
+        shellFolder.push_back(least.shellFolder);
     }
     for (const CSavedValue& value : saved) Restore(value);
 
@@ -398,6 +483,23 @@ int main() {
         printf("%-34s", c.name);
         for (int phase = 0; phase < kPhases; ++phase) printf(" %12.3f", Median(c.phases[phase]));
         printf("\n");
+    }
+    // The empty add-in's start-up is its load, and the add-in's load costs
+    // the same; so no add-in whose ribbon document carries the language
+    // file's texts starts in less than the empty add-in plus this reading.
+    const double least = Median(leastTotal);
+    printf("least reading before a translated ribbon document, as plain calls in %d alternating runs:\n", runs);
+    printf("%-34s %10.3f ms (the language key and the install key, each opened once)\n", "  registry", Median(leastRegistry));
+    printf("%-34s %10.3f ms (%zu bytes opened, read at once, closed)\n", "  language file", Median(leastFile),
+           language.size());
+    printf("%-34s %10.3f ms (one attempt to open it)\n", "  settings file", Median(leastSettings));
+    printf("%-34s %10.3f ms: the empty add-in plus this reading is %.2f times the empty add-in,\n", "  together", least,
+           emptyMedian > 0 ? (emptyMedian + least) / emptyMedian : 0);
+    printf("%-34s before any parsing or host call\n", "");
+    printf("%-34s %10.3f ms (not counted above)\n", "  the shell naming AppData", Median(shellFolder));
+    if (leastFailures) {
+        printf("least reading: %d failed runs\n", leastFailures);
+        ++problems;
     }
     for (const CConfiguration& c : configurations) {
         if (c.failures || c.stayedLoaded) {
