@@ -15,6 +15,12 @@
 #include <intrin.h>
 #endif
 
+#if defined(_MSC_VER)
+#define ZV_XML_INLINE __forceinline
+#else
+#define ZV_XML_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace {
 
 constexpr uint32_t kCodePointLimit = 0x110000;
@@ -51,18 +57,53 @@ inline const uint8_t* ScanForStop(const uint8_t* p, const uint8_t* end, uint8_t 
     return p;
 }
 
-// Bytes below 0x80 as UTF-16 units.
-inline void Widen(const uint8_t* in, char16_t* out, size_t count) {
-    size_t i = 0;
+// The first byte in [p, end) that is not white space (0x00-0x20, 0xFE,
+// 0xFF), or end. Sixteen bytes at a time where the machine allows.
+inline const uint8_t* SkipSpaceBytes(const uint8_t* p, const uint8_t* end) {
 #ifdef ZV_XML_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= count; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    const __m128i blank = _mm_set1_epi8(0x20);
+    const __m128i never = _mm_set1_epi8(static_cast<char>(0xFE));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, blank), v);    // at most 0x20
+        const __m128i high = _mm_cmpeq_epi8(_mm_max_epu8(v, never), v);   // 0xFE or 0xFF
+        const uint32_t other = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high))) & 0xFFFFu;
+        if (other)
+            return p + LowestBit(other);
+        p += 16;
     }
 #endif
-    for (; i < count; ++i)
+    while (p < end && XML_Is(*p, XML_CC_SPACE))
+        ++p;
+    return p;
+}
+
+// Bytes below 0x80 as UTF-16 units.
+inline void Widen(const uint8_t* in, char16_t* out, size_t count) {
+#ifdef ZV_XML_SSE2
+    if (count >= 8) {
+        const __m128i zero = _mm_setzero_si128();
+        size_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        }
+        if (i + 8 <= count) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+            i += 8;
+        }
+        if (i < count) {
+            // The last eight bytes, overlapping what is done.
+            const size_t at = count - 8;
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(v, zero));
+        }
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
         out[i] = in[i];
 }
 
@@ -109,50 +150,38 @@ private:
     bool m_bEnded = false;
 };
 
-// Pending UTF-16 text with its UTF-8 decoder state.
-class CXML_PendingText {
-public:
-    void Clear() {
-        m_units.Clear();
-        m_nContinuations = 0;
-        m_bLost = false;
+// A code point as UTF-16 units: one or two of them, none for a code point
+// past the last one.
+inline int ToUnits(uint32_t cp, char16_t* units) {
+    if (cp < 0x10000) {
+        units[0] = static_cast<char16_t>(cp);
+        return 1;
     }
-    void ResetDecoder() { m_nContinuations = 0; }
+    if (cp >= kCodePointLimit)
+        return 0;
+    cp -= 0x10000;
+    units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    return 2;
+}
 
-    void AddUnit(char16_t unit) {
-        if (!m_units.AppendUnit(unit))
-            m_bLost = true;
-    }
-    void AddCodePoint(uint32_t cp) {
-        if (cp < 0x10000) {
-            AddUnit(static_cast<char16_t>(cp));
-        } else if (cp < kCodePointLimit) {
-            cp -= 0x10000;
-            AddUnit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            AddUnit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        }
-    }
-    // A run of bytes below 0x80: one unit each.
-    void AddAscii(const uint8_t* bytes, uint32_t count) {
-        m_nContinuations = 0;
-        // A run from a buffer can be longer than any text may be.
-        if (count > 0x3FFFFFFFu || !m_units.Reserve(count * 2)) {
-            m_bLost = true;
-            return;
-        }
-        Widen(bytes, reinterpret_cast<char16_t*>(m_units.End()), count);
-        m_units.Commit(count * 2);
-    }
-    void Decode(uint8_t b) {
+// The lenient UTF-8 decoder, a byte at a time: a code point whenever one is
+// complete. A continuation byte without a lead is ignored, leads of up to six
+// bytes are taken, 0xFE and 0xFF are ignored.
+class CXML_Utf8Decoder {
+public:
+    static constexpr uint32_t kPending = 0xFFFFFFFFu;   // no code point completed
+    void Reset() { m_nContinuations = 0; }
+    uint32_t Step(uint8_t b) {
         if (b < 0x80) {
             m_nContinuations = 0;
-            AddUnit(b);
-        } else if (b < 0xC0) {
-            // A continuation byte without a lead is ignored.
+            return b;
+        }
+        if (b < 0xC0) {
             if (m_nContinuations) {
                 m_nBits = (m_nBits << 6) | (b & 0x3Fu);
                 if (--m_nContinuations == 0)
-                    AddCodePoint(m_nBits);
+                    return m_nBits;
             }
         } else if (b < 0xE0) {
             m_nContinuations = 1, m_nBits = b & 0x1Fu;
@@ -165,7 +194,103 @@ public:
         } else if (b < 0xFE) {
             m_nContinuations = 5, m_nBits = b & 0x01u;
         }
-        // 0xFE and 0xFF are ignored.
+        return kPending;
+    }
+
+private:
+    uint32_t m_nBits = 0;
+    int m_nContinuations = 0;
+};
+
+// A character reference, fed the bytes between "&" and the ";" that ends it:
+// "#" and decimal digits, "#x" and hexadecimal digits, or one of five names.
+class CXML_Reference {
+public:
+    void Feed(uint8_t b) {
+        if (m_nPosition == 0 && b == '#') {
+            m_mode = kDecimal;
+        } else if (m_nPosition == 1 && m_mode == kDecimal && b == 'x') {
+            m_mode = kHex;
+        } else if (m_mode == kName) {
+            if (m_nNameLength < sizeof(m_name))
+                m_name[m_nNameLength] = static_cast<char>(b);
+            ++m_nNameLength;
+        } else if (m_mode == kDecimal ? XML_Is(b, XML_CC_DIGIT) : XML_Is(b, XML_CC_HEX)) {
+            const uint32_t digit =
+                b <= '9' ? static_cast<uint32_t>(b - '0') : static_cast<uint32_t>((b | 0x20) - 'a' + 10);
+            // Saturate: any value past the last code point is dropped alike,
+            // and a long digit run must not wrap around into a valid one.
+            m_nValue = m_nValue * (m_mode == kHex ? 16u : 10u) + digit;
+            if (m_nValue >= kCodePointLimit)
+                m_nValue = kCodePointLimit;
+            m_bDigits = true;
+        }
+        ++m_nPosition;
+    }
+    // The character named; U+0000 for any other name, or for no digits.
+    uint32_t Value() const {
+        if (m_mode != kName)
+            return m_bDigits ? m_nValue : 0;
+        if (Is("lt", 2))
+            return '<';
+        if (Is("gt", 2))
+            return '>';
+        if (Is("amp", 3))
+            return '&';
+        if (Is("apos", 4))
+            return '\'';
+        if (Is("quot", 4))
+            return '"';
+        return 0;
+    }
+
+private:
+    bool Is(const char* text, uint32_t length) const {
+        return m_nNameLength == length && std::memcmp(m_name, text, length) == 0;
+    }
+    enum { kName, kDecimal, kHex } m_mode = kName;
+    uint32_t m_nValue = 0;
+    bool m_bDigits = false;
+    char m_name[5];
+    uint32_t m_nNameLength = 0;   // up to 5 bytes kept; a longer name matches none
+    uint32_t m_nPosition = 0;
+};
+
+// Pending UTF-16 text with its UTF-8 decoder state.
+class CXML_PendingText {
+public:
+    void Clear() {
+        m_units.Clear();
+        m_decoder.Reset();
+        m_bLost = false;
+    }
+    void ResetDecoder() { m_decoder.Reset(); }
+
+    void AddUnit(char16_t unit) {
+        if (!m_units.AppendUnit(unit))
+            m_bLost = true;
+    }
+    void AddCodePoint(uint32_t cp) {
+        char16_t units[2];
+        const int count = ToUnits(cp, units);
+        for (int i = 0; i < count; ++i)
+            AddUnit(units[i]);
+    }
+    // A run of bytes below 0x80: one unit each.
+    void AddAscii(const uint8_t* bytes, uint32_t count) {
+        m_decoder.Reset();
+        // A run from a buffer can be longer than any text may be.
+        if (count > 0x3FFFFFFFu || !m_units.Reserve(count * 2)) {
+            m_bLost = true;
+            return;
+        }
+        Widen(bytes, reinterpret_cast<char16_t*>(m_units.End()), count);
+        m_units.Commit(count * 2);
+    }
+    void Decode(uint8_t b) {
+        const uint32_t cp = m_decoder.Step(b);
+        if (cp != CXML_Utf8Decoder::kPending)
+            AddCodePoint(cp);
     }
 
     const char16_t* Units() const { return reinterpret_cast<const char16_t*>(m_units.Data()); }
@@ -174,8 +299,7 @@ public:
 
 private:
     CXML_TextBuilder m_units;
-    uint32_t m_nBits = 0;
-    int m_nContinuations = 0;
+    CXML_Utf8Decoder m_decoder;
     bool m_bLost = false;
 };
 
@@ -201,18 +325,28 @@ inline void ShareParsedText(Text& to, const Text& from) {
     ZV_ReleaseTextBuffer(old);
 }
 
-#if defined(_MSC_VER)
-#define ZV_XML_INLINE __forceinline
-#else
-#define ZV_XML_INLINE inline __attribute__((always_inline))
-#endif
-
-// Names are short: compared in place rather than through a library call.
+// Names are short: compared in place rather than through a library call,
+// a word at a time (the first and the last word of the bytes, which overlap
+// when there are fewer than two words' worth).
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
 ZV_XML_INLINE bool SameBytes(const void* a, const void* b, uint32_t length) {
     const uint8_t* x = static_cast<const uint8_t*>(a);
     const uint8_t* y = static_cast<const uint8_t*>(b);
     if (length > 16)
         return std::memcmp(x, y, length) == 0;
+    if (length >= 8)
+        return Load64(x) == Load64(y) && Load64(x + length - 8) == Load64(y + length - 8);
+    if (length >= 4)
+        return Load32(x) == Load32(y) && Load32(x + length - 4) == Load32(y + length - 4);
     for (uint32_t i = 0; i < length; ++i)
         if (x[i] != y[i])
             return false;
@@ -301,6 +435,10 @@ public:
     // not be made, value null when the value could not be.
     void Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix, CZV_ByteText* tagName,
              CZV_WideText* value);
+    // Set for a new attribute whose name texts are known (shared, not
+    // taken), as for a name the last tag had in the same place.
+    void AppendNamed(const CXML_NameRead& name, const CZV_ByteText& prefix, const CZV_ByteText& tagName,
+                     CZV_WideText* value);
     // Names lost to memory shortage make places depend on more than the names.
     bool HasNameless() const { return m_nNameless != 0 || m_bDropAll; }
     // Moves the kept attributes into the element (which has none yet) and
@@ -506,6 +644,32 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
     }
 }
 
+void CXML_AttributeGatherer::AppendNamed(const CXML_NameRead& name, const CZV_ByteText& prefix,
+                                         const CZV_ByteText& tagName, CZV_WideText* value) {
+    if (m_nCount == m_nCapacity && !Grow()) {
+        m_bDropAll = true;
+        return;
+    }
+    const int32_t i = m_nCount++;
+    CXML_Attribute& a = m_pEntries[i];
+    Meta& m = m_pMeta[i];
+    m.m_nNameHash = name.m_nTagHash;
+    m.m_nPrefixHash = name.m_nPrefixHash;
+    m.m_bHasPrefix = name.m_nPrefixLength != 0;
+    m.m_bNameless = false;
+    m.m_bLost = value == nullptr;
+    m_bAnyLeftOut = m_bAnyLeftOut || value == nullptr;
+    if (name.m_nPrefixLength)
+        ShareParsedText(a.m_prefix, prefix);
+    ShareParsedText(a.m_name, tagName);
+    if (value)
+        TakeText(a.m_value, *value);
+    if ((m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
+        m_bIndexed = false;
+        m_bIndexFailed = true;
+    }
+}
+
 bool CXML_AttributeGatherer::Grow() {
     const int64_t grown = m_nCapacity < 16 ? 16 : static_cast<int64_t>(m_nCapacity) * 2;
     if (grown > (1 << 26))
@@ -649,6 +813,7 @@ private:
     void ReadName(CXML_NameRead& out);
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
+    int ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
@@ -669,6 +834,7 @@ private:
         CZV_ByteText m_name;
         CXML_AttributeGatherer::Placement m_where;
     };
+    const CXML_RepeatedName* RepeatedAt(const CXML_NameRead& name, int32_t position) const;
     CXML_RepeatedName* m_pRepeated = nullptr;
     int32_t m_nRepeated = 0;
     int32_t m_nRepeatedCapacity = 0;
@@ -687,10 +853,8 @@ private:
 
 void CXML_Parser::SkipSpaceRun() {
     while (m_reader.More()) {
-        const uint8_t* p = m_reader.Cursor();
         const uint8_t* end = m_reader.Limit();
-        while (p < end && XML_Is(*p, XML_CC_SPACE))
-            ++p;
+        const uint8_t* p = SkipSpaceBytes(m_reader.Cursor(), end);
         m_reader.MoveTo(p);
         if (p < end)
             return;
@@ -797,53 +961,14 @@ void CXML_Parser::ReadName(CXML_NameRead& out) {
 
 // After "&": bytes up to the next ";" (consumed); the character they name.
 uint32_t CXML_Parser::ReadReference() {
-    enum { kName, kDecimal, kHex } mode = kName;
-    uint32_t value = 0;
-    bool digits = false;
-    char name[5];
-    uint32_t nameLength = 0;   // up to 5 bytes kept; a longer name matches none
-    uint32_t position = 0;
+    CXML_Reference reference;
     for (;;) {
         const int b = m_reader.Next();
         if (b < 0 || b == ';')
             break;
-        if (position == 0 && b == '#') {
-            mode = kDecimal;
-        } else if (position == 1 && mode == kDecimal && b == 'x') {
-            mode = kHex;
-        } else if (mode == kName) {
-            if (nameLength < sizeof(name))
-                name[nameLength] = static_cast<char>(b);
-            ++nameLength;
-        } else if (mode == kDecimal ? XML_Is(static_cast<uint8_t>(b), XML_CC_DIGIT)
-                                    : XML_Is(static_cast<uint8_t>(b), XML_CC_HEX)) {
-            const uint32_t digit = b <= '9' ? static_cast<uint32_t>(b - '0')
-                                            : static_cast<uint32_t>((b | 0x20) - 'a' + 10);
-            // Saturate: any value past the last code point is dropped alike,
-            // and a long digit run must not wrap around into a valid one.
-            value = value * (mode == kHex ? 16u : 10u) + digit;
-            if (value >= kCodePointLimit)
-                value = kCodePointLimit;
-            digits = true;
-        }
-        ++position;
+        reference.Feed(static_cast<uint8_t>(b));
     }
-    if (mode != kName)
-        return digits ? value : 0;
-    auto is = [&](const char* text, uint32_t length) {
-        return nameLength == length && std::memcmp(name, text, length) == 0;
-    };
-    if (is("lt", 2))
-        return '<';
-    if (is("gt", 2))
-        return '>';
-    if (is("amp", 3))
-        return '&';
-    if (is("apos", 4))
-        return '\'';
-    if (is("quot", 4))
-        return '"';
-    return 0;
+    return reference.Value();
 }
 
 // At the opening quote (not consumed yet): the value into out when keep.
@@ -873,6 +998,11 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
             Widen(start, CZV_TextOps::Units<char16_t>(buffer), static_cast<size_t>(count));
             CZV_TextOps::BufferOf(out) = buffer;
             return true;
+        }
+        if (p < end) {
+            const int taken = ReadValueInBlock(static_cast<uint8_t>(quote), start, p, out);
+            if (taken >= 0)
+                return taken != 0;
         }
     }
     m_value.Clear();
@@ -912,6 +1042,85 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
     return true;
 }
 
+// The rest of a value that holds more than plain ASCII, from p on, read with
+// plain pointers when the value and every reference in it end inside the
+// current block: decoded straight into the value's own buffer, cut for as
+// many units as the value has bytes (it never needs more). 1 when read, 0
+// when read but its text could not be allocated, -1 when it must be read the
+// long way (nothing consumed then).
+int CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out) {
+    const uint8_t* end = m_reader.Limit();
+    const uint8_t* close = static_cast<const uint8_t*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+    if (!close || close - start > 0x3FFFFFFF)
+        return -1;
+    CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, static_cast<int32_t>(close - start));
+    if (!buffer) {
+        m_reader.MoveTo(close + 1);
+        return 0;
+    }
+    char16_t* const units = CZV_TextOps::Units<char16_t>(buffer);
+    Widen(start, units, static_cast<size_t>(p - start));
+    char16_t* to = units + (p - start);
+    CXML_Utf8Decoder decoder;
+    while (p < close) {
+        const uint8_t b = *p++;
+        if (b == '&') {
+            // A reference runs to its ";", past the quote if need be: such a
+            // value is read the long way.
+            CXML_Reference reference;
+            for (; p < close && *p != ';'; ++p)
+                reference.Feed(*p);
+            if (p == close) {
+                ZV_ReleaseTextBuffer(buffer);
+                return -1;
+            }
+            ++p;
+            decoder.Reset();
+            to += ToUnits(reference.Value(), to);
+        } else {
+            const uint32_t cp = decoder.Step(b);
+            if (cp != CXML_Utf8Decoder::kPending)
+                to += ToUnits(cp, to);
+        }
+        if (p < close && *p < 0x80 && *p != '&') {
+            // A run of plain ASCII ends any sequence the decoder was in. The
+            // quote ends the scan, so the block's end may bound it.
+            const uint8_t* run = ScanForStop(p, end, '&', quote, '&');
+            decoder.Reset();
+            Widen(p, to, static_cast<size_t>(run - p));
+            to += run - p;
+            p = run;
+        }
+    }
+    m_reader.MoveTo(close + 1);
+    const int32_t count = static_cast<int32_t>(to - units);
+    if (count == 0) {
+        ZV_ReleaseTextBuffer(buffer);   // nothing was decoded: the value is empty
+        return 1;
+    }
+    units[count] = u'\0';
+    buffer->m_nLength = count;
+    buffer->m_nCapacity = count;
+    CZV_TextOps::BufferOf(out) = buffer;
+    return 1;
+}
+
+// The remembered name of the last tag at this position when this tag has
+// the same name there (and nothing of this tag's was short of memory).
+ZV_XML_INLINE const CXML_Parser::CXML_RepeatedName* CXML_Parser::RepeatedAt(const CXML_NameRead& name,
+                                                                           int32_t position) const {
+    if (position >= m_nRepeated || !name.m_pBytes || m_attributes.HasNameless())
+        return nullptr;
+    const CXML_RepeatedName& r = m_pRepeated[position];
+    if (r.m_nNameHash == name.m_nTagHash && r.m_nPrefixHash == name.m_nPrefixHash &&
+        r.m_name.GetLength() == static_cast<int32_t>(name.m_nTagLength) &&
+        r.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
+        SameBytes(r.m_name.c_str(), name.Tag(), name.m_nTagLength) &&
+        SameBytes(r.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength))
+        return &r;
+    return nullptr;
+}
+
 // Where the attribute of this name goes, and for a new one the texts of its
 // names (prefixOk / nameOk false when they could not be made). Tags of one
 // kind tend to repeat the names of the one before in the same order: while
@@ -919,21 +1128,14 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
 void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
                                  CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk) {
     const bool usable = name.m_pBytes && !m_attributes.HasNameless();
-    if (usable && position < m_nRepeated) {
-        const CXML_RepeatedName& r = m_pRepeated[position];
-        if (r.m_nNameHash == name.m_nTagHash && r.m_nPrefixHash == name.m_nPrefixHash &&
-            r.m_name.GetLength() == static_cast<int32_t>(name.m_nTagLength) &&
-            r.m_prefix.GetLength() == static_cast<int32_t>(name.m_nPrefixLength) &&
-            SameBytes(r.m_name.c_str(), name.Tag(), name.m_nTagLength) &&
-            SameBytes(r.m_prefix.c_str(), name.Prefix(), name.m_nPrefixLength)) {
-            where = r.m_where;
-            if (where.m_bAppend) {
-                ShareParsedText(prefix, r.m_prefix);
-                ShareParsedText(tagName, r.m_name);
-                prefixOk = nameOk = true;
-            }
-            return;
+    if (const CXML_RepeatedName* r = RepeatedAt(name, position)) {
+        where = r->m_where;
+        if (where.m_bAppend) {
+            ShareParsedText(prefix, r->m_prefix);
+            ShareParsedText(tagName, r->m_name);
+            prefixOk = nameOk = true;
         }
+        return;
     }
     // From here on this tag goes its own way: what was remembered holds only
     // before this position.
@@ -1084,12 +1286,22 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     int32_t position = 0;
     for (;; ++position) {
         CXML_NameRead name;
-        CZV_ByteText prefix, tagName;
-        bool prefixOk = false, nameOk = false;
-        CXML_AttributeGatherer::Placement where;
         const NameStep step = element ? ScanAttributeName(name) : NameStep::kSlow;
         if (step == NameStep::kEndOfList)
             break;
+        if (step == NameStep::kName) {
+            // The usual case: a new name that the last tag had here too.
+            const CXML_RepeatedName* r = RepeatedAt(name, position);
+            if (r && r->m_where.m_bAppend) {
+                CZV_WideText value;
+                const bool valueOk = ReadValue(true, value);
+                m_attributes.AppendNamed(name, r->m_prefix, r->m_name, valueOk ? &value : nullptr);
+                continue;
+            }
+        }
+        CZV_ByteText prefix, tagName;
+        bool prefixOk = false, nameOk = false;
+        CXML_AttributeGatherer::Placement where;
         if (step == NameStep::kName) {
             PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
         } else {

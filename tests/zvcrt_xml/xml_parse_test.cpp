@@ -95,6 +95,17 @@ const ParseCase kCases[] = {
     {"other bytes inside numeric references ignored", B("<a v='&#6z5;&#xg4h1;'/>"), "(|a @|v=\"AA\")"},
     {"upper-case X reads as decimal", B("<a v='&#X41;'/>"), "(|a @|v=\")\")"},
     {"reference ends with the input", B("<a>&amp"), "(|a \"&\")"},
+    // The same rules in attribute values, which are read apart from text
+    {"UTF-8 forms in a value", B("<a v='\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80' w=\"x\xC3\xA9'\"/>"),
+     "(|a @|v=\"\\u00E9\\u20AC\\uD83D\\uDE00\" @|w=\"x\\u00E9'\")"},
+    {"decoder rules in a value", B("<a v='\xC1\x81\x80Z\xFE\xFFy\xE2\x82x\xED\xA0\x80'/>"),
+     "(|a @|v=\"AZyx\\uD800\")"},
+    {"values of cut sequences only", B("<a v='\xC3' w='\xE2\x82' x='\xF8\x88\x80\x80\x80'/>"),
+     "(|a @|v=\"\" @|w=\"\" @|x=\"\")"},
+    {"references between UTF-8 bytes", B("<a v='\xC3\xA9&amp;\xC3&lt;\xA9x&#x1F600;'/>"),
+     "(|a @|v=\"\\u00E9&<x\\uD83D\\uDE00\")"},
+    {"reference after UTF-8 runs past the quote", B("<a v='\xC3\xA9&lt' w='1;' z='2'/>"),
+     "(|a @|v=\"\\u00E9\\u0000\" @|z=\"2\")"},
     // UTF-8 decoder
     {"two, three and four byte forms", B("<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>"),
      "(|a \"\\u00E9\\u20AC\\uD83D\\uDE00\")"},
