@@ -8,6 +8,13 @@
 
 #include <cstring>
 
+// Forces the small helpers of hot loops inline where the compiler would not.
+#if defined(_MSC_VER)
+#define ZV_ALWAYS_INLINE __forceinline
+#else
+#define ZV_ALWAYS_INLINE inline __attribute__((always_inline))
+#endif
+
 class CZV_TextOps {
 public:
     // Characters of a buffer: they follow the three header fields.
@@ -43,7 +50,7 @@ public:
     // A buffer as NewBuffer gives, cut from the pages (its reference count
     // carries ZV_TEXT_PAGED_REFS); nullptr when out of memory.
     template <typename Unit>
-    static CZV_TextBufferHeader* NewPagedBuffer(CZV_PageAllocator& pages, int32_t n) {
+    static ZV_ALWAYS_INLINE CZV_TextBufferHeader* NewPagedBuffer(CZV_PageAllocator& pages, int32_t n) {
         if (n < 0 || n > (INT32_MAX - 64) / static_cast<int32_t>(sizeof(Unit)))
             return nullptr;
         const size_t bytes = (static_cast<size_t>(n) + 1) * sizeof(Unit) + sizeof(CZV_TextBufferHeader);

@@ -15,12 +15,6 @@
 #include <intrin.h>
 #endif
 
-#if defined(_MSC_VER)
-#define ZV_XML_INLINE __forceinline
-#else
-#define ZV_XML_INLINE inline __attribute__((always_inline))
-#endif
-
 namespace {
 
 constexpr uint32_t kCodePointLimit = 0x110000;
@@ -100,6 +94,18 @@ inline void Widen(const uint8_t* in, char16_t* out, size_t count) {
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(v, zero));
         }
+        return;
+    }
+    if (count >= 4) {
+        // Four bytes, and the last four overlapping them.
+        const __m128i zero = _mm_setzero_si128();
+        uint32_t first, last;
+        std::memcpy(&first, in, 4);
+        std::memcpy(&last, in + count - 4, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(first)), zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + count - 4),
+                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(last)), zero));
         return;
     }
 #endif
@@ -338,7 +344,7 @@ inline uint32_t Load32(const uint8_t* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
-ZV_XML_INLINE bool SameBytes(const void* a, const void* b, uint32_t length) {
+ZV_ALWAYS_INLINE bool SameBytes(const void* a, const void* b, uint32_t length) {
     const uint8_t* x = static_cast<const uint8_t*>(a);
     const uint8_t* y = static_cast<const uint8_t*>(b);
     if (length > 16)
@@ -347,10 +353,8 @@ ZV_XML_INLINE bool SameBytes(const void* a, const void* b, uint32_t length) {
         return Load64(x) == Load64(y) && Load64(x + length - 8) == Load64(y + length - 8);
     if (length >= 4)
         return Load32(x) == Load32(y) && Load32(x + length - 4) == Load32(y + length - 4);
-    for (uint32_t i = 0; i < length; ++i)
-        if (x[i] != y[i])
-            return false;
-    return true;
+    // One to three bytes: the first, the middle and the last cover them all.
+    return length == 0 || (x[0] == y[0] && x[length / 2] == y[length / 2] && x[length - 1] == y[length - 1]);
 }
 
 // FNV-1a over name bytes, computed while a name is read.
@@ -1107,7 +1111,7 @@ int CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uin
 
 // The remembered name of the last tag at this position when this tag has
 // the same name there (and nothing of this tag's was short of memory).
-ZV_XML_INLINE const CXML_Parser::CXML_RepeatedName* CXML_Parser::RepeatedAt(const CXML_NameRead& name,
+ZV_ALWAYS_INLINE const CXML_Parser::CXML_RepeatedName* CXML_Parser::RepeatedAt(const CXML_NameRead& name,
                                                                            int32_t position) const {
     if (position >= m_nRepeated || !name.m_pBytes || m_attributes.HasNameless())
         return nullptr;
