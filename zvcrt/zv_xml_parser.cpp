@@ -1069,18 +1069,24 @@ int CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uin
     while (p < close) {
         const uint8_t b = *p++;
         if (b == '&') {
-            // A reference runs to its ";", past the quote if need be: such a
-            // value is read the long way.
-            CXML_Reference reference;
-            for (; p < close && *p != ';'; ++p)
-                reference.Feed(*p);
-            if (p == close) {
-                ZV_ReleaseTextBuffer(buffer);
-                return -1;
-            }
-            ++p;
             decoder.Reset();
-            to += ToUnits(reference.Value(), to);
+            if (close - p >= 4 && std::memcmp(p, "amp;", 4) == 0) {
+                // The one reference that language texts are full of.
+                *to++ = u'&';
+                p += 4;
+            } else {
+                // A reference runs to its ";", past the quote if need be:
+                // such a value is read the long way.
+                CXML_Reference reference;
+                for (; p < close && *p != ';'; ++p)
+                    reference.Feed(*p);
+                if (p == close) {
+                    ZV_ReleaseTextBuffer(buffer);
+                    return -1;
+                }
+                ++p;
+                to += ToUnits(reference.Value(), to);
+            }
         } else {
             const uint32_t cp = decoder.Step(b);
             if (cp != CXML_Utf8Decoder::kPending)

@@ -246,6 +246,18 @@ void FreeAttributes(CXML_ElementNode* element, void*& list) {
 
 // Room for extra more attributes. The entries are objects, so a grown list
 // is a new block they are moved into.
+// A block for an attribute list of the given capacity whose count is set and
+// whose entries are not made yet; from the pages when given.
+inline void* NewAttributeList(int32_t count, int32_t capacity, CXML_PageAllocator* pages) {
+    const size_t bytes = sizeof(CXML_ListHeader) + static_cast<size_t>(capacity) * sizeof(CXML_Attribute);
+    void* block = pages ? pages->Alloc(bytes) : XML_AllocBlock(bytes);
+    if (block) {
+        XML_ListHeader(block)->m_nCount = count;
+        XML_ListHeader(block)->m_nCapacity = capacity;
+    }
+    return block;
+}
+
 bool ReserveAttributes(void*& list, int32_t extra, CXML_PageAllocator* pages = nullptr) {
     const int32_t count = XML_ListCount(list);
     const int32_t capacity = list ? XML_ListHeader(list)->m_nCapacity : 0;
@@ -255,12 +267,9 @@ bool ReserveAttributes(void*& list, int32_t extra, CXML_PageAllocator* pages = n
                                                 sizeof(CXML_Attribute));
     if (grown == 0)
         return false;
-    const size_t bytes = sizeof(CXML_ListHeader) + static_cast<size_t>(grown) * sizeof(CXML_Attribute);
-    void* block = pages ? pages->Alloc(bytes) : XML_AllocBlock(bytes);
+    void* block = NewAttributeList(count, grown, pages);
     if (!block)
         return false;
-    XML_ListHeader(block)->m_nCount = count;
-    XML_ListHeader(block)->m_nCapacity = grown;
     CXML_Attribute* from = XML_ListEntries<CXML_Attribute>(list);
     CXML_Attribute* to = XML_ListEntries<CXML_Attribute>(block);
     for (int32_t i = 0; i < count; ++i) {
@@ -339,8 +348,18 @@ bool CXML_Internal::AdoptAttributes(CXML_ElementNode* element, CXML_Attribute* a
     if (count <= 0)
         return true;
     void*& list = element->m_pAttributes;
-    if (XML_ListCount(list) != 0 || !ReserveAttributes(list, count, pages))
-        return false;
+    if (list) {
+        if (XML_ListCount(list) != 0 || !ReserveAttributes(list, count, pages))
+            return false;
+    } else {
+        // The usual case, a new element: the list's first block, sized as
+        // growing an empty list would size it.
+        const int32_t capacity = XML_ListGrownCapacity(0, 0, count, sizeof(CXML_Attribute));
+        void* block = capacity ? NewAttributeList(0, capacity, pages) : nullptr;
+        if (!block)
+            return false;
+        list = block;
+    }
     CXML_Attribute* to = XML_ListEntries<CXML_Attribute>(list);
     for (int32_t i = 0; i < count; ++i)
         ::new (static_cast<void*>(to + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(attributes[i]));
