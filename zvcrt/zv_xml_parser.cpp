@@ -367,6 +367,8 @@ inline uint32_t HashStep(uint32_t hash, uint8_t byte) { return (hash ^ byte) * 1
 // one place ("text" and "Control") do not push each other out.
 class CXML_NameCache {
 public:
+    // New names are cut from the parse's pages, as its values are.
+    explicit CXML_NameCache(CXML_PageAllocator& pages) : m_pages(pages) {}
     // The shared text of the bytes (hash: their HashStep value), valid until
     // the next call; nullptr when a new name could not be allocated.
     const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length, uint32_t hash) {
@@ -380,9 +382,12 @@ public:
             return &second;
         if (length > 0x7FFFFFFFu)
             return nullptr;
-        CZV_ByteText text(reinterpret_cast<const char*>(bytes), static_cast<int32_t>(length));
-        if (text.IsEmpty())
+        CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char>(m_pages, static_cast<int32_t>(length));
+        if (!buffer)
             return nullptr;
+        std::memcpy(CZV_TextOps::Units<char>(buffer), bytes, length);
+        CZV_ByteText text;
+        CZV_TextOps::BufferOf(text) = buffer;
         // The newcomer takes the first place; what was there moves to the second.
         if (&second != &first)
             second = static_cast<CZV_ByteText&&>(first);
@@ -395,6 +400,7 @@ private:
         return slot.GetLength() == static_cast<int32_t>(length) && SameBytes(slot.c_str(), bytes, length);
     }
     static constexpr uint32_t kSlots = 1024;
+    CXML_PageAllocator& m_pages;
     CZV_ByteText m_slots[kSlots];
     CZV_ByteText m_empty;   // stays empty
 };
@@ -790,7 +796,7 @@ enum class StartTag {
 
 class CXML_Parser {
 public:
-    explicit CXML_Parser(IZV_BufferRead* accessor) : m_reader(accessor) {}
+    explicit CXML_Parser(IZV_BufferRead* accessor) : m_reader(accessor), m_names(m_pages) {}
     ~CXML_Parser();
     CXML_Parser(const CXML_Parser&) = delete;
     CXML_Parser& operator=(const CXML_Parser&) = delete;
@@ -847,7 +853,7 @@ private:
     // at once, so its list is allocated once instead of growing.
     CXML_AttributeGatherer m_attributes;
 
-    CXML_PageAllocator m_pages;     // elements and attribute lists of this parse
+    CXML_PageAllocator m_pages;     // elements, attribute lists, values and names of this parse
     CXML_Reader m_reader;
     CXML_TextBuilder m_name;        // bytes of the last name read
     CXML_PendingText m_text;        // pending character data
