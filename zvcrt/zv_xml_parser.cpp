@@ -417,6 +417,39 @@ struct CXML_NameRead {
     const uint8_t* Tag() const { return m_pBytes + m_nTagStart; }
 };
 
+// Name bytes and ':' from p on, with plain pointers: where they end, with the
+// name in out; end when the name runs to the end of the block (out is then
+// not complete). The hashes are those ReadName computes.
+ZV_ALWAYS_INLINE const uint8_t* ScanNameInBlock(const uint8_t* p, const uint8_t* end, CXML_NameRead& out) {
+    const uint8_t* start = p;
+    uint32_t hash = kHashBasis;
+    uint32_t segment = 0;
+    out = CXML_NameRead();
+    for (; p < end; ++p) {
+        const uint8_t b = *p;
+        if (XML_Is(b, XML_CC_NAME)) {
+            hash = HashStep(hash, b);
+            continue;
+        }
+        if (b != ':')
+            break;
+        const uint32_t colonAt = static_cast<uint32_t>(p - start);
+        out.m_nPrefixStart = segment;
+        out.m_nPrefixLength = colonAt - segment;
+        out.m_nPrefixHash = hash;
+        hash = kHashBasis;
+        segment = colonAt + 1;
+    }
+    if (p == end)
+        return end;
+    const uint32_t total = static_cast<uint32_t>(p - start);
+    out.m_pBytes = start;
+    out.m_nTagStart = segment;
+    out.m_nTagLength = total - segment;
+    out.m_nTagHash = hash;
+    return p;
+}
+
 // The attributes of the start tag being read. A repeated name replaces the
 // earlier value; names are found through a hash index once a tag has more
 // than a few attributes, so a tag of any number of them is read in linear
@@ -1234,32 +1267,9 @@ CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out) {
         m_reader.MoveTo(p);
         return NameStep::kEndOfList;
     }
-    const uint8_t* start = p;
-    uint32_t hash = kHashBasis;
-    uint32_t segment = 0;
-    out = CXML_NameRead();
-    for (; p < end; ++p) {
-        const uint8_t b = *p;
-        if (XML_Is(b, XML_CC_NAME)) {
-            hash = HashStep(hash, b);
-            continue;
-        }
-        if (b != ':')
-            break;
-        const uint32_t colonAt = static_cast<uint32_t>(p - start);
-        out.m_nPrefixStart = segment;
-        out.m_nPrefixLength = colonAt - segment;
-        out.m_nPrefixHash = hash;
-        hash = kHashBasis;
-        segment = colonAt + 1;
-    }
+    p = ScanNameInBlock(p, end, out);
     if (p == end)
         return NameStep::kSlow;
-    const uint32_t total = static_cast<uint32_t>(p - start);
-    out.m_pBytes = start;
-    out.m_nTagStart = segment;
-    out.m_nTagLength = total - segment;
-    out.m_nTagHash = hash;
     while (p < end && XML_Is(*p, XML_CC_SPACE))
         ++p;
     if (p == end)
@@ -1284,7 +1294,11 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     if (first < 0 || !(XML_Is(static_cast<uint8_t>(first), XML_CC_NAME) || first == ':'))
         return StartTag::kNoName;
     CXML_NameRead name;
-    ReadName(name);
+    const uint8_t* nameEnd = ScanNameInBlock(m_reader.Cursor(), m_reader.Limit(), name);
+    if (nameEnd != m_reader.Limit())
+        m_reader.MoveTo(nameEnd);
+    else
+        ReadName(name);   // the name runs on into the next block
     if (keep && name.m_pBytes) {
         // Each cached name is taken before the next lookup can replace it.
         if (const CZV_ByteText* prefix = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash)) {
