@@ -315,8 +315,9 @@ TEST_F(InstallPathTest, ValuesThatCannotBeATerminatedPathCountAsMissing) {
         ASSERT_EQ(stored.type, row.type) << row.name;
         // (The registry adds a forgotten terminator to text when the caller's
         // memory happens to hold one behind the data; numbers keep their size.)
-        if (row.type == REG_DWORD)
+        if (row.type == REG_DWORD) {
             ASSERT_EQ(stored.data.size(), row.data.size()) << row.name << ": the registry keeps the size as written";
+        }
         EXPECT_EQ(ToStd(g_FunctionUtility.GetInstallPath()), row.expected) << row.name;
     }
 }
