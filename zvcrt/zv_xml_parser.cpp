@@ -371,12 +371,17 @@ public:
     explicit CXML_NameCache(CXML_PageAllocator& pages) : m_pages(pages) {}
     // The shared text of the bytes (hash: their HashStep value), valid until
     // the next call; nullptr when a new name could not be allocated.
-    const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length, uint32_t hash) {
+    ZV_ALWAYS_INLINE const CZV_ByteText* Get(const uint8_t* bytes, uint32_t length, uint32_t hash) {
         if (length == 0)
             return &m_empty;
         CZV_ByteText& first = m_slots[hash & (kSlots - 1)];
         if (Holds(first, bytes, length))
             return &first;
+        return GetSecond(bytes, length, hash, first);
+    }
+
+private:
+    const CZV_ByteText* GetSecond(const uint8_t* bytes, uint32_t length, uint32_t hash, CZV_ByteText& first) {
         CZV_ByteText& second = m_slots[((hash >> 16) ^ (hash >> 7) ^ 1u) & (kSlots - 1)];
         if (Holds(second, bytes, length))
             return &second;
@@ -395,7 +400,6 @@ public:
         return &first;
     }
 
-private:
     static bool Holds(const CZV_ByteText& slot, const uint8_t* bytes, uint32_t length) {
         return slot.GetLength() == static_cast<int32_t>(length) && SameBytes(slot.c_str(), bytes, length);
     }
