@@ -55,6 +55,11 @@ const ParseCase kCases[] = {
     {"second attribute of a name replaces", B("<a x='1' y='2' x='3'/>"), "(|a @|x=\"3\" @|y=\"2\")"},
     {"unprefixed name replaces a prefixed one", B("<a p:x='1' x='2'/>"), "(|a @p|x=\"2\")"},
     {"prefixed name does not replace unprefixed", B("<a x='1' p:x='2'/>"), "(|a @|x=\"1\" @p|x=\"2\")"},
+    {"tags repeating and leaving the last tag's names",
+     B("<r><a x='1' y='2'/><a x='3' y='4' x='5'/><a y='6' x='7'/><a x='8'/><a p:x='9' x='10'/>"
+       "<a p:x='11' q:x='12'/><a p:x='13' q:x='14' x='15'/></r>"),
+     "(|r (|a @|x=\"1\" @|y=\"2\") (|a @|x=\"5\" @|y=\"4\") (|a @|y=\"6\" @|x=\"7\") (|a @|x=\"8\") "
+     "(|a @p|x=\"10\") (|a @p|x=\"11\" @q|x=\"12\") (|a @p|x=\"15\" @q|x=\"14\"))"},
     {"name without = then >", B("<a x>t</a>"), "(|a \"t\")"},
     {"name without = then />", B("<a k='v' x/>"), "(|a @|k=\"v\")"},
     {"unquoted value is empty, word dropped", B("<a x=y/>"), "(|a @|x=\"\")"},
