@@ -505,6 +505,11 @@ private:
     static constexpr int32_t kLinearLimit = 32;   // up to this many, names are compared in turn
 
     bool Matches(int32_t i, const CXML_NameRead& name) const;
+    // A new last entry for the name, its names and value still to be given:
+    // its index, or -1 when not even its place can be kept.
+    ZV_ALWAYS_INLINE int32_t AddEntry(const CXML_NameRead& name, bool named, bool lost);
+    // Adds entry i, a named one, to the index.
+    ZV_ALWAYS_INLINE void IndexNamed(int32_t i);
     bool Grow();
     bool Index(int32_t i);
     bool Rehash(uint32_t slots);
@@ -629,6 +634,31 @@ CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_Name
     return where;
 }
 
+ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& name, bool named, bool lost) {
+    if (m_nCount == m_nCapacity && !Grow()) {
+        // Not even its place can be kept, so what later names mean is
+        // unknown: the tag's attributes are all left out.
+        m_bDropAll = true;
+        return -1;
+    }
+    const int32_t i = m_nCount++;
+    Meta& m = m_pMeta[i];
+    m.m_nNameHash = name.m_nTagHash;
+    m.m_nPrefixHash = name.m_nPrefixHash;
+    m.m_bHasPrefix = name.m_nPrefixLength != 0;
+    m.m_bNameless = !named;
+    m.m_bLost = lost;
+    m_bAnyLeftOut = m_bAnyLeftOut || !named || lost;
+    return i;
+}
+
+ZV_ALWAYS_INLINE void CXML_AttributeGatherer::IndexNamed(int32_t i) {
+    if ((m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
+        m_bIndexed = false;
+        m_bIndexFailed = true;
+    }
+}
+
 void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix,
                                  CZV_ByteText* tagName, CZV_WideText* value) {
     if (where.m_nLose >= 0) {
@@ -660,22 +690,11 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
     }
     if (!where.m_bAppend)
         return;
-    if (m_nCount == m_nCapacity && !Grow()) {
-        // Not even its place can be kept, so what later names mean is
-        // unknown: the tag's attributes are all left out.
-        m_bDropAll = true;
-        return;
-    }
-    const int32_t i = m_nCount++;
-    CXML_Attribute& a = m_pEntries[i];
-    Meta& m = m_pMeta[i];
-    m.m_nNameHash = name.m_nTagHash;
-    m.m_nPrefixHash = name.m_nPrefixHash;
-    m.m_bHasPrefix = name.m_nPrefixLength != 0;
     const bool named = !where.m_bNameless && tagName && (name.m_nPrefixLength == 0 || prefix);
-    m.m_bNameless = !named;
-    m.m_bLost = value == nullptr;
-    m_bAnyLeftOut = m_bAnyLeftOut || !named || value == nullptr;
+    const int32_t i = AddEntry(name, named, value == nullptr);
+    if (i < 0)
+        return;
+    CXML_Attribute& a = m_pEntries[i];
     if (named) {
         if (name.m_nPrefixLength)
             TakeText(a.m_prefix, *prefix);
@@ -685,36 +704,22 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
     }
     if (value)
         TakeText(a.m_value, *value);
-    if (named && (m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
-        m_bIndexed = false;
-        m_bIndexFailed = true;
-    }
+    if (named)
+        IndexNamed(i);
 }
 
 void CXML_AttributeGatherer::AppendNamed(const CXML_NameRead& name, const CZV_ByteText& prefix,
                                          const CZV_ByteText& tagName, CZV_WideText* value) {
-    if (m_nCount == m_nCapacity && !Grow()) {
-        m_bDropAll = true;
+    const int32_t i = AddEntry(name, true, value == nullptr);
+    if (i < 0)
         return;
-    }
-    const int32_t i = m_nCount++;
     CXML_Attribute& a = m_pEntries[i];
-    Meta& m = m_pMeta[i];
-    m.m_nNameHash = name.m_nTagHash;
-    m.m_nPrefixHash = name.m_nPrefixHash;
-    m.m_bHasPrefix = name.m_nPrefixLength != 0;
-    m.m_bNameless = false;
-    m.m_bLost = value == nullptr;
-    m_bAnyLeftOut = m_bAnyLeftOut || value == nullptr;
     if (name.m_nPrefixLength)
         ShareParsedText(a.m_prefix, prefix);
     ShareParsedText(a.m_name, tagName);
     if (value)
         TakeText(a.m_value, *value);
-    if ((m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
-        m_bIndexed = false;
-        m_bIndexFailed = true;
-    }
+    IndexNamed(i);
 }
 
 bool CXML_AttributeGatherer::Grow() {
