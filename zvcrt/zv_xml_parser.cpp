@@ -421,14 +421,13 @@ struct CXML_NameRead {
     const uint8_t* Tag() const { return m_pBytes + m_nTagStart; }
 };
 
-// Name bytes and ':' from p on, with plain pointers: where they end, with the
-// name in out; end when the name runs to the end of the block (out is then
-// not complete). The hashes are those ReadName computes.
-ZV_ALWAYS_INLINE const uint8_t* ScanNameInBlock(const uint8_t* p, const uint8_t* end, CXML_NameRead& out) {
+// One run of name bytes and ':' from p: where it stops (end, or the first
+// byte that is neither). offset is where p lies in the whole name; hash and
+// segment carry the hash of the bytes since the last ':' and where they
+// start; out receives the prefix at each ':'.
+ZV_ALWAYS_INLINE const uint8_t* ScanNameRun(const uint8_t* p, const uint8_t* end, uint32_t offset, uint32_t& hash,
+                                            uint32_t& segment, CXML_NameRead& out) {
     const uint8_t* start = p;
-    uint32_t hash = kHashBasis;
-    uint32_t segment = 0;
-    out = CXML_NameRead();
     for (; p < end; ++p) {
         const uint8_t b = *p;
         if (XML_Is(b, XML_CC_NAME)) {
@@ -437,21 +436,32 @@ ZV_ALWAYS_INLINE const uint8_t* ScanNameInBlock(const uint8_t* p, const uint8_t*
         }
         if (b != ':')
             break;
-        const uint32_t colonAt = static_cast<uint32_t>(p - start);
+        const uint32_t colonAt = offset + static_cast<uint32_t>(p - start);
         out.m_nPrefixStart = segment;
         out.m_nPrefixLength = colonAt - segment;
         out.m_nPrefixHash = hash;
         hash = kHashBasis;
         segment = colonAt + 1;
     }
-    if (p == end)
+    return p;
+}
+
+// A name from p on, with plain pointers: where it ends, with the name in
+// out; end when the name runs to the end of the block (out is then not
+// complete). The hashes are those ReadName computes.
+ZV_ALWAYS_INLINE const uint8_t* ScanNameInBlock(const uint8_t* p, const uint8_t* end, CXML_NameRead& out) {
+    uint32_t hash = kHashBasis;
+    uint32_t segment = 0;
+    out = CXML_NameRead();
+    const uint8_t* stop = ScanNameRun(p, end, 0, hash, segment, out);
+    if (stop == end)
         return end;
-    const uint32_t total = static_cast<uint32_t>(p - start);
-    out.m_pBytes = start;
+    const uint32_t total = static_cast<uint32_t>(stop - p);
+    out.m_pBytes = p;
     out.m_nTagStart = segment;
     out.m_nTagLength = total - segment;
     out.m_nTagHash = hash;
-    return p;
+    return stop;
 }
 
 // The attributes of the start tag being read. A repeated name replaces the
@@ -968,23 +978,8 @@ void CXML_Parser::ReadName(CXML_NameRead& out) {
     const uint8_t* base = nullptr;
     while (m_reader.More()) {
         const uint8_t* start = m_reader.Cursor();
-        const uint8_t* p = start;
         const uint8_t* end = m_reader.Limit();
-        for (; p < end; ++p) {
-            const uint8_t b = *p;
-            if (XML_Is(b, XML_CC_NAME)) {
-                hash = HashStep(hash, b);
-                continue;
-            }
-            if (b != ':')
-                break;
-            const uint32_t colonAt = total + static_cast<uint32_t>(p - start);
-            out.m_nPrefixStart = segment;
-            out.m_nPrefixLength = colonAt - segment;
-            out.m_nPrefixHash = hash;
-            hash = kHashBasis;
-            segment = colonAt + 1;
-        }
+        const uint8_t* p = ScanNameRun(start, end, total, hash, segment, out);
         const uint32_t length = static_cast<uint32_t>(p - start);
         m_reader.MoveTo(p);
         if (p < end && !collected) {
