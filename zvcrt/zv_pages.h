@@ -33,6 +33,16 @@ public:
         }
         return AllocSlow(bytes);
     }
+    // The block cut last, which now needs only bytes (no more than it was cut
+    // for): its end goes back to the page. A block of its own, or one cut
+    // before another, stays as it is.
+    void ShrinkLast(void* block, size_t oldBytes, size_t newBytes) {
+        const size_t oldNeed = ((oldBytes + 7) & ~static_cast<size_t>(7)) + sizeof(void*);
+        const size_t newNeed = ((newBytes + 7) & ~static_cast<size_t>(7)) + sizeof(void*);
+        const uintptr_t start = reinterpret_cast<uintptr_t>(block) - sizeof(void*);
+        if (m_pPage && newNeed <= oldNeed && start + oldNeed == reinterpret_cast<uintptr_t>(m_pPage) + m_nUsed)
+            m_nUsed -= oldNeed - newNeed;
+    }
 
 private:
     void* AllocSlow(size_t bytes);

@@ -1154,6 +1154,8 @@ int CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uin
     units[count] = u'\0';
     buffer->m_nLength = count;
     buffer->m_nCapacity = count;
+    const size_t header = sizeof(CZV_TextBufferHeader);
+    m_pages.ShrinkLast(buffer, header + static_cast<size_t>(close - start + 1) * 2, header + static_cast<size_t>(count + 1) * 2);
     CZV_TextOps::BufferOf(out) = buffer;
     return 1;
 }
