@@ -381,6 +381,7 @@ public:
     }
 
 private:
+    // The second place, or a new text for a name that neither place holds.
     const CZV_ByteText* GetSecond(const uint8_t* bytes, uint32_t length, uint32_t hash, CZV_ByteText& first) {
         CZV_ByteText& second = m_slots[((hash >> 16) ^ (hash >> 7) ^ 1u) & (kSlots - 1)];
         if (Holds(second, bytes, length))
@@ -875,7 +876,7 @@ private:
     void ReadName(CXML_NameRead& out);
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
-    int ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out);
+    bool ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
@@ -1046,11 +1047,8 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
             CZV_TextOps::BufferOf(out) = buffer;
             return true;
         }
-        if (p < end) {
-            const int taken = ReadValueInBlock(static_cast<uint8_t>(quote), start, p, out);
-            if (taken >= 0)
-                return taken != 0;
-        }
+        if (p < end && ReadValueInBlock(static_cast<uint8_t>(quote), start, p, out))
+            return true;
     }
     m_value.Clear();
     while (m_reader.More()) {
@@ -1092,19 +1090,18 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
 // The rest of a value that holds more than plain ASCII, from p on, read with
 // plain pointers when the value and every reference in it end inside the
 // current block: decoded straight into the value's own buffer, cut for as
-// many units as the value has bytes (it never needs more). 1 when read, 0
-// when read but its text could not be allocated, -1 when it must be read the
-// long way (nothing consumed then).
-int CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out) {
+// many units as the value has bytes (it never needs more). false when it
+// must be read the long way (nothing consumed then): it crosses the block, a
+// reference runs past its quote, or the buffer could not be had (the long
+// way then reads exactly as far as it would with memory).
+bool CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out) {
     const uint8_t* end = m_reader.Limit();
     const uint8_t* close = static_cast<const uint8_t*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
     if (!close || close - start > 0x3FFFFFFF)
-        return -1;
+        return false;
     CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, static_cast<int32_t>(close - start));
-    if (!buffer) {
-        m_reader.MoveTo(close + 1);
-        return 0;
-    }
+    if (!buffer)
+        return false;
     char16_t* const units = CZV_TextOps::Units<char16_t>(buffer);
     Widen(start, units, static_cast<size_t>(p - start));
     char16_t* to = units + (p - start);
@@ -1125,7 +1122,7 @@ int CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uin
                     reference.Feed(*p);
                 if (p == close) {
                     ZV_ReleaseTextBuffer(buffer);
-                    return -1;
+                    return false;
                 }
                 ++p;
                 to += ToUnits(reference.Value(), to);
@@ -1149,15 +1146,16 @@ int CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const uin
     const int32_t count = static_cast<int32_t>(to - units);
     if (count == 0) {
         ZV_ReleaseTextBuffer(buffer);   // nothing was decoded: the value is empty
-        return 1;
+        return true;
     }
     units[count] = u'\0';
     buffer->m_nLength = count;
     buffer->m_nCapacity = count;
     const size_t header = sizeof(CZV_TextBufferHeader);
-    m_pages.ShrinkLast(buffer, header + static_cast<size_t>(close - start + 1) * 2, header + static_cast<size_t>(count + 1) * 2);
+    m_pages.ShrinkLast(buffer, header + static_cast<size_t>(close - start + 1) * 2,
+                       header + static_cast<size_t>(count + 1) * 2);
     CZV_TextOps::BufferOf(out) = buffer;
-    return 1;
+    return true;
 }
 
 // The remembered name of the last tag at this position when this tag has

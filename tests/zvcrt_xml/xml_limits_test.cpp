@@ -79,6 +79,19 @@ std::vector<std::string> AttributesOf(const CXML_ElementNode* e) {
     return out;
 }
 
+// What a parse short of memory kept of one element's attributes is a part of
+// what a parse with memory gives, in its order.
+void ExpectPartInOrder(const std::vector<std::string>& all, const CXML_ElementNode* partial, const std::string& what) {
+    size_t at = 0;
+    for (const std::string& a : AttributesOf(partial)) {
+        while (at < all.size() && all[at] != a)
+            ++at;
+        EXPECT_LT(at, all.size()) << what << " and gave " << a.substr(0, a.find('=')) << " in "
+                                  << DumpTree(partial).substr(0, 300);
+        ++at;
+    }
+}
+
 TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
     FailHookOff off;
     struct Row {
@@ -108,17 +121,36 @@ TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
                 ElementPtr partial(blockSize ? ParseThroughStream(row.doc, blockSize)
                                              : CXML_ParseBuffer(row.doc.data(), static_cast<uint32_t>(row.doc.size())));
                 ZV_TestFailAllocationAfter(0);
-                // What is kept is a part of what a parse with memory gives, in its order.
-                const std::vector<std::string> kept = AttributesOf(partial.get());
-                size_t at = 0;
-                for (const std::string& a : kept) {
-                    while (at < all.size() && all[at] != a)
-                        ++at;
-                    EXPECT_LT(at, all.size()) << row.name << ": allocation " << k << " failed (blocks " << blockSize
-                                              << ") and gave " << a << " in " << DumpTree(partial.get());
-                    ++at;
-                }
+                ExpectPartInOrder(all, partial.get(),
+                                  std::string(row.name) + ": allocation " + std::to_string(k) + " failed (blocks " +
+                                      std::to_string(blockSize) + ")");
             }
+        }
+    }
+}
+
+// A value with UTF-8 letters whose reference runs past its quote, its buffer
+// falling on a new page of the parse for some length of what comes before:
+// when that page cannot be had, the parse still goes on after the same byte
+// as with memory (w, inside the reference, never becomes an attribute).
+TEST(XmlLimits, AValueShortOfMemoryEndsWhereItWouldWithMemory) {
+    FailHookOff off;
+    for (int fillers = 24; fillers <= 40; ++fillers) {
+        std::string doc = "<a";
+        for (int i = 0; i < fillers; ++i)
+            doc += " f" + std::to_string(i) + "='" + std::string(1000, 'x') + "'";
+        doc += " v='\xC3\xA9" + std::string(2000, 'y') + "&lt' w='1;' z='2'/>";
+        ElementPtr full(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+        ASSERT_TRUE(full);
+        const std::vector<std::string> all = AttributesOf(full.get());
+        ASSERT_EQ(all.size(), static_cast<size_t>(fillers + 2));
+        const int64_t count = AllocationsOf(doc);
+        for (int64_t k = 1; k <= count; ++k) {
+            ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+            ElementPtr partial(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+            ZV_TestFailAllocationAfter(0);
+            ExpectPartInOrder(all, partial.get(),
+                              std::to_string(fillers) + " fillers: allocation " + std::to_string(k) + " failed");
         }
     }
 }
