@@ -512,6 +512,7 @@ private:
         bool m_bHasPrefix;
         bool m_bLost;       // its value is unknown
         bool m_bNameless;   // its names are unknown
+        bool m_bNameKey;    // indexed: the first named entry of its name holds the name key
     };
     static constexpr int32_t kLinearLimit = 32;   // up to this many, names are compared in turn
 
@@ -519,11 +520,16 @@ private:
     // A new last entry for the name, its names and value still to be given:
     // its index, or -1 when not even its place can be kept.
     ZV_ALWAYS_INLINE int32_t AddEntry(const CXML_NameRead& name, bool named, bool lost);
-    // Adds entry i, a named one, to the index.
-    ZV_ALWAYS_INLINE void IndexNamed(int32_t i);
+    // Adds entry i, a named one, to the index. newName: no earlier entry has
+    // its name (it was placed as new and has no prefix).
+    ZV_ALWAYS_INLINE void IndexNamed(int32_t i, bool newName);
     bool Grow();
-    bool Index(int32_t i);
-    bool Rehash(uint32_t slots);
+    bool Index(int32_t i, bool newName);
+    // A new index of at least this many slots; the first decided entries
+    // know whether they hold their name key, the others find out.
+    bool Rehash(uint32_t slots, int32_t decided);
+    bool HoldsNameKey(int32_t i) const;
+    void Place(int32_t i);
     int32_t Find(uint32_t key, bool byPair, const CXML_NameRead& name) const;
     static uint32_t NameKey(uint32_t nameHash) { return nameHash * 0x9E3779B1u; }
     static uint32_t PairKey(uint32_t nameHash, uint32_t prefixHash) {
@@ -659,12 +665,13 @@ ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& n
     m.m_bHasPrefix = name.m_nPrefixLength != 0;
     m.m_bNameless = !named;
     m.m_bLost = lost;
+    m.m_bNameKey = false;
     m_bAnyLeftOut = m_bAnyLeftOut || !named || lost;
     return i;
 }
 
-ZV_ALWAYS_INLINE void CXML_AttributeGatherer::IndexNamed(int32_t i) {
-    if ((m_bIndexed || m_nCount > kLinearLimit) && !Index(i)) {
+ZV_ALWAYS_INLINE void CXML_AttributeGatherer::IndexNamed(int32_t i, bool newName) {
+    if ((m_bIndexed || m_nCount > kLinearLimit) && !Index(i, newName)) {
         m_bIndexed = false;
         m_bIndexFailed = true;
     }
@@ -716,7 +723,7 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
     if (value)
         TakeText(a.m_value, *value);
     if (named)
-        IndexNamed(i);
+        IndexNamed(i, name.m_nPrefixLength == 0);
 }
 
 void CXML_AttributeGatherer::AppendNamed(const CXML_NameRead& name, const CZV_ByteText& prefix,
@@ -730,7 +737,8 @@ void CXML_AttributeGatherer::AppendNamed(const CXML_NameRead& name, const CZV_By
     ShareParsedText(a.m_name, tagName);
     if (value)
         TakeText(a.m_value, *value);
-    IndexNamed(i);
+    // The last tag found no earlier attribute of this name here either.
+    IndexNamed(i, name.m_nPrefixLength == 0);
 }
 
 bool CXML_AttributeGatherer::Grow() {
@@ -760,26 +768,37 @@ bool CXML_AttributeGatherer::Grow() {
 // Adds entry i to the index, building the index when the count first passes
 // the linear limit; false when the index cannot be had (names are then
 // compared in turn, which is slow but right).
-bool CXML_AttributeGatherer::Index(int32_t i) {
+bool CXML_AttributeGatherer::Index(int32_t i, bool newName) {
     if (m_bIndexFailed)
         return false;
     if (!m_bIndexed) {
         if (m_nCount <= kLinearLimit)
             return true;
-        if (!Rehash(64))
-            return false;
-        return true;   // Rehash indexed every entry, this one included
+        return Rehash(64, 0);   // indexes every entry, this one included
     }
+    // Decided against the index as it stands, which holds every entry before i.
+    m_pMeta[i].m_bNameKey = newName || HoldsNameKey(i);
     if (static_cast<uint32_t>(m_nCount) * 2 > m_nSlots)
-        return Rehash(m_nSlots * 2);
-    const Meta& m = m_pMeta[i];
-    const uint32_t mask = m_nSlots - 1;
+        return Rehash(m_nSlots * 2, m_nCount);
+    Place(i);
+    return true;
+}
+
+// Whether no entry in the index has the name of entry i.
+bool CXML_AttributeGatherer::HoldsNameKey(int32_t i) const {
     CXML_NameRead name;
     const CXML_Attribute& a = m_pEntries[i];
     name.m_pBytes = reinterpret_cast<const uint8_t*>(a.m_name.c_str());
     name.m_nTagLength = static_cast<uint32_t>(a.m_name.GetLength());
-    name.m_nTagHash = m.m_nNameHash;
-    if (Find(NameKey(m.m_nNameHash), false, name) < 0) {
+    name.m_nTagHash = m_pMeta[i].m_nNameHash;
+    return Find(NameKey(name.m_nTagHash), false, name) < 0;
+}
+
+// Puts the keys of entry i, a named one, into free slots.
+void CXML_AttributeGatherer::Place(int32_t i) {
+    const Meta& m = m_pMeta[i];
+    const uint32_t mask = m_nSlots - 1;
+    if (m.m_bNameKey) {
         uint32_t at = NameKey(m.m_nNameHash) & mask;
         while (m_pSlots[at])
             at = (at + 1) & mask;
@@ -791,10 +810,9 @@ bool CXML_AttributeGatherer::Index(int32_t i) {
             at = (at + 1) & mask;
         m_pSlots[at] = (static_cast<uint32_t>(i) + 1) * 2 + 1;
     }
-    return true;
 }
 
-bool CXML_AttributeGatherer::Rehash(uint32_t slots) {
+bool CXML_AttributeGatherer::Rehash(uint32_t slots, int32_t decided) {
     while (static_cast<uint64_t>(m_nCount) * 2 > slots)
         slots *= 2;
     if (slots > (1u << 28))
@@ -808,16 +826,15 @@ bool CXML_AttributeGatherer::Rehash(uint32_t slots) {
     }
     std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
     m_bIndexed = true;
-    const int32_t count = m_nCount;
-    for (int32_t i = 0; i < count; ++i) {
-        if (m_pMeta[i].m_bNameless)
+    // Entries go in in order, so each key leads to its first entry.
+    for (int32_t i = 0; i < m_nCount; ++i) {
+        Meta& m = m_pMeta[i];
+        if (m.m_bNameless)
             continue;
-        // Entries go in in order, so each key leads to its first entry.
-        m_nCount = i + 1;
-        if (static_cast<uint32_t>(m_nCount) * 2 <= m_nSlots)
-            Index(i);
+        if (i >= decided)
+            m.m_bNameKey = HoldsNameKey(i);
+        Place(i);
     }
-    m_nCount = count;
     return true;
 }
 
