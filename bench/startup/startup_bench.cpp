@@ -249,7 +249,7 @@ struct CSavedValue {
     std::wstring key, name;
     bool existed = false;
     DWORD type = 0;
-    std::vector<BYTE> data;
+    std::vector<BYTE> data{};
 };
 
 CSavedValue SaveValue(HKEY root, const wchar_t* key, const wchar_t* name) {
