@@ -14,7 +14,7 @@
 #include "ConversionJob.h"
 #include "FunctionUtility.h"
 #include "PdfPrinter.h"
-#include "PrinterOwners.h"
+#include "Owners.h"
 #include "resource_strings.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;

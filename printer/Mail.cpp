@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BL_Language.h"
-#include "PrinterOwners.h"
+#include "Owners.h"
 #include "resource_strings.h"
 
 namespace {

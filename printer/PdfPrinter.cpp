@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "PrinterOwners.h"
+#include "Owners.h"
 
 const wchar_t kPdfPrinterDriverName[] = L"Zarvo BriskenPDF Printer Driver";
 

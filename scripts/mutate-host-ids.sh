@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # mutate-host-ids.sh [FILTER]: breaks, one at a time, each host identifier
 # the add-in uses in its own sources (the interface identifiers and the
-# numbers it calls or answers in addin/host/HostIds.h, the identifiers of the host
+# numbers it calls or answers in host/HostIds.h, the identifiers of the host
 # interfaces it implements in resources/ZVR_ExcelAddin.idl, and the numbers
 # its connection and ribbon interfaces answer in addin/ZvrExcelAddin.cpp),
 # rebuilds the Windows build and runs the Windows tests, and prints one line
@@ -41,14 +41,14 @@ while IFS= read -r line; do
   name=$(sed -E 's/.*constexpr (IID|CLSID) ([A-Za-z_0-9]+) = .*/\2/' <<<"$line")
   data1=$(sed -E 's/.*= \{0x([0-9A-Fa-f]{8}),.*/\1/' <<<"$line")
   flipped=$(printf '%08X' $((0x$data1 ^ 1)))
-  mutations+=("addin/host/HostIds.h"$'\t'"HostIds.h $name"$'\t'"s/($name = \\{0x)$data1,/\\1$flipped,/")
-done < <(grep -E '^inline constexpr (IID|CLSID) ' addin/host/HostIds.h)
+  mutations+=("host/HostIds.h"$'\t'"HostIds.h $name"$'\t'"s/($name = \\{0x)$data1,/\\1$flipped,/")
+done < <(grep -E '^inline constexpr (IID|CLSID) ' host/HostIds.h)
 while IFS= read -r line; do
   name=$(sed -E 's/.*constexpr DISPID ([A-Za-z_0-9]+) = .*/\1/' <<<"$line")
   value=$(sed -E 's/.*= ([0-9]+);.*/\1/' <<<"$line")
-  mutations+=("addin/host/HostIds.h"$'\t'"HostIds.h $name"$'\t'"s/($name = )$value;/\\1$((value + 10));/")
-done < <(grep -E '^constexpr DISPID DISPID_[A-Za-z_]+ = [0-9]+;' addin/host/HostIds.h)
-mutations+=("addin/host/HostIds.h"$'\t'"HostIds.h DISPID_ButtonEvents_Click"$'\t'"s/(DISPID_ButtonEvents_Click = )0x1;/\\10xB;/")
+  mutations+=("host/HostIds.h"$'\t'"HostIds.h $name"$'\t'"s/($name = )$value;/\\1$((value + 10));/")
+done < <(grep -E '^constexpr DISPID DISPID_[A-Za-z_]+ = [0-9]+;' host/HostIds.h)
+mutations+=("host/HostIds.h"$'\t'"HostIds.h DISPID_ButtonEvents_Click"$'\t'"s/(DISPID_ButtonEvents_Click = )0x1;/\\10xB;/")
 idl=resources/ZVR_ExcelAddin.idl
 mutations+=("$idl"$'\t'"IDL uuid of _IDTExtensibility2"$'\t'"s/uuid\\(B65AD801-/uuid(B65AD800-/")
 mutations+=("$idl"$'\t'"IDL uuid of IRibbonExtensibility"$'\t'"s/uuid\\(000C0396-/uuid(000C0397-/")

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ComOwners.h"
+#include "Owners.h"
 #include "HostIds.h"
 #include "HostObject.h"
 #include "fake_excel.h"

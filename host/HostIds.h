@@ -6,8 +6,8 @@
 // an IDL compiler generates for the add-in's own declarations of host
 // interfaces (the connection and ribbon interfaces, declared in the IDL).
 // Every other member is resolved by name with GetIDsOfNames.
-#ifndef ZVR_ADDIN_HOST_HOSTIDS_H
-#define ZVR_ADDIN_HOST_HOSTIDS_H
+#ifndef ZVR_HOST_HOSTIDS_H
+#define ZVR_HOST_HOSTIDS_H
 
 #include <windows.h>
 #include <oaidl.h>
@@ -78,4 +78,4 @@ constexpr long ext_dm_UserClosed = 1;
 
 }  // namespace ZvrHost
 
-#endif  // ZVR_ADDIN_HOST_HOSTIDS_H
+#endif  // ZVR_HOST_HOSTIDS_H

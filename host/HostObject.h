@@ -10,8 +10,8 @@
 // and the interface of the object it was made on; an object result that is
 // null throws E_POINTER (unless the method says OrNull). This is the only
 // layer of the system that throws.
-#ifndef ZVR_ADDIN_HOST_HOSTOBJECT_H
-#define ZVR_ADDIN_HOST_HOSTOBJECT_H
+#ifndef ZVR_HOST_HOSTOBJECT_H
+#define ZVR_HOST_HOSTOBJECT_H
 
 #include <windows.h>
 #include <oaidl.h>
@@ -19,7 +19,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "ComOwners.h"
+#include "Owners.h"
 #include "HostError.h"
 
 // Names a member: by name (resolved with GetIDsOfNames) or by its number.
@@ -121,4 +121,4 @@ private:
     IID m_iid = IID_IDispatch;
 };
 
-#endif  // ZVR_ADDIN_HOST_HOSTOBJECT_H
+#endif  // ZVR_HOST_HOSTOBJECT_H

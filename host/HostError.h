@@ -3,8 +3,8 @@
 // Only the host-call layer (HostObject.h) throws it; every COM method of the
 // add-in that reaches the host catches it (and anything else) before it
 // returns to the host.
-#ifndef ZVR_ADDIN_HOST_HOSTERROR_H
-#define ZVR_ADDIN_HOST_HOSTERROR_H
+#ifndef ZVR_HOST_HOSTERROR_H
+#define ZVR_HOST_HOSTERROR_H
 
 #include <windows.h>
 
@@ -31,4 +31,4 @@ private:
     char m_text[48];
 };
 
-#endif  // ZVR_ADDIN_HOST_HOSTERROR_H
+#endif  // ZVR_HOST_HOSTERROR_H
