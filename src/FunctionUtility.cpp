@@ -52,12 +52,13 @@ wchar_t GetUnit(const BYTE* destination, DWORD index) {
 // of four bytes: stored with any other size it is no number and no text
 // either, and counts as missing; in a text buffer its four bytes get a
 // terminator. On false the destination may hold anything within its bounds
-// when scratch is true (the caller puts a default there); with scratch false
-// it is left untouched unless the value is taken.
-bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes, bool scratch) {
+// when destinationIsScratch is true (the caller puts a default there); with
+// destinationIsScratch false it is left untouched unless the value is taken.
+bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes,
+                  bool destinationIsScratch) {
     DWORD type = REG_NONE;
     DWORD copied = destinationBytes;
-    if (scratch) {
+    if (destinationIsScratch) {
         // One query: a value larger than the destination is refused whole.
         if (RegQueryValueExW(key, valueName, nullptr, &type, destination, &copied) != ERROR_SUCCESS)
             return false;
@@ -204,9 +205,9 @@ int CFunctionUtility::ReadRegistryValue(HKEY root, const wchar_t* keyPath, const
     CRegistryKeyOwner key;
     // A number read onto its own default must stay as it is when the value
     // is not taken; any other destination receives the default then.
-    const bool scratch = destination != defaultText;
+    const bool destinationIsScratch = destination != defaultText;
     if (OpenOrCreateKey(root, keyPath, KEY_QUERY_VALUE, key) &&
-        ReadRawValue(key.get(), valueName, bytes, destinationBytes, scratch))
+        ReadRawValue(key.get(), valueName, bytes, destinationBytes, destinationIsScratch))
         return 1;
     CopyDefault(bytes, defaultText, destinationBytes);
     return 0;
