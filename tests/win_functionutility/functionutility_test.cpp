@@ -314,30 +314,40 @@ TEST_F(RegistryValueTest, TextDestinations) {
     }
 }
 
+// Numbers read both ways: raw onto the integer that is its own default, and
+// by the number reader, which takes a REG_DWORD of four bytes and nothing
+// else. Either way the caller's value stays when nothing is taken, and
+// nothing is written past the integer.
 TEST_F(RegistryValueTest, NumberDestinations) {
     struct Row {
         const char* name;
         bool store;
         DWORD type;
         std::vector<BYTE> data;
-        int expectedResult;
-        DWORD expectedNumber;
+        int expectedResult;      // the raw read
+        DWORD expectedNumber;    // after the raw read
+        bool numberReaderTakesIt;
     };
     // Both halves non-zero, so a default copied as text would run past the integer.
     const DWORD kDefault = 0x00120034;
     const Row rows[] = {
-        {"number", true, REG_DWORD, DwordBytes(1234), 1, 1234},
-        {"negative number", true, REG_DWORD, DwordBytes(static_cast<DWORD>(-5)), 1, static_cast<DWORD>(-5)},
+        {"number", true, REG_DWORD, DwordBytes(1234), 1, 1234, true},
+        {"negative number", true, REG_DWORD, DwordBytes(static_cast<DWORD>(-5)), 1, static_cast<DWORD>(-5), true},
+        {"zero", true, REG_DWORD, DwordBytes(0), 1, 0, true},
         // The caller's value stays when the value is absent.
-        {"absent value", false, REG_NONE, {}, 0, kDefault},
-        {"binary value", true, REG_BINARY, DwordBytes(99), 0, kDefault},
-        // A one-character text fits four bytes and is copied raw: '7' and the terminator.
-        {"short text copied raw", true, REG_SZ, TextBytes(L"7"), 1, 0x00000037},
+        {"absent value", false, REG_NONE, {}, 0, kDefault, false},
+        {"binary value", true, REG_BINARY, DwordBytes(99), 0, kDefault, false},
+        {"big-endian number", true, REG_DWORD_BIG_ENDIAN, DwordBytes(5), 0, kDefault, false},
+        // A one-character text fits four bytes and is copied raw: '7' and the
+        // terminator. The number reader takes no text.
+        {"short text copied raw", true, REG_SZ, TextBytes(L"7"), 1, 0x00000037, false},
         // A longer text does not fit an integer: treated as missing.
-        {"long text", true, REG_SZ, TextBytes(L"12345"), 0, kDefault},
+        {"long text", true, REG_SZ, TextBytes(L"12345"), 0, kDefault, false},
         // A number of two bytes would leave half of the integer as it was.
-        {"number of 2 bytes", true, REG_DWORD, {0x11, 0x22}, 0, kDefault},
-        {"number of 3 bytes", true, REG_DWORD, {0x11, 0x22, 0x33}, 0, kDefault},
+        {"number of 2 bytes", true, REG_DWORD, {0x11, 0x22}, 0, kDefault, false},
+        {"number of 3 bytes", true, REG_DWORD, {0x11, 0x22, 0x33}, 0, kDefault, false},
+        {"number of 8 bytes", true, REG_DWORD, UnitBytes(L'x', 8), 0, kDefault, false},
+        {"number of no bytes", true, REG_DWORD, {}, 0, kDefault, false},
     };
     for (const Row& row : rows) {
         DeleteValue(HKEY_CURRENT_USER, Key(), L"position");
@@ -353,49 +363,14 @@ TEST_F(RegistryValueTest, NumberDestinations) {
             << row.name;
         EXPECT_EQ(destination.number, row.expectedNumber) << row.name;
         EXPECT_TRUE(GuardIntact(destination)) << row.name << ": written past the integer";
-    }
-}
 
-// The number reader takes a REG_DWORD of four bytes and nothing else; the
-// caller's number stays as it was otherwise, and nothing is written past it.
-TEST_F(RegistryValueTest, DwordReaderTakesOnlyAFourByteNumber) {
-    struct Row {
-        const char* name;
-        bool store;
-        DWORD type;
-        std::vector<BYTE> data;
-        bool found;
-        DWORD expectedNumber;
-    };
-    const DWORD kUntouched = 0x00120034;
-    const Row rows[] = {
-        {"number", true, REG_DWORD, DwordBytes(1234), true, 1234},
-        {"zero", true, REG_DWORD, DwordBytes(0), true, 0},
-        {"all bits set", true, REG_DWORD, DwordBytes(0xFFFFFFE2u), true, 0xFFFFFFE2u},
-        {"absent value", false, REG_NONE, {}, false, kUntouched},
-        // A number of another size is no number: the raw reader's rule.
-        {"number of 2 bytes", true, REG_DWORD, {0x11, 0x22}, false, kUntouched},
-        {"number of 3 bytes", true, REG_DWORD, {0x11, 0x22, 0x33}, false, kUntouched},
-        {"number of 8 bytes", true, REG_DWORD, UnitBytes(L'x', 8), false, kUntouched},
-        {"number of no bytes", true, REG_DWORD, {}, false, kUntouched},
-        // Four bytes of another type are no number either, text included
-        // (the raw reader would copy "7" and its terminator).
-        {"short text", true, REG_SZ, TextBytes(L"7"), false, kUntouched},
-        {"four binary bytes", true, REG_BINARY, DwordBytes(99), false, kUntouched},
-        {"big-endian number", true, REG_DWORD_BIG_ENDIAN, DwordBytes(5), false, kUntouched},
-    };
-    for (const Row& row : rows) {
-        DeleteValue(HKEY_CURRENT_USER, Key(), L"position");
-        if (row.store)
-            SetValue(HKEY_CURRENT_USER, Key(), L"position", row.type, row.data);
-        NumberDestination destination;
-        destination.number = kUntouched;
-        FillGuard(destination);
+        destination.number = kDefault;
         EXPECT_EQ(g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, Key(), L"position", &destination.number),
-                  row.found)
-            << row.name;
-        EXPECT_EQ(destination.number, row.expectedNumber) << row.name;
-        EXPECT_TRUE(GuardIntact(destination)) << row.name << ": written past the number";
+                  row.numberReaderTakesIt)
+            << row.name << " (number reader)";
+        EXPECT_EQ(destination.number, row.numberReaderTakesIt ? row.expectedNumber : kDefault)
+            << row.name << " (number reader)";
+        EXPECT_TRUE(GuardIntact(destination)) << row.name << ": the number reader wrote past the integer";
     }
 }
 
