@@ -27,16 +27,13 @@ ECopyKind KindOf(UINT format) {
 
 // A new movable, zeroed, shared block holding size bytes of source.
 HGLOBAL CopyBlock(const void* source, SIZE_T size) {
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size);
+    CGlobalBlock copy(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size));
     if (!copy) return nullptr;
-    void* target = GlobalLock(copy);
-    if (!target) {
-        GlobalFree(copy);
-        return nullptr;
-    }
+    void* target = GlobalLock(copy.get());
+    if (!target) return nullptr;
     std::memcpy(target, source, size);
-    GlobalUnlock(copy);
-    return copy;
+    GlobalUnlock(copy.get());
+    return copy.release();
 }
 
 HANDLE CopyMemoryBlock(HANDLE data) {
@@ -94,17 +91,6 @@ void CopyOpenClipboard(CZvrSavedClipboard& saved) {
 
 }  // namespace
 
-void CZvrSavedClipboard::clear() {
-    for (const auto& entry : m_entries) FreeClipboardCopy(entry.first, entry.second);
-    m_entries.clear();
-}
-
-std::vector<std::pair<UINT, HANDLE>> CZvrSavedClipboard::release() {
-    std::vector<std::pair<UINT, HANDLE>> entries;
-    entries.swap(m_entries);
-    return entries;
-}
-
 HANDLE CopyClipboardData(UINT format, HANDLE data) {
     if (!data) return nullptr;
     switch (KindOf(format)) {
@@ -122,7 +108,7 @@ void FreeClipboardCopy(UINT format, HANDLE copy) {
     if (!copy) return;
     switch (KindOf(format)) {
         case ECopyKind::Bitmap:
-        case ECopyKind::Palette: DeleteObject(copy); break;
+        case ECopyKind::Palette: OwnerClose::GdiObject(copy); break;
         case ECopyKind::EnhMetafile: DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy)); break;
         case ECopyKind::MetafilePicture: {
             if (const METAFILEPICT* picture = static_cast<const METAFILEPICT*>(GlobalLock(copy))) {
@@ -130,10 +116,10 @@ void FreeClipboardCopy(UINT format, HANDLE copy) {
                 GlobalUnlock(copy);
                 if (metafile) DeleteMetaFile(metafile);
             }
-            GlobalFree(copy);
+            OwnerClose::GlobalBlock(copy);
             break;
         }
-        case ECopyKind::Memory: GlobalFree(copy); break;
+        case ECopyKind::Memory: OwnerClose::GlobalBlock(copy); break;
         case ECopyKind::None: break;
     }
 }
@@ -148,23 +134,23 @@ bool OpenClipboardBriefly() {
 
 bool SaveClipboardContents(CZvrSavedClipboard& saved) {
     saved.clear();
-    if (!OpenClipboardBriefly()) return false;
+    const CClipboardOpen clipboard(OpenClipboardBriefly());
+    if (!clipboard) return false;
     CopyOpenClipboard(saved);
-    CloseClipboard();
     return true;
 }
 
 bool RestoreClipboardContents(CZvrSavedClipboard& saved) {
-    std::vector<std::pair<UINT, HANDLE>> entries = saved.release();
-    bool opened = OpenClipboardBriefly();
-    if (opened) {
-        // What the add-in put there meanwhile goes, so that the clipboard
-        // holds the user's formats and nothing else.
-        EmptyClipboard();
+    std::vector<CClipboardCopy> copies = saved.release();
+    const CClipboardOpen clipboard(OpenClipboardBriefly());
+    if (!clipboard) return false;   // the copies are freed as they go
+    // What the add-in put there meanwhile goes, so that the clipboard holds
+    // the user's formats and nothing else.
+    EmptyClipboard();
+    for (CClipboardCopy& copy : copies) {
+        // Once SetClipboardData succeeds the clipboard owns the data; a copy
+        // it refused is freed with its owner.
+        if (SetClipboardData(copy.get().format, copy.get().handle)) (void)copy.release();
     }
-    for (const auto& entry : entries) {
-        if (!opened || !SetClipboardData(entry.first, entry.second)) FreeClipboardCopy(entry.first, entry.second);
-    }
-    if (opened) CloseClipboard();
-    return opened;
+    return true;
 }

@@ -19,34 +19,56 @@
 #include <utility>
 #include <vector>
 
-// The saved (format, copy) pairs in the order the clipboard enumerated them.
-// Owns every copy it holds: clear() and the destructor free them.
-class CZvrSavedClipboard {
-public:
-    CZvrSavedClipboard() = default;
-    ~CZvrSavedClipboard() { clear(); }
-    CZvrSavedClipboard(const CZvrSavedClipboard&) = delete;
-    CZvrSavedClipboard& operator=(const CZvrSavedClipboard&) = delete;
-
-    bool empty() const { return m_entries.empty(); }
-    size_t size() const { return m_entries.size(); }
-    const std::pair<UINT, HANDLE>& operator[](size_t i) const { return m_entries[i]; }
-    // Adopts copy (a handle of the kind format's data is).
-    void Append(UINT format, HANDLE copy) { m_entries.emplace_back(format, copy); }
-    // Frees every copy still held.
-    void clear();
-    // Gives the pairs up: the caller owns the copies; this list is empty.
-    [[nodiscard]] std::vector<std::pair<UINT, HANDLE>> release();
-
-private:
-    std::vector<std::pair<UINT, HANDLE>> m_entries;
-};
+#include "Owners.h"
 
 // A new copy of clipboard data of format (as GetClipboardData returned it);
 // null for a format that is not kept or data that cannot be read or copied.
 HANDLE CopyClipboardData(UINT format, HANDLE data);
 // Frees a copy made by CopyClipboardData (one the clipboard did not take).
+// The copy's kind, and so how it is freed, follows from its format: this is
+// the close function of CClipboardCopy below.
 void FreeClipboardCopy(UINT format, HANDLE copy);
+
+// One copy made by CopyClipboardData, with the format that says its kind.
+struct CClipboardCopyEntry {
+    UINT format = 0;
+    HANDLE handle = nullptr;
+};
+
+struct CClipboardCopyTraits {
+    using Value = CClipboardCopyEntry;
+    static Value Empty() { return {}; }
+    static bool IsHeld(const Value& copy) { return copy.handle != nullptr; }
+    static void Close(const Value& copy) { FreeClipboardCopy(copy.format, copy.handle); }
+};
+// A clipboard copy, freed when the owner goes unless the clipboard took it.
+using CClipboardCopy = COwner<CClipboardCopyTraits>;
+
+// The saved copies in the order the clipboard enumerated them. Owns every
+// copy it holds: clear() and the destructor free them.
+class CZvrSavedClipboard {
+public:
+    CZvrSavedClipboard() = default;
+    CZvrSavedClipboard(const CZvrSavedClipboard&) = delete;
+    CZvrSavedClipboard& operator=(const CZvrSavedClipboard&) = delete;
+
+    bool empty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+    const CClipboardCopyEntry& operator[](size_t i) const { return m_entries[i].get(); }
+    // Adopts copy (a handle of the kind format's data is).
+    void Append(UINT format, HANDLE copy) { m_entries.emplace_back(CClipboardCopyEntry{format, copy}); }
+    // Frees every copy still held.
+    void clear() { m_entries.clear(); }
+    // Gives the copies up to the caller; this list is empty.
+    [[nodiscard]] std::vector<CClipboardCopy> release() {
+        std::vector<CClipboardCopy> copies;
+        copies.swap(m_entries);
+        return copies;
+    }
+
+private:
+    std::vector<CClipboardCopy> m_entries;
+};
 
 // Opens the clipboard with no owner window. Another program (a clipboard
 // manager or viewer) may hold it open for a moment right after a change, so

@@ -69,14 +69,7 @@ DWORD StateValueType(const wchar_t* name, DWORD* size) {
 // A REG_DWORD of four bytes; false for a value that is absent or of another
 // type or size.
 bool ReadStateNumber(const wchar_t* name, DWORD* number) {
-    DWORD value = 0;
-    if (!g_FunctionUtility.ReadRegistryValue(HKEY_CURRENT_USER, kStateKey, name, &value,
-                                             reinterpret_cast<const wchar_t*>(&value)))
-        return false;
-    DWORD size = 0;
-    if (StateValueType(name, &size) != REG_DWORD || size != sizeof(DWORD)) return false;
-    *number = value;
-    return true;
+    return g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, kStateKey, name, number);
 }
 
 // "BtnShowExcel": absent (or not a REG_SZ) shows the bar, exactly "1" shows

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "DecimalText.h"
+#include "Owners.h"
+
 namespace {
 
 struct CScriptValue {
@@ -193,15 +196,12 @@ private:
         if (EqualsNoCase(kind, L"d")) {
             if (m_token.kind != ETokenKind::Text && m_token.kind != ETokenKind::Word) return false;
             const std::wstring& digits = m_token.text;
-            if (digits.empty() || digits.size() > 10) return false;
-            unsigned long long n = 0;
-            for (wchar_t c : digits) {
-                if (c < L'0' || c > L'9') return false;
-                n = n * 10 + static_cast<unsigned>(c - L'0');
-            }
-            if (n > 0xFFFFFFFFull) return false;
+            uint32_t number = 0;
+            if (!ParseWholeUnsigned32(CZV_WideSpan(ZV_AsU16(digits.c_str()), static_cast<int32_t>(digits.size())),
+                                      &number))
+                return false;
             value.type = REG_DWORD;
-            value.number = static_cast<DWORD>(n);
+            value.number = number;
             Advance();
             return true;
         }
@@ -223,26 +223,6 @@ bool IsProtectedTopLevel(const std::wstring& name) {
     return false;
 }
 
-class CKey {
-public:
-    CKey() = default;
-    CKey(const CKey&) = delete;
-    CKey& operator=(const CKey&) = delete;
-    ~CKey() { Close(); }
-    HKEY* Put() {
-        Close();
-        return &m_key;
-    }
-    HKEY Get() const { return m_key; }
-    void Close() {
-        if (m_key) RegCloseKey(m_key);
-        m_key = nullptr;
-    }
-
-private:
-    HKEY m_key = nullptr;
-};
-
 LONG DeleteTree(HKEY parent, const std::wstring& name) {
     LONG rc = RegDeleteTreeW(parent, name.c_str());
     if (rc == ERROR_SUCCESS) rc = RegDeleteKeyW(parent, name.c_str());
@@ -263,16 +243,16 @@ HRESULT RegisterKey(HKEY parent, const CScriptKey& key, bool topLevel) {
         LONG rc = DeleteTree(parent, key.name);
         if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
     }
-    CKey opened;
+    CRegistryKeyOwner opened;
     LONG rc = RegCreateKeyExW(parent, key.name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                              nullptr, opened.Put(), nullptr);
+                              nullptr, opened.put(), nullptr);
     if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
     for (const CScriptValue& value : key.values) {
-        rc = WriteValue(opened.Get(), value);
+        rc = WriteValue(opened.get(), value);
         if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
     }
     for (const CScriptKey& subkey : key.subkeys) {
-        HRESULT hr = RegisterKey(opened.Get(), subkey, false);
+        HRESULT hr = RegisterKey(opened.get(), subkey, false);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -284,25 +264,25 @@ HRESULT UnregisterKey(HKEY parent, const CScriptKey& key, bool topLevel) {
         LONG rc = DeleteTree(parent, key.name);
         return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc);
     }
-    CKey opened;
-    LONG rc = RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_READ | KEY_WRITE, opened.Put());
+    CRegistryKeyOwner opened;
+    LONG rc = RegOpenKeyExW(parent, key.name.c_str(), 0, KEY_READ | KEY_WRITE, opened.put());
     if (rc == ERROR_FILE_NOT_FOUND) return S_OK;   // nothing of ours below a key that is not there
     if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
     for (const CScriptValue& value : key.values) {
         if (value.name.empty()) continue;   // the default value goes with its key
-        rc = RegDeleteValueW(opened.Get(), value.name.c_str());
+        rc = RegDeleteValueW(opened.get(), value.name.c_str());
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(rc);
     }
     for (const CScriptKey& subkey : key.subkeys) {
-        HRESULT hr = UnregisterKey(opened.Get(), subkey, false);
+        HRESULT hr = UnregisterKey(opened.get(), subkey, false);
         if (FAILED(hr)) return hr;
     }
     if (keep) return S_OK;
     DWORD subkeys = 0;
-    rc = RegQueryInfoKeyW(opened.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
+    rc = RegQueryInfoKeyW(opened.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) return HRESULT_FROM_WIN32(rc);
-    opened.Close();
+    opened.reset();
     if (subkeys != 0) return S_OK;
     rc = RegDeleteKeyW(parent, key.name.c_str());
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(rc);

@@ -9,25 +9,13 @@
 #include "AddinModule.h"
 #include "BL_DataExchange.h"
 #include "ConversionRequest.h"
+#include "DecimalText.h"
 #include "HostIds.h"
 #include "HostObject.h"
 
 CZvrExcelAddin* g_pAddin = nullptr;
 
 namespace {
-
-// The major version at the start of a version text: "11.0" gives 11, a
-// text that does not start with a digit gives 0. Saturates instead of
-// overflowing on absurdly long digit runs.
-int32_t LeadingMajorVersion(const std::wstring& text) {
-    int64_t value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') break;
-        value = value * 10 + (c - L'0');
-        if (value > INT_MAX) return INT_MAX;
-    }
-    return static_cast<int32_t>(value);
-}
 
 void ReleaseAndClear(IDispatch*& p) {
     if (p) p->Release();
@@ -203,7 +191,7 @@ void CZvrExcelAddin::ConnectToHost(IDispatch* application) {
     if (!m_pApplication) return;
     CHostObject excel = CHostObject::Retain(m_pApplication, ZvrHost::IID__Application);
     // 4. The major version decides between ribbon and legacy toolbar.
-    m_nExcelVersion = LeadingMajorVersion(excel.GetString(L"Version"));
+    m_nExcelVersion = ParseMajorVersion(excel.GetString(L"Version"));
     // 5. The command bars, held until the end of the sequence.
     CHostObject commandBars = excel.GetObj(L"CommandBars", ZvrHost::IID__CommandBars);
     // 6. and 7. Ribbon hosts ask for the ribbon themselves.

@@ -8,10 +8,6 @@
 #include "LanguageCore.h"
 #include "zvcrt/zv_basic.h"
 
-int32_t ParseMajorVersion(const std::wstring& versionText) {
-    return TextToInt32(CZV_WideSpan(ZV_AsU16(versionText.c_str()), static_cast<int32_t>(versionText.size())));
-}
-
 std::wstring PageCountMacro(const std::wstring& sheetName) {
     std::wstring quoted;
     quoted.reserve(sheetName.size() + 2);

@@ -1,18 +1,16 @@
 // ConversionRules.h - what the conversion driver decides on plain values: the
-// host's major version, the page-count macro, whether a workbook has a file
-// location, and the texts and options of the conversion job.
+// page-count macro, whether a workbook has a file location, and the texts and
+// options of the conversion job. The host's major version is read by
+// ParseMajorVersion (DecimalText.h), as the add-in object reads it.
 #ifndef ZVR_CONVERSION_CONVERSIONRULES_H
 #define ZVR_CONVERSION_CONVERSIONRULES_H
 
 #include <cstdint>
 #include <string>
 
-struct ConversionJob;
+#include "DecimalText.h"
 
-// The leading decimal integer of a host version text: leading white space
-// and one sign allowed, reading stops at the first non-digit, no digits give
-// 0, values beyond 32 bits are clamped ("12.0" gives 12).
-int32_t ParseMajorVersion(const std::wstring& versionText);
+struct ConversionJob;
 
 // Hosts from this major version on count pages through PageSetup.Pages;
 // older ones through the macro below.

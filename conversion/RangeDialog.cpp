@@ -232,8 +232,9 @@ void InitRangeDialog(HWND dialog, ConversionRequest& request) {
 
     EnableListControls(dialog, false);
     int32_t mode = EntireWorkbook;
-    g_FunctionUtility.ReadRegistryValue(HKEY_CURRENT_USER, kRangeChoiceKey, kRangeChoiceValue, &mode,
-                                        reinterpret_cast<const wchar_t*>(&mode));
+    DWORD storedMode = 0;
+    if (g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, kRangeChoiceKey, kRangeChoiceValue, &storedMode))
+        mode = static_cast<int32_t>(storedMode);
     request.rangeMode = mode;
     int radio = mode == EntireWorkbook ? IDC_RANGE_ENTIRE : mode == ChosenSheets ? IDC_RANGE_SHEETS : IDC_RANGE_SELECTION;
     CheckRadioButton(dialog, IDC_RANGE_ENTIRE, IDC_RANGE_SHEETS, radio);

@@ -108,6 +108,7 @@ inline void GdiObject(HGDIOBJ object) { DeleteObject(object); }
 inline void Bitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
 inline void MemoryBlock(void* block) { std::free(block); }
 inline void Bstr(BSTR text) { SysFreeString(text); }
+inline void ScreenDc(HDC dc) { ReleaseDC(nullptr, dc); }
 }  // namespace OwnerClose
 
 // Kernel handles that may also be INVALID_HANDLE_VALUE (files, find handles).
@@ -125,6 +126,15 @@ struct CComTraits {
     static Value Empty() { return nullptr; }
     static bool IsHeld(Value p) { return p != nullptr; }
     static void Close(Value p) { p->Release(); }
+};
+
+// The clipboard while this thread has it open: held is "OpenClipboard
+// succeeded", given back by closing it.
+struct CClipboardOpenTraits {
+    using Value = bool;
+    static Value Empty() { return false; }
+    static bool IsHeld(Value open) { return open; }
+    static void Close(Value) { CloseClipboard(); }
 };
 
 struct CVariantTraits {
@@ -146,6 +156,8 @@ using CGlobalBlock = COwner<CNullableTraits<HGLOBAL, OwnerClose::GlobalBlock>>; 
 using CPrinterHandle = COwner<CNullableTraits<HANDLE, OwnerClose::Printer>>;             // OpenPrinterW
 using CGdiObject = COwner<CNullableTraits<HGDIOBJ, OwnerClose::GdiObject>>;              // palettes and other GDI objects
 using CBitmap = COwner<CNullableTraits<HBITMAP, OwnerClose::Bitmap>>;                    // CreateDIBSection / LoadImageW
+using CScreenDc = COwner<CNullableTraits<HDC, OwnerClose::ScreenDc>>;                    // GetDC(nullptr)
+using CClipboardOpen = COwner<CClipboardOpenTraits>;                                     // OpenClipboard
 using CMemoryBlock = COwner<CNullableTraits<void*, OwnerClose::MemoryBlock>>;            // std::malloc / std::calloc
 using CBstr = COwner<CNullableTraits<BSTR, OwnerClose::Bstr>>;                           // SysAllocString
 using CVariant = COwner<CVariantTraits>;                                                 // VariantInit / VariantClear

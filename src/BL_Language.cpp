@@ -5,6 +5,7 @@
 #include <new>
 
 #include "FunctionUtility.h"
+#include "Owners.h"
 #include "zvcrt/zv_xml.h"
 
 CBL_Language* g_pLanguage = nullptr;
@@ -31,23 +32,6 @@ void ReadRegistryText(HKEY root, const wchar_t* key, const wchar_t* value, const
 bool IsStringResourceId(int32_t id) {
     return id >= 0 && id <= 0xFFFF;
 }
-
-// Closes a file handle when the scope ends.
-class CFileHandle {
-public:
-    explicit CFileHandle(HANDLE handle) : m_hFile(handle) {}
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-    ~CFileHandle() {
-        if (IsValid())
-            CloseHandle(m_hFile);
-    }
-    bool IsValid() const { return m_hFile != nullptr && m_hFile != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_hFile; }
-
-private:
-    HANDLE m_hFile;
-};
 
 }  // namespace
 
@@ -106,12 +90,12 @@ void CBL_Language::LoadLanguageFile(const CZV_WideText& path) {
         return;
     CFileHandle file(CreateFileW(ZV_AsWide(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
+    if (!file)
         return;   // missing file, or a folder
 
     LARGE_INTEGER zero = {};
     LARGE_INTEGER size = {};
-    if (!SetFilePointerEx(file.Get(), zero, &size, FILE_END) || !SetFilePointerEx(file.Get(), zero, nullptr, FILE_BEGIN))
+    if (!SetFilePointerEx(file.get(), zero, &size, FILE_END) || !SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN))
         return;
     // The parser takes a 32-bit size and the memory manager no block above
     // 2 GB; a language file of that size is not one.
@@ -123,7 +107,7 @@ void CBL_Language::LoadLanguageFile(const CZV_WideText& path) {
         return;
     ZeroMemory(data, static_cast<size_t>(bytes) + 1);
     DWORD read = 0;
-    if (ReadFile(file.Get(), data, bytes, &read, nullptr) && read > 0) {
+    if (ReadFile(file.get(), data, bytes, &read, nullptr) && read > 0) {
         if (CXML_ElementNode* document = CXML_ParseBuffer(data, read)) {
             if (m_pDocument)
                 m_pDocument->Destroy();

@@ -1,6 +1,7 @@
 // Localization of a dialog window and its controls from the "Dialogs"
 // section of the language document.
 #include "BL_Language.h"
+#include "Owners.h"
 
 namespace {
 
@@ -25,10 +26,8 @@ int32_t ReadLogPixels(HWND window) {
     if (logPixels <= 0) {
         // Without a paint context the scale would be 0 and the window would
         // collapse; the screen's resolution is the same one.
-        HDC screen = GetDC(nullptr);
-        logPixels = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-        if (screen)
-            ReleaseDC(nullptr, screen);
+        const CScreenDc screen(GetDC(nullptr));
+        logPixels = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
     }
     return logPixels > 0 ? logPixels : kDesignDpi;
 }

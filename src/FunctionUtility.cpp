@@ -6,6 +6,8 @@
 
 #include <shlobj.h>
 
+#include "Owners.h"
+
 #include <cstring>
 #include <cwchar>
 
@@ -16,36 +18,13 @@ namespace {
 const wchar_t kInstallKeyPath[] = L"SOFTWARE\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
 const wchar_t kInstallPathValue[] = L"InstallPath";
 
-// An open registry key, closed when the owner goes.
-class CRegistryKey {
-public:
-    CRegistryKey() = default;
-    ~CRegistryKey() { reset(); }
-    CRegistryKey(const CRegistryKey&) = delete;
-    CRegistryKey& operator=(const CRegistryKey&) = delete;
-
-    HKEY get() const { return m_hKey; }
-    void reset() {
-        if (m_hKey != nullptr)
-            RegCloseKey(m_hKey);
-        m_hKey = nullptr;
-    }
-    HKEY* receive() {
-        reset();
-        return &m_hKey;
-    }
-
-private:
-    HKEY m_hKey = nullptr;
-};
-
 // Create-if-missing: a key that does not exist is created (where the caller
 // may create keys), one that does is opened, which is the cheaper call.
-bool OpenOrCreateKey(HKEY root, const wchar_t* keyPath, REGSAM access, CRegistryKey& key) {
-    if (RegOpenKeyExW(root, keyPath, 0, access, key.receive()) == ERROR_SUCCESS)
+bool OpenOrCreateKey(HKEY root, const wchar_t* keyPath, REGSAM access, CRegistryKeyOwner& key) {
+    if (RegOpenKeyExW(root, keyPath, 0, access, key.put()) == ERROR_SUCCESS)
         return true;
     return RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                           key.receive(), nullptr) == ERROR_SUCCESS;
+                           key.put(), nullptr) == ERROR_SUCCESS;
 }
 
 bool IsCopiedType(DWORD type) {
@@ -73,12 +52,13 @@ wchar_t GetUnit(const BYTE* destination, DWORD index) {
 // of four bytes: stored with any other size it is no number and no text
 // either, and counts as missing; in a text buffer its four bytes get a
 // terminator. On false the destination may hold anything within its bounds
-// when scratch is true (the caller puts a default there); with scratch false
-// it is left untouched unless the value is taken.
-bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes, bool scratch) {
+// when destinationIsScratch is true (the caller puts a default there); with
+// destinationIsScratch false it is left untouched unless the value is taken.
+bool ReadRawValue(HKEY key, const wchar_t* valueName, BYTE* destination, DWORD destinationBytes,
+                  bool destinationIsScratch) {
     DWORD type = REG_NONE;
     DWORD copied = destinationBytes;
-    if (scratch) {
+    if (destinationIsScratch) {
         // One query: a value larger than the destination is refused whole.
         if (RegQueryValueExW(key, valueName, nullptr, &type, destination, &copied) != ERROR_SUCCESS)
             return false;
@@ -174,7 +154,7 @@ CZV_WideText CFunctionUtility::GetInstallPath() {
 CZV_WideText CFunctionUtility::GetInstallPathAndValue(const wchar_t* valueName, wchar_t* destination,
                                                       const wchar_t* defaultText) {
     wchar_t buffer[MAX_PATH] = {};
-    CRegistryKey key;
+    CRegistryKeyOwner key;
     const bool opened = OpenOrCreateKey(HKEY_LOCAL_MACHINE, kInstallKeyPath, KEY_QUERY_VALUE, key);
     if (destination != nullptr) {
         BYTE* bytes = reinterpret_cast<BYTE*>(destination);
@@ -222,12 +202,12 @@ int CFunctionUtility::ReadRegistryValue(HKEY root, const wchar_t* keyPath, const
     if (destinationBytes == 0)
         destinationBytes = destination == defaultText ? sizeof(DWORD) : ZVR_REGISTRY_TEXT_BYTES;
     BYTE* bytes = static_cast<BYTE*>(destination);
-    CRegistryKey key;
+    CRegistryKeyOwner key;
     // A number read onto its own default must stay as it is when the value
     // is not taken; any other destination receives the default then.
-    const bool scratch = destination != defaultText;
+    const bool destinationIsScratch = destination != defaultText;
     if (OpenOrCreateKey(root, keyPath, KEY_QUERY_VALUE, key) &&
-        ReadRawValue(key.get(), valueName, bytes, destinationBytes, scratch))
+        ReadRawValue(key.get(), valueName, bytes, destinationBytes, destinationIsScratch))
         return 1;
     CopyDefault(bytes, defaultText, destinationBytes);
     return 0;
@@ -244,9 +224,28 @@ int CFunctionUtility::WriteRegistryValue(HKEY root, const wchar_t* keyPath, cons
         bytes = static_cast<DWORD>((std::wcslen(static_cast<const wchar_t*>(data)) + 1) * sizeof(wchar_t));
     else
         return 0;   // no size is known for other types
-    CRegistryKey key;
+    CRegistryKeyOwner key;
     if (!OpenOrCreateKey(root, keyPath, KEY_SET_VALUE, key))
         return 0;
     RegSetValueExW(key.get(), valueName, 0, type, static_cast<const BYTE*>(data), bytes);
     return 1;
+}
+
+bool CFunctionUtility::ReadRegistryDword(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD* number) {
+    if (number == nullptr)
+        return false;
+    CRegistryKeyOwner key;
+    if (!OpenOrCreateKey(root, keyPath, KEY_QUERY_VALUE, key))
+        return false;
+    DWORD type = REG_NONE;
+    DWORD size = sizeof(DWORD);
+    DWORD stored = 0;
+    // Data larger than four bytes fails the query with nothing written; a
+    // smaller one, or another type, is no number.
+    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(DWORD))
+        return false;
+    *number = stored;
+    return true;
 }

@@ -43,6 +43,11 @@ public:
     // cut to the destination, terminated.
     int ReadRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,
                           void* destination, const wchar_t* defaultText, DWORD destinationBytes = 0);
+    // A number stored as a REG_DWORD of four bytes into *number: true. False,
+    // with *number untouched, when the value is absent, of another type, or a
+    // REG_DWORD of any other size (the key is created when missing, as for
+    // every read).
+    bool ReadRegistryDword(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, DWORD* number);
     // REG_DWORD (4 bytes) or REG_SZ / REG_EXPAND_SZ (text and terminator).
     // 0 when the key cannot be opened or created, or for data that is null or
     // of another type (nothing written); otherwise 1 (the write itself is not

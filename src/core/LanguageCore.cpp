@@ -51,15 +51,6 @@ const CBL_LanguageRow g_languageTable[] = {
 constexpr int32_t kLanguageRows = static_cast<int32_t>(sizeof(g_languageTable) / sizeof(g_languageTable[0]));
 static_assert(kLanguageRows == 38, "the language table has 38 rows");
 
-bool IsConversionSpace(char16_t unit) {
-    // The white space the C library's conversion skips.
-    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\v' || unit == u'\f' || unit == u'\r';
-}
-
-bool IsDigit(char16_t unit) {
-    return unit >= u'0' && unit <= u'9';
-}
-
 }  // namespace
 
 const CBL_LanguageRow* GetLanguageTable(int32_t* count) {
@@ -84,54 +75,8 @@ CZV_WideText ComposeLanguageFilePath(const CZV_WideText& installPath, int32_t la
     return path;
 }
 
-int32_t TextToInt32(CZV_WideSpan text) {
-    const char16_t* p = text.m_pData;
-    const char16_t* end = p ? p + (text.m_nLength > 0 ? text.m_nLength : 0) : p;
-    while (p != end && IsConversionSpace(*p))
-        ++p;
-    bool negative = false;
-    if (p != end && (*p == u'+' || *p == u'-')) {
-        negative = *p == u'-';
-        ++p;
-    }
-    // Accumulate the magnitude in 64 bits and clamp, as the C library's
-    // conversion does, so a long digit run never overflows.
-    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    int64_t magnitude = 0;
-    for (; p != end && IsDigit(*p); ++p) {
-        if (magnitude < limit)
-            magnitude = magnitude * 10 + (*p - u'0');
-        if (magnitude > limit)
-            magnitude = limit;
-    }
-    return static_cast<int32_t>(negative ? -magnitude : magnitude);
-}
-
-int32_t TextToInt32(const char16_t* text) {
-    return TextToInt32(CZV_WideSpan(text, ZV_TextLength(text)));
-}
-
 bool IsUserLanguageChosen(const char16_t* chooseText) {
     return TextToInt32(chooseText) != 0;
-}
-
-CZV_WideText FormatUnsignedDecimal(uint32_t value) {
-    char16_t digits[16];
-    int32_t at = 16;
-    do {
-        digits[--at] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return CZV_WideText(digits + at, 16 - at);
-}
-
-CZV_WideText FormatDecimal(int32_t value) {
-    if (value >= 0)
-        return FormatUnsignedDecimal(static_cast<uint32_t>(value));
-    // The magnitude of INT32_MIN only fits unsigned.
-    CZV_WideText text(u"-");
-    text += FormatUnsignedDecimal(0u - static_cast<uint32_t>(value));
-    return text;
 }
 
 CZV_WideText ExpandEscapes(const CZV_WideText& text) {

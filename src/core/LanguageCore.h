@@ -5,6 +5,7 @@
 #ifndef ZVR_SRC_CORE_LANGUAGECORE_H
 #define ZVR_SRC_CORE_LANGUAGECORE_H
 
+#include "DecimalText.h"
 #include "zvcrt/zv_basic.h"
 
 class CXML_ElementNode;
@@ -26,19 +27,9 @@ const char16_t* FindLanguageRelativePath(int32_t languageId);
 // without a row the result names the "Lang\" folder itself.
 CZV_WideText ComposeLanguageFilePath(const CZV_WideText& installPath, int32_t languageId);
 
-// Base-10 signed conversion: leading white space and one sign accepted,
-// stops at the first non-digit, no digits give 0. Out-of-range values are
-// clamped to the 32-bit range. null reads as 0.
-int32_t TextToInt32(const char16_t* text);
-int32_t TextToInt32(CZV_WideSpan text);
-
 // True when the "nChooseLan" text says the user chose a language (then
 // "langid" is read, otherwise the installer's "installLangid").
 bool IsUserLanguageChosen(const char16_t* chooseText);
-
-// Decimal text of a number: signed, and unsigned 32-bit.
-CZV_WideText FormatDecimal(int32_t value);
-CZV_WideText FormatUnsignedDecimal(uint32_t value);
 
 // Every \t and \n up to the first other backslash becomes a tab or a line
 // feed; a backslash followed by anything else, and all after it, is kept.

@@ -1,5 +1,6 @@
 // core_test_support.h - helpers for the language core tests: parsed
-// documents that free themselves, and UTF-16 texts as std::u16string.
+// documents that free themselves, and UTF-16 texts as std::u16string and as
+// printable text.
 #ifndef ZVR_TESTS_LANGUAGE_CORE_SUPPORT_H
 #define ZVR_TESTS_LANGUAGE_CORE_SUPPORT_H
 
@@ -23,5 +24,7 @@ private:
 };
 
 std::u16string U16(const CZV_WideText& text);
+// text for a failure message: ASCII as it is, other units as \x{hex}; "(null)" for null.
+std::string Printable(const char16_t* text);
 
 #endif  // ZVR_TESTS_LANGUAGE_CORE_SUPPORT_H

@@ -1,5 +1,5 @@
-// The language table, the file path, the identifier conversion, escape
-// expansion and the text lookup in a parsed language document.
+// The language table, the file path, the language choice, escape expansion
+// and the text lookup in a parsed language document.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -141,39 +141,6 @@ TEST(LanguageCoreLanguageFilePath, AppendsLangFolderAndTheRowsPath) {
     }
 }
 
-TEST(LanguageCoreTextToInt32, ConvertsLikeTheSignedBase10Conversion) {
-    struct Row {
-        const char* name;
-        const char16_t* text;
-        int32_t expected;
-    };
-    const Row rows[] = {
-        {"plain number", u"49016", 49016},
-        {"leading blanks and tabs skipped", u" \t\r\n 49014", 49014},
-        {"plus sign", u"+1", 1},
-        {"minus sign", u"-7", -7},
-        {"stops at the first non-digit", u"12abc", 12},
-        {"digits after a blank are not read", u"1 2", 1},
-        {"no digits give 0", u"abc", 0},
-        {"a lone sign gives 0", u"-", 0},
-        {"empty text", u"", 0},
-        {"null text", nullptr, 0},
-        {"leading zeros", u"0049016", 49016},
-        {"largest value", u"2147483647", 2147483647},
-        {"above the range is clamped", u"2147483648", 2147483647},
-        {"smallest value", u"-2147483648", -2147483647 - 1},
-        {"below the range is clamped", u"-99999999999999999999", -2147483647 - 1},
-        {"a long digit run is clamped, not wrapped", u"4294967296000", 2147483647},
-        // A REG_DWORD 49016 read into a text buffer: 0xBF78 then a terminator.
-        {"raw DWORD bytes in a text buffer", u"\xBF78", 0},
-        {"blank then a sign then blank", u" - 5", 0},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(TextToInt32(row.text), row.expected) << row.name;
-    // A span stops at its length, not at a terminator.
-    EXPECT_EQ(TextToInt32(CZV_WideSpan(u"12345", 3)), 123);
-}
-
 TEST(LanguageCoreLanguageChoice, UserChoiceWhenChooseTextIsNotZero) {
     struct Row {
         const char* name;
@@ -192,16 +159,6 @@ TEST(LanguageCoreLanguageChoice, UserChoiceWhenChooseTextIsNotZero) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(IsUserLanguageChosen(row.text), row.chosen) << row.name;
-}
-
-TEST(LanguageCoreDecimalText, FormatsSignedAndUnsigned) {
-    EXPECT_EQ(U16(FormatDecimal(5123)), u"5123");
-    EXPECT_EQ(U16(FormatDecimal(0)), u"0");
-    EXPECT_EQ(U16(FormatDecimal(-5)), u"-5");
-    EXPECT_EQ(U16(FormatDecimal(-2147483647 - 1)), u"-2147483648");
-    EXPECT_EQ(U16(FormatUnsignedDecimal(0)), u"0");
-    EXPECT_EQ(U16(FormatUnsignedDecimal(218)), u"218");
-    EXPECT_EQ(U16(FormatUnsignedDecimal(0xFFFFFFFFu)), u"4294967295");
 }
 
 TEST(LanguageCoreExpandEscapes, ExpandsTabsAndLineFeedsUpToAnotherBackslash) {

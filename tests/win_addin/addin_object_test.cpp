@@ -889,7 +889,7 @@ TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
         {L"11.0", 11},  // legacy toolbar
         {L"12.0", 12},  {L"14.0", 14}, {L"15.0", 15}, {L"16.0", 16},
         {L"10.0", 10},  // neither ribbon nor toolbar built
-        {L"9.0", 9},    {L"Excel", 0}, {L"", 0}, {L" 11.0", 0}, {L"11", 11},
+        {L"9.0", 9},    {L"Excel", 0}, {L"", 0}, {L" 11.0", 11}, {L"11", 11},
         {L"99999999999999.0", INT32_MAX},   // saturates, never overflows
     };
     for (const Row& row : rows) {

@@ -12,6 +12,7 @@
 
 #include "FunctionUtility.h"
 #include "file_test_support.h"
+#include "functionutility_test_support.h"
 
 namespace {
 
@@ -22,191 +23,6 @@ const wchar_t kVendorKeyPath[] = L"SOFTWARE\\Wow6432Node\\Zarvo Software";
 const wchar_t kShellFoldersPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 // The shell records the resolved folders here as it resolves them.
 const wchar_t kResolvedFoldersPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-std::wstring ToStd(const CZV_WideText& text) {
-    return std::wstring(ZV_AsWide(text.c_str()), static_cast<size_t>(text.GetLength()));
-}
-
-std::vector<BYTE> TextBytes(const std::wstring& text, bool terminator = true) {
-    size_t bytes = (text.size() + (terminator ? 1 : 0)) * sizeof(wchar_t);
-    std::vector<BYTE> data(bytes);
-    std::memcpy(data.data(), text.c_str(), bytes);
-    return data;
-}
-
-std::vector<BYTE> DwordBytes(DWORD value) {
-    std::vector<BYTE> data(sizeof value);
-    std::memcpy(data.data(), &value, sizeof value);
-    return data;
-}
-
-bool KeyExists(HKEY root, const wchar_t* path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-void SetValue(HKEY root, const wchar_t* path, const wchar_t* name, DWORD type, const std::vector<BYTE>& data) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, type, data.empty() ? nullptr : data.data(),
-                             static_cast<DWORD>(data.size())),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-void DeleteValue(HKEY root, const wchar_t* path, const wchar_t* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    RegDeleteValueW(key, name);
-    RegCloseKey(key);
-}
-
-struct StoredValue {
-    bool exists = false;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
-
-StoredValue QueryValue(HKEY root, const wchar_t* path, const wchar_t* name) {
-    StoredValue value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return value;
-    DWORD size = 0;
-    if (RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
-        value.data.resize(size);
-        if (RegQueryValueExW(key, name, nullptr, &value.type, value.data.data(), &size) == ERROR_SUCCESS) {
-            value.exists = true;
-            value.data.resize(size);
-        }
-    }
-    RegCloseKey(key);
-    return value;
-}
-
-// Every value of a key, and whether the key and its parent existed, put back
-// as they were afterwards.
-class CKeySnapshot {
-public:
-    CKeySnapshot(HKEY root, std::wstring path, std::wstring parentPath)
-        : m_root(root), m_path(std::move(path)), m_parentPath(std::move(parentPath)) {
-        m_parentExisted = m_parentPath.empty() || KeyExists(m_root, m_parentPath.c_str());
-        HKEY key = nullptr;
-        m_existed = RegOpenKeyExW(m_root, m_path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-        if (!m_existed)
-            return;
-        for (DWORD index = 0;; ++index) {
-            wchar_t name[16384];
-            DWORD nameLength = 16384, type = 0, size = 0;
-            if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-                break;
-            Saved saved{name, {}};
-            saved.value = QueryValue(m_root, m_path.c_str(), name);
-            m_values.push_back(saved);
-        }
-        RegCloseKey(key);
-    }
-    ~CKeySnapshot() {
-        if (!m_parentExisted) {
-            RegDeleteTreeW(m_root, m_parentPath.c_str());
-            return;
-        }
-        if (!m_existed) {
-            RegDeleteTreeW(m_root, m_path.c_str());
-            return;
-        }
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(m_root, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
-            return;
-        // Values added meanwhile go; the saved ones come back.
-        for (;;) {
-            wchar_t name[16384];
-            DWORD nameLength = 16384;
-            if (RegEnumValueW(key, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            if (RegDeleteValueW(key, name) != ERROR_SUCCESS)
-                break;
-        }
-        for (const Saved& saved : m_values)
-            RegSetValueExW(key, saved.name.c_str(), 0, saved.value.type, saved.value.data.data(),
-                           static_cast<DWORD>(saved.value.data.size()));
-        RegCloseKey(key);
-    }
-
-private:
-    struct Saved {
-        std::wstring name;
-        StoredValue value;
-    };
-    HKEY m_root;
-    std::wstring m_path, m_parentPath;
-    bool m_existed = false, m_parentExisted = false;
-    std::vector<Saved> m_values;
-};
-
-// Held by the tests that change or check the real product key or the real
-// shell folders, so that the test processes of this suite, run in parallel,
-// take turns.
-class CRealKeyTurn {
-public:
-    CRealKeyTurn() : m_mutex(CreateMutexW(nullptr, FALSE, L"Local\\ZvrFunctionUtilityRealProductKey")) {
-        if (m_mutex != nullptr)
-            WaitForSingleObject(m_mutex, 60000);
-    }
-    ~CRealKeyTurn() {
-        if (m_mutex != nullptr) {
-            ReleaseMutex(m_mutex);
-            CloseHandle(m_mutex);
-        }
-    }
-    CRealKeyTurn(const CRealKeyTurn&) = delete;
-    CRealKeyTurn& operator=(const CRealKeyTurn&) = delete;
-
-private:
-    HANDLE m_mutex;
-};
-
-// Redirects a predefined root (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER) of
-// this process to a private key below the real HKEY_CURRENT_USER, so tests
-// can remove and rewrite the product's machine-wide key and the user's shell
-// folders without touching what other test processes see. Removed afterwards.
-class CRootOverride {
-public:
-    CRootOverride(HKEY root, const std::wstring& name) : m_root(root) {
-        m_ownPath = L"Software\\ZvrTests\\Override" + std::to_wstring(GetCurrentProcessId());
-        m_privatePath = m_ownPath + L"\\" + name;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, m_privatePath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &m_private, nullptr) != ERROR_SUCCESS)
-            return;
-        // The real HKCU stays reachable through a handle taken before the override.
-        RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_ALL_ACCESS, &m_realCurrentUser);
-        m_active = RegOverridePredefKey(m_root, m_private) == ERROR_SUCCESS;
-    }
-    ~CRootOverride() {
-        if (m_active)
-            RegOverridePredefKey(m_root, nullptr);
-        if (m_private != nullptr)
-            RegCloseKey(m_private);
-        if (m_realCurrentUser != nullptr) {
-            RegDeleteTreeW(m_realCurrentUser, m_ownPath.c_str());
-            RegDeleteKeyW(m_realCurrentUser, L"Software\\ZvrTests");   // only when empty
-            RegCloseKey(m_realCurrentUser);
-        }
-    }
-    bool Active() const { return m_active; }
-
-private:
-    HKEY m_root;
-    std::wstring m_ownPath, m_privatePath;
-    HKEY m_private = nullptr;
-    HKEY m_realCurrentUser = nullptr;
-    bool m_active = false;
-};
 
 // --- install folder ----------------------------------------------------------
 
@@ -269,14 +85,6 @@ TEST_F(InstallPathTest, ValueTypesAndEndings) {
         SetValue(HKEY_LOCAL_MACHINE, kInstallKeyPath, L"InstallPath", row.type, row.data);
         EXPECT_EQ(ToStd(g_FunctionUtility.GetInstallPath()), row.expected) << row.name;
     }
-}
-
-// Raw bytes of units (no terminator added), cut or padded to bytes.
-std::vector<BYTE> UnitBytes(wchar_t unit, size_t bytes) {
-    std::vector<BYTE> data(bytes);
-    for (size_t i = 0; i < bytes; ++i)
-        data[i] = static_cast<BYTE>(i % 2 == 0 ? unit & 0xFF : unit >> 8);
-    return data;
 }
 
 // A value whose type or size cannot be a terminated path of at most 259
@@ -506,30 +314,40 @@ TEST_F(RegistryValueTest, TextDestinations) {
     }
 }
 
+// Numbers read both ways: raw onto the integer that is its own default, and
+// by the number reader, which takes a REG_DWORD of four bytes and nothing
+// else. Either way the caller's value stays when nothing is taken, and
+// nothing is written past the integer.
 TEST_F(RegistryValueTest, NumberDestinations) {
     struct Row {
         const char* name;
         bool store;
         DWORD type;
         std::vector<BYTE> data;
-        int expectedResult;
-        DWORD expectedNumber;
+        int expectedResult;      // the raw read
+        DWORD expectedNumber;    // after the raw read
+        bool numberReaderTakesIt;
     };
     // Both halves non-zero, so a default copied as text would run past the integer.
     const DWORD kDefault = 0x00120034;
     const Row rows[] = {
-        {"number", true, REG_DWORD, DwordBytes(1234), 1, 1234},
-        {"negative number", true, REG_DWORD, DwordBytes(static_cast<DWORD>(-5)), 1, static_cast<DWORD>(-5)},
+        {"number", true, REG_DWORD, DwordBytes(1234), 1, 1234, true},
+        {"negative number", true, REG_DWORD, DwordBytes(static_cast<DWORD>(-5)), 1, static_cast<DWORD>(-5), true},
+        {"zero", true, REG_DWORD, DwordBytes(0), 1, 0, true},
         // The caller's value stays when the value is absent.
-        {"absent value", false, REG_NONE, {}, 0, kDefault},
-        {"binary value", true, REG_BINARY, DwordBytes(99), 0, kDefault},
-        // A one-character text fits four bytes and is copied raw: '7' and the terminator.
-        {"short text copied raw", true, REG_SZ, TextBytes(L"7"), 1, 0x00000037},
+        {"absent value", false, REG_NONE, {}, 0, kDefault, false},
+        {"binary value", true, REG_BINARY, DwordBytes(99), 0, kDefault, false},
+        {"big-endian number", true, REG_DWORD_BIG_ENDIAN, DwordBytes(5), 0, kDefault, false},
+        // A one-character text fits four bytes and is copied raw: '7' and the
+        // terminator. The number reader takes no text.
+        {"short text copied raw", true, REG_SZ, TextBytes(L"7"), 1, 0x00000037, false},
         // A longer text does not fit an integer: treated as missing.
-        {"long text", true, REG_SZ, TextBytes(L"12345"), 0, kDefault},
+        {"long text", true, REG_SZ, TextBytes(L"12345"), 0, kDefault, false},
         // A number of two bytes would leave half of the integer as it was.
-        {"number of 2 bytes", true, REG_DWORD, {0x11, 0x22}, 0, kDefault},
-        {"number of 3 bytes", true, REG_DWORD, {0x11, 0x22, 0x33}, 0, kDefault},
+        {"number of 2 bytes", true, REG_DWORD, {0x11, 0x22}, 0, kDefault, false},
+        {"number of 3 bytes", true, REG_DWORD, {0x11, 0x22, 0x33}, 0, kDefault, false},
+        {"number of 8 bytes", true, REG_DWORD, UnitBytes(L'x', 8), 0, kDefault, false},
+        {"number of no bytes", true, REG_DWORD, {}, 0, kDefault, false},
     };
     for (const Row& row : rows) {
         DeleteValue(HKEY_CURRENT_USER, Key(), L"position");
@@ -545,7 +363,32 @@ TEST_F(RegistryValueTest, NumberDestinations) {
             << row.name;
         EXPECT_EQ(destination.number, row.expectedNumber) << row.name;
         EXPECT_TRUE(GuardIntact(destination)) << row.name << ": written past the integer";
+
+        destination.number = kDefault;
+        EXPECT_EQ(g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, Key(), L"position", &destination.number),
+                  row.numberReaderTakesIt)
+            << row.name << " (number reader)";
+        EXPECT_EQ(destination.number, row.numberReaderTakesIt ? row.expectedNumber : kDefault)
+            << row.name << " (number reader)";
+        EXPECT_TRUE(GuardIntact(destination)) << row.name << ": the number reader wrote past the integer";
     }
+}
+
+TEST_F(RegistryValueTest, DwordReaderCreatesAMissingKeyAndRefusesWhatCannotBeRead) {
+    ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, Key()));
+    DWORD number = 5;
+    EXPECT_FALSE(g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, Key(), L"position", &number));
+    EXPECT_EQ(number, 5u);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, Key())) << "the key is opened with create-if-missing, as for every read";
+    // Written by the writer, read back by the reader.
+    const DWORD stored = 0xFFFFFFE2u;
+    ASSERT_EQ(g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, Key(), L"position", &stored, REG_DWORD), 1);
+    EXPECT_TRUE(g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, Key(), L"position", &number));
+    EXPECT_EQ(number, stored);
+    EXPECT_FALSE(g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, Key(), L"position", nullptr));
+    HKEY bogus = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x12345678));
+    EXPECT_FALSE(g_FunctionUtility.ReadRegistryDword(bogus, L"Software\\X", L"v", &number));
+    EXPECT_EQ(number, stored);
 }
 
 TEST_F(RegistryValueTest, ExplicitDestinationSize) {

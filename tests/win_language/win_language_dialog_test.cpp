@@ -4,6 +4,7 @@
 // resolution, the 120 dpi suite in a prefix whose LogPixels is 120.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,21 +64,6 @@ INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM, LPARAM parame
         observation.before.push_back(ReadState(control));
     observation.localizeResult = run->language->LocalizeDialog(dialog, IDD_ZVR_TEST_DIALOG);
     return TRUE;
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-int ScreenLogPixels() {
-    HDC screen = GetDC(nullptr);
-    const int logPixels = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return logPixels;
 }
 
 int Width(const RECT& rect) { return rect.right - rect.left; }
@@ -148,6 +134,9 @@ protected:
         return observation;
     }
 
+    // Runs every row of kGeometryCases made for this resolution.
+    void ExpectGeometryCases(int logPixels);
+
     CTempFolder m_folder;
     int m_files = 0;
 };
@@ -192,68 +181,93 @@ void ExpectLocalizedTexts(const CDialogObservation& observation, const wchar_t* 
     }
 }
 
-void ExpectControlUnmoved(const CDialogObservation& observation, int id, const char* name) {
-    const int index = IndexOf(observation, id);
-    ASSERT_GE(index, 0) << name;
-    EXPECT_TRUE(SameRect(observation.after[index].rect, observation.before[index].rect)) << name;
+// Where a window ends up: its left and top in the coordinates ReadState
+// uses, its width and height. kKept: as it was before localization.
+constexpr int kKept = INT_MIN;
+struct CBox {
+    int left, top, width, height;
+};
+constexpr CBox kUnchanged = {kKept, kKept, kKept, kKept};
+
+void ExpectBox(const CWindowState& before, const CWindowState& after, const CBox& expected, const std::string& name) {
+    auto pick = [](int wanted, int was) { return wanted == kKept ? was : wanted; };
+    EXPECT_EQ(after.rect.left, pick(expected.left, before.rect.left)) << name << ": left";
+    EXPECT_EQ(after.rect.top, pick(expected.top, before.rect.top)) << name << ": top";
+    EXPECT_EQ(Width(after.rect), pick(expected.width, Width(before.rect))) << name << ": width";
+    EXPECT_EQ(Height(after.rect), pick(expected.height, Height(before.rect))) << name << ": height";
 }
 
-void ExpectControlRect(const CDialogObservation& observation, int id, int left, int top, int width, int height,
-                       const char* name) {
-    const int index = IndexOf(observation, id);
-    ASSERT_GE(index, 0) << name;
-    const RECT& rect = observation.after[index].rect;
-    EXPECT_EQ(rect.left, left) << name;
-    EXPECT_EQ(rect.top, top) << name;
-    EXPECT_EQ(Width(rect), width) << name;
-    EXPECT_EQ(Height(rect), height) << name;
+// The dialog entry's geometry at each resolution. Numbers are in 96-dpi
+// pixels and scaled by dpi / 96, truncated; a window moves only when its
+// scaled left or top is not 0. The control entries are the same in every
+// row: 310 (5, 6, 150, 30), and 320 whose text holds a "|||" so that its
+// numbers shift by one place (0, 4, 5, 60).
+struct CGeometryCase {
+    const char* name;
+    int logPixels;
+    const char* dialogAttributes;
+    CBox dialog;   // the dialog window, and the control numbered 0 that takes its entry
+    CBox lines;    // IDC_ZVR_TEST_LINES
+    CBox pipe;     // IDC_ZVR_TEST_PIPE
+};
+const CGeometryCase kGeometryCases[] = {
+    {"title only: the dialog keeps its box", 96, kTitleOnly, kUnchanged, {5, 6, 150, 30}, {0, 4, 5, 60}},
+    {"at the origin: sized, not moved", 96, kGeometryAtOrigin, {kKept, kKept, 500, 400}, {5, 6, 150, 30},
+     {0, 4, 5, 60}},
+    {"with a position: moved and sized", 96, kGeometryMoved, {10, 20, 500, 400}, {5, 6, 150, 30}, {0, 4, 5, 60}},
+    // 5, 6, 150, 30 at 120 dpi: 6.25, 7.5, 187.5, 37.5 truncated; 0, 4, 5,
+    // 60: left stays 0 but top does not, so that control moves.
+    {"title only: controls scaled", 120, kTitleOnly, kUnchanged, {6, 7, 187, 37}, {0, 5, 6, 75}},
+    {"at the origin: scaled, not moved", 120, kGeometryAtOrigin, {kKept, kKept, 625, 500}, {6, 7, 187, 37},
+     {0, 5, 6, 75}},
+    {"with a position: scaled and moved", 120, kGeometryMoved, {12, 25, 625, 500}, {6, 7, 187, 37}, {0, 5, 6, 75}},
+};
+
+void LocalizedDialogTest::ExpectGeometryCases(int logPixels) {
+    ASSERT_EQ(ScreenLogPixels(), logPixels) << "this suite needs a prefix whose LogPixels is " << logPixels;
+    int casesRun = 0;
+    for (const CGeometryCase& row : kGeometryCases) {
+        if (row.logPixels != logPixels)
+            continue;
+        ++casesRun;
+        const std::string name = std::to_string(logPixels) + " dpi, " + row.name;
+        const CDialogObservation observation = Run(DialogDocument(row.dialogAttributes));
+        ExpectLocalizedTexts(observation, L"Konvertierungsbereich");
+        if (row.dialog.left == kKept) {
+            ASSERT_FALSE(observation.dialogBefore.rect.left == 0 && observation.dialogBefore.rect.top == 0)
+                << name << ": the dialog must start away from the origin";
+        }
+        ExpectBox(observation.dialogBefore, observation.dialogAfter, row.dialog, name + ", dialog");
+        const struct {
+            int id;
+            CBox box;
+            const char* what;
+        } controls[] = {
+            {0, row.dialog, "identifier 0, with the dialog's entry"},
+            {IDC_ZVR_TEST_LINES, row.lines, "control geometry"},
+            {IDC_ZVR_TEST_PIPE, row.pipe, "numbers after a ||| in the text"},
+            {IDCANCEL, kUnchanged, "width 0: geometry not applied"},
+            {IDC_ZVR_TEST_CONVERT, kUnchanged, "text-only entry"},
+            {IDC_ZVR_TEST_UNLISTED, kUnchanged, "no entry"},
+        };
+        for (const auto& control : controls) {
+            const int index = IndexOf(observation, control.id);
+            ASSERT_GE(index, 0) << name << ", " << control.what;
+            ExpectBox(observation.before[index], observation.after[index], control.box, name + ", " + control.what);
+        }
+    }
+    EXPECT_GT(casesRun, 0) << "no geometry case for " << logPixels << " dpi";
 }
 
 using WinLanguageDialog96 = LocalizedDialogTest;
 using WinLanguageDialog120 = LocalizedDialogTest;
 
-TEST_F(WinLanguageDialog96, TitleOnlyEntryKeepsSizeAndPosition) {
-    ASSERT_EQ(ScreenLogPixels(), 96) << "this suite needs a prefix at 96 dots per inch";
-    const CDialogObservation observation = Run(DialogDocument(kTitleOnly));
-    ExpectLocalizedTexts(observation, L"Konvertierungsbereich");
-    EXPECT_TRUE(SameRect(observation.dialogAfter.rect, observation.dialogBefore.rect));
-    ExpectControlUnmoved(observation, IDCANCEL, "width 0: geometry not applied");
-    ExpectControlUnmoved(observation, IDC_ZVR_TEST_CONVERT, "text-only entry");
-    ExpectControlUnmoved(observation, IDC_ZVR_TEST_UNLISTED, "no entry");
-    ExpectControlUnmoved(observation, 0, "identifier 0 with a text-only dialog entry");
-    ExpectControlRect(observation, IDC_ZVR_TEST_LINES, 5, 6, 150, 30, "geometry applied as given at 96 dpi");
-    // "Teil|||A|||4|||5|||60|||12|||": the numbers shift by one place.
-    ExpectControlRect(observation, IDC_ZVR_TEST_PIPE, 0, 4, 5, 60, "numbers after a ||| in the text");
+TEST_F(WinLanguageDialog96, GeometryFollowsTheEntriesAtThisResolution) {
+    ExpectGeometryCases(96);
 }
 
-TEST_F(WinLanguageDialog96, GeometryAtOriginSizesWithoutMoving) {
-    ASSERT_EQ(ScreenLogPixels(), 96) << "this suite needs a prefix at 96 dots per inch";
-    const CDialogObservation observation = Run(DialogDocument(kGeometryAtOrigin));
-    ExpectLocalizedTexts(observation, L"Konvertierungsbereich");
-    const RECT& before = observation.dialogBefore.rect;
-    const RECT& after = observation.dialogAfter.rect;
-    ASSERT_FALSE(before.left == 0 && before.top == 0) << "the dialog must start away from the origin";
-    EXPECT_EQ(after.left, before.left);
-    EXPECT_EQ(after.top, before.top);
-    EXPECT_EQ(Width(after), 500);
-    EXPECT_EQ(Height(after), 400);
-    // The control numbered 0 takes the dialog's geometry too: sized, not moved.
-    const int zero = IndexOf(observation, 0);
-    ASSERT_GE(zero, 0);
-    EXPECT_EQ(observation.after[zero].rect.left, observation.before[zero].rect.left);
-    EXPECT_EQ(observation.after[zero].rect.top, observation.before[zero].rect.top);
-    EXPECT_EQ(Width(observation.after[zero].rect), 500);
-    EXPECT_EQ(Height(observation.after[zero].rect), 400);
-}
-
-TEST_F(WinLanguageDialog96, GeometryWithPositionMovesTheDialog) {
-    ASSERT_EQ(ScreenLogPixels(), 96) << "this suite needs a prefix at 96 dots per inch";
-    const CDialogObservation observation = Run(DialogDocument(kGeometryMoved));
-    const RECT& after = observation.dialogAfter.rect;
-    EXPECT_EQ(after.left, 10);
-    EXPECT_EQ(after.top, 20);
-    EXPECT_EQ(Width(after), 500);
-    EXPECT_EQ(Height(after), 400);
+TEST_F(WinLanguageDialog120, GeometryFollowsTheEntriesAtThisResolution) {
+    ExpectGeometryCases(120);
 }
 
 TEST_F(WinLanguageDialog96, WithoutDocumentOrEntryTheDialogStaysAsBuilt) {
@@ -347,35 +361,6 @@ TEST_F(WinLanguageDialog96, AbsentWindowIsIgnored) {
     language.LoadLanguageFile(CZV_WideText(ZV_AsU16((m_folder.Path() + name).c_str())));
     ASSERT_TRUE(language.HasLanguageDocument());
     EXPECT_EQ(language.LocalizeDialog(nullptr, IDD_ZVR_TEST_DIALOG), 0);
-}
-
-TEST_F(WinLanguageDialog120, GeometryAtOriginIsScaledWithoutMoving) {
-    ASSERT_EQ(ScreenLogPixels(), 120) << "this suite needs a prefix whose LogPixels is 120";
-    const CDialogObservation observation = Run(DialogDocument(kGeometryAtOrigin));
-    ExpectLocalizedTexts(observation, L"Konvertierungsbereich");
-    const RECT& before = observation.dialogBefore.rect;
-    const RECT& after = observation.dialogAfter.rect;
-    ASSERT_FALSE(before.left == 0 && before.top == 0) << "the dialog must start away from the origin";
-    EXPECT_EQ(after.left, before.left);
-    EXPECT_EQ(after.top, before.top);
-    EXPECT_EQ(Width(after), 625);
-    EXPECT_EQ(Height(after), 500);
-    // 5, 6, 150, 30 at 120 dpi: 6.25, 7.5, 187.5, 37.5 truncated.
-    ExpectControlRect(observation, IDC_ZVR_TEST_LINES, 6, 7, 187, 37, "control geometry scaled");
-    // 0, 4, 5, 60 scaled: left stays 0 but top is not, so it moves.
-    ExpectControlRect(observation, IDC_ZVR_TEST_PIPE, 0, 5, 6, 75, "shifted numbers scaled");
-    ExpectControlUnmoved(observation, IDCANCEL, "width 0: geometry not applied");
-}
-
-TEST_F(WinLanguageDialog120, GeometryWithPositionIsScaledAndMoved) {
-    ASSERT_EQ(ScreenLogPixels(), 120) << "this suite needs a prefix whose LogPixels is 120";
-    const CDialogObservation observation = Run(DialogDocument(kGeometryMoved));
-    EXPECT_EQ(observation.dialogAfter.text, L"Konvertierungsbereich");
-    const RECT& after = observation.dialogAfter.rect;
-    EXPECT_EQ(after.left, 12);
-    EXPECT_EQ(after.top, 25);
-    EXPECT_EQ(Width(after), 625);
-    EXPECT_EQ(Height(after), 500);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "Owners.h"
+
 const wchar_t kTestUserLanguageKey[] = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
 const wchar_t kTestInstallKey[] = L"Software\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
 
@@ -162,4 +164,17 @@ std::string Utf16FileBytes(const std::wstring& text) {
         bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
     }
     return bytes;
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+int ScreenLogPixels() {
+    const CScreenDc screen(GetDC(nullptr));
+    return screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
 }

@@ -1,6 +1,6 @@
 // win_language_support.h - outside state for the language tests: registry
 // values saved and restored, a temporary install folder, files written as
-// exact bytes.
+// exact bytes, messages pumped and the screen's resolution.
 #ifndef ZVR_TESTS_WIN_LANGUAGE_SUPPORT_H
 #define ZVR_TESTS_WIN_LANGUAGE_SUPPORT_H
 
@@ -63,5 +63,10 @@ private:
 
 // UTF-16 little-endian bytes of a text, with a byte-order mark.
 std::string Utf16FileBytes(const std::wstring& text);
+
+// Dispatches every message waiting for this thread's windows.
+void PumpMessages();
+// The screen's dots per inch, as the prefix was made.
+int ScreenLogPixels();
 
 #endif  // ZVR_TESTS_WIN_LANGUAGE_SUPPORT_H
