@@ -26,6 +26,14 @@ std::wstring Hex(HRESULT hr) {
     return text;
 }
 
+std::wstring SystemText(HRESULT code) {
+    wchar_t text[512] = L"";
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(code),
+                             0, text, 512, nullptr);
+    while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L' ')) text[--n] = 0;
+    return text;
+}
+
 bool ReadScript(const std::wstring& path, std::wstring* text) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -99,11 +107,15 @@ public:
         ULONG line = 0;
         LONG column = 0;
         if (error) error->GetSourcePosition(&context, &line, &column);
-        HRESULT code = info.scode ? info.scode : info.wCode ? MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, info.wCode) : E_FAIL;
+        HRESULT code = info.scode ? info.scode : info.wCode ? MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, info.wCode) : S_OK;
         std::wstring source = info.bstrSource ? info.bstrSource : L"";
         std::wstring description = info.bstrDescription ? info.bstrDescription : L"";
+        // The engine leaves some descriptions empty (a division by zero
+        // comes as the system's code): the system's text then.
+        if (description.empty() && code != S_OK) description = SystemText(code);
+        if (description.empty()) description = L"no description";
         m_say(L"macro " + m_name + L": line " + std::to_wstring(line + 1) + L": " + source +
-              (source.empty() ? L"" : L": ") + description + L" (" + Hex(code) + L")");
+              (source.empty() ? L"" : L": ") + description + L" (" + (code != S_OK ? Hex(code) : L"no code") + L")");
         SysFreeString(info.bstrSource);
         SysFreeString(info.bstrDescription);
         SysFreeString(info.bstrHelpFile);
