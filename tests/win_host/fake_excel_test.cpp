@@ -6,7 +6,10 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "HostObject.h"
 #include "excel_ids.h"
@@ -413,6 +416,142 @@ TEST(FakeExcelReferencesTest, CountsEveryObjectAndOverReleases) {
     }
     control->Release();
     workbooks = CHostObject();
+    EXPECT_EQ(excel->OutstandingReferences(), 0);
+}
+
+// The numbers are written out as Office's and Excel's type libraries publish
+// them, not taken from the stand-in's own table.
+constexpr GUID kComAddInsIid = Guid("{000C0339-0000-0000-C000-000000000046}");
+constexpr GUID kComAddInIid = Guid("{000C033A-0000-0000-C000-000000000046}");
+
+HRESULT Failure(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const CHostError& e) {
+        return e.Result();
+    }
+    return S_OK;
+}
+
+TEST(FakeExcelComAddInsTest, ItemCountConnectAndObjectByTheirNumbers) {
+    auto excel = Make(L"");
+    ASSERT_TRUE(excel);
+    excel->AddComAddIn(L"Alpha.Addin", L"First", L"{5A565254-0001-4A1D-9E2C-61C3F0A8B7D1}");
+    excel->AddComAddIn(L"Beta.Addin", L"Second", L"");
+    excel->AddComAddIn(L"ALPHA.addin", L"listed once", L"");   // a ProgID is listed once, whatever its case
+    std::vector<std::pair<std::wstring, bool>> asked;
+    HRESULT answer = S_OK;
+    excel->SetAddInConnector([&](const std::wstring& progId, bool connect) {
+        asked.emplace_back(progId, connect);
+        return answer;
+    });
+    IDispatch* own = excel->CreateRibbonControl(L"AddinObject");
+    {
+        CHostObject app(excel->Application(), IID__Application);
+        CHostObject addIns = app.GetObj(0x704, kComAddInsIid);
+        EXPECT_EQ(addIns.GetLong(0x1), 2);
+        EXPECT_NO_THROW(addIns.Call(0x2));   // Update
+        CHostObject alpha = addIns.CallObj(DISPID(0x0), kComAddInIid, {L"alpha.ADDIN"});
+        EXPECT_EQ(alpha.GetString(0x3), L"Alpha.Addin");
+        EXPECT_EQ(alpha.GetString(DISPID(0x0)), L"First");
+        EXPECT_EQ(alpha.GetString(0x4), L"{5A565254-0001-4A1D-9E2C-61C3F0A8B7D1}");
+        EXPECT_FALSE(alpha.GetBool(0x6));
+        EXPECT_EQ(alpha.GetObj(0x8, kComAddInsIid).GetLong(0x1), 2);   // Parent
+        EXPECT_EQ(addIns.CallObj(DISPID(0x0), kComAddInIid, {2L}).GetString(0x3), L"Beta.Addin");
+        EXPECT_EQ(Failure([&] { addIns.CallObj(DISPID(0x0), kComAddInIid, {3L}); }), DISP_E_BADINDEX);
+        EXPECT_EQ(Failure([&] { addIns.CallObj(DISPID(0x0), kComAddInIid, {L"Gamma.Addin"}); }), DISP_E_BADINDEX);
+
+        // Connect: the host is asked; its failure leaves the flag.
+        answer = E_ACCESSDENIED;
+        EXPECT_EQ(Failure([&] { alpha.Put(0x6, true); }), E_ACCESSDENIED);
+        EXPECT_FALSE(alpha.GetBool(0x6));
+        answer = S_OK;
+        alpha.Put(0x6, true);
+        alpha.Put(0x6, true);   // already connected: the host is not asked again
+        EXPECT_TRUE(alpha.GetBool(0x6));
+        EXPECT_TRUE(excel->AddInConnected(L"Alpha.Addin"));
+        alpha.Put(0x6, false);
+        EXPECT_FALSE(excel->AddInConnected(L"Alpha.Addin"));
+        EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, bool>>{
+                             {L"Alpha.Addin", true}, {L"Alpha.Addin", true}, {L"Alpha.Addin", false}}));
+
+        // Object: Nothing until the add-in puts one; the COMAddIn holds it.
+        EXPECT_TRUE(alpha.GetObjOrNull(0x7).IsNull());
+        alpha.Put(0x7, CHostArg(own));
+        EXPECT_EQ(excel->AddInObjectSet(L"alpha.addin"), own);
+        EXPECT_EQ(alpha.GetObj(0x7).Dispatch(), own);
+        // Only a property put sets it (as the library declares it).
+        VARIANT value;
+        value.vt = VT_DISPATCH;
+        value.pdispVal = own;
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params = {&value, &named, 1, 1};
+        EXPECT_EQ(alpha.Dispatch()->Invoke(0x7, IID_NULL, 0, DISPATCH_PROPERTYPUTREF, &params, nullptr, nullptr, nullptr),
+                  DISP_E_MEMBERNOTFOUND);
+        alpha.Put(0x7, CHostArg(static_cast<IDispatch*>(nullptr)));
+        EXPECT_EQ(excel->AddInObjectSet(L"Alpha.Addin"), nullptr);
+        // One left there is given back by the host.
+        alpha.Put(0x7, CHostArg(own));
+        EXPECT_TRUE(excel->ReleaseAddInObject(L"Alpha.Addin"));
+        EXPECT_FALSE(excel->ReleaseAddInObject(L"Alpha.Addin"));
+
+        // For Each: the enumerator hands out every COMAddIn in order.
+        CVariant enumerator = addIns.Get(DISPID_NEWENUM);
+        ASSERT_EQ(enumerator.get().vt, VT_UNKNOWN);
+        IEnumVARIANT* items = nullptr;
+        ASSERT_EQ(enumerator.get().punkVal->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items)), S_OK);
+        VARIANT got[3];
+        ULONG fetched = 0;
+        EXPECT_EQ(items->Next(3, got, &fetched), S_FALSE);
+        ASSERT_EQ(fetched, 2u);
+        EXPECT_EQ(CHostObject(got[0].pdispVal, kComAddInIid).GetString(0x3), L"Alpha.Addin");
+        EXPECT_EQ(CHostObject(got[1].pdispVal, kComAddInIid).GetString(0x3), L"Beta.Addin");
+        for (ULONG i = 0; i < fetched; ++i) VariantClear(&got[i]);
+        items->Release();
+    }
+    own->Release();
+    EXPECT_EQ(excel->OutstandingReferences(), 0);
+}
+
+TEST(FakeExcelWorkbooksTest, OpenActivateCloseByTheirNumbers) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring path = std::wstring(temp) + L"zvr_fake_excel_open_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const char text[] = "[workbook]\nName = Second.xlsx\n[sheet]\nName = Chart1\nKind = chart\n[sheet]\nName = Numbers\n";
+    DWORD written = 0;
+    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(file);
+    auto excel = Make(L"[workbook]\nName = First.xlsx\n[sheet]\nName = A\n");
+    ASSERT_TRUE(excel);
+    {
+        CHostObject app(excel->Application(), IID__Application);
+        CHostObject workbooks = app.GetObj(0x23c, IID_Workbooks);
+        CHostObject second = workbooks.CallObj(0x783, IID__Workbook, {path.c_str()});
+        EXPECT_EQ(second.GetString(0x6e), L"Second.xlsx");
+        EXPECT_EQ(second.GetString(0x121), path);   // the file, as no FullName is described
+        EXPECT_EQ(excel->ActiveWorkbookName(), L"Second.xlsx");
+        // Worksheets: the worksheets alone, a Sheets collection.
+        CHostObject worksheets = second.GetObj(0x1ee, IID_Sheets);
+        EXPECT_EQ(worksheets.GetLong(0x76), 1);
+        EXPECT_EQ(worksheets.GetObj(0xaa, IID__Worksheet, {1L}).GetString(0x6e), L"Numbers");
+        EXPECT_EQ(second.GetObj(0x133).GetString(0x6e), L"Chart1");   // ActiveSheet
+        // Workbooks(1) in one call: the argument goes to the collection's default member.
+        EXPECT_EQ(app.GetObj(0x23c, IID__Workbook, {1L}).GetString(0x6e), L"First.xlsx");
+        app.GetObj(0x23c, IID__Workbook, {1L}).Call(0x130);   // Activate
+        EXPECT_EQ(app.GetObj(0x134, IID__Workbook).GetString(0x6e), L"First.xlsx");
+        // Closing the active workbook brings back the one active before it.
+        app.GetObj(0x134, IID__Workbook).Call(0x115, {false});
+        EXPECT_EQ(excel->WorkbookCount(), 1u);
+        EXPECT_EQ(excel->ActiveWorkbookName(), L"Second.xlsx");
+        EXPECT_EQ(Failure([&] { workbooks.CallObj(0x783, IID__Workbook, {L"Z:\\no\\such\\file.txt"}); }),
+                  static_cast<HRESULT>(0x800A03EC));
+        second.Call(0x115);
+        EXPECT_EQ(Failure([&] { second.GetString(0x6e); }), RPC_E_DISCONNECTED);
+        EXPECT_TRUE(app.GetObjOrNull(0x134).IsNull());
+    }
+    DeleteFileW(path.c_str());
     EXPECT_EQ(excel->OutstandingReferences(), 0);
 }
 

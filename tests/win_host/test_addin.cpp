@@ -7,6 +7,10 @@
 //   ZVR_TEST_ADDIN_RIBBON  file whose text is the ribbon document (UTF-8);
 //                          a built-in document otherwise
 //   ZVR_TEST_ADDIN_LEAK    "1": keeps one reference on the application forever
+// In OnConnection it puts an automation object of its own into the COMAddIn
+// it is given (Object), and Nothing back in OnDisconnection: Greet(name)
+// returns "Hello, name"; Raise(number, description) fails with that error
+// through the exception record; Mode is the connect mode it was given.
 // Any class identifier of its family ({5A565254-xxxx-4A1D-9E2C-61C3F0A8B7D1})
 // creates the same add-in, so each test registers its own.
 #include <windows.h>
@@ -149,11 +153,93 @@ std::wstring ControlId(const VARIANT& control) {
     }
 }
 
+// The object a script reaches as COMAddIns(ProgID).Object.
+class CTestAutomation : public IDispatch {
+public:
+    explicit CTestAutomation(long mode) : m_mode(mode) { InterlockedIncrement(&g_objects); }
+    virtual ~CTestAutomation() { InterlockedDecrement(&g_objects); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
+        *out = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    STDMETHODIMP_(ULONG) Release() override {
+        long n = InterlockedDecrement(&m_refs);
+        if (n == 0) delete this;
+        return static_cast<ULONG>(n);
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return *info = nullptr, E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        static const NameEntry members[] = {{L"Greet", 1}, {L"Raise", 2}, {L"Mode", 3}};
+        for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+        for (const NameEntry& e : members)
+            if (lstrcmpiW(e.name, names[0]) == 0) {
+                ids[0] = e.id;
+                return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+            }
+        return DISP_E_UNKNOWNNAME;
+    }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO* exception,
+                        UINT*) override {
+        auto arg = [p](UINT i) -> const VARIANT& {
+            const VARIANT& v = p->rgvarg[p->cArgs - 1 - i];
+            return v.vt == (VT_BYREF | VT_VARIANT) ? *v.pvarVal : v;
+        };
+        VARIANT text;
+        VariantInit(&text);
+        switch (id) {
+        case 1:
+            if (p->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+            if (FAILED(VariantChangeType(&text, const_cast<VARIANT*>(&arg(0)), 0, VT_BSTR))) return DISP_E_TYPEMISMATCH;
+            Note(std::wstring(L"Greet ") + text.bstrVal);
+            if (result) {
+                result->vt = VT_BSTR;
+                result->bstrVal = SysAllocString((std::wstring(L"Hello, ") + text.bstrVal).c_str());
+            }
+            VariantClear(&text);
+            return S_OK;
+        case 2: {
+            VARIANT number;
+            VariantInit(&number);
+            if (p->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+            if (FAILED(VariantChangeType(&number, const_cast<VARIANT*>(&arg(0)), 0, VT_I4)) ||
+                FAILED(VariantChangeType(&text, const_cast<VARIANT*>(&arg(1)), 0, VT_BSTR)))
+                return DISP_E_TYPEMISMATCH;
+            Note(L"Raise");
+            if (!exception) return number.lVal;
+            *exception = EXCEPINFO();
+            exception->scode = number.lVal;
+            exception->bstrSource = SysAllocString(L"ZvrHostTest.Automation");
+            exception->bstrDescription = text.bstrVal;
+            return DISP_E_EXCEPTION;
+        }
+        case 3:
+            if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+            if (result) {
+                result->vt = VT_I4;
+                result->lVal = m_mode;
+            }
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+private:
+    long m_refs = 0;
+    long m_mode;
+};
+
 class CTestAddin : public IHostAddinConnection, public IHostRibbonExtensibility {
 public:
     CTestAddin() { InterlockedIncrement(&g_objects); }
     virtual ~CTestAddin() {
         if (m_app) m_app->Release();
+        if (m_addInInst) m_addInInst->Release();
         Note(L"destroyed");
         InterlockedDecrement(&g_objects);
     }
@@ -270,6 +356,21 @@ public:
             if (addInInst) line += L" progid=" + CHostObject::Retain(addInInst, IID_IDispatch).GetString(L"ProgId");
             line += custom && *custom ? L" custom" : L" nocustom";
             m_app = app.release();
+            if (addInInst) {
+                // Scripts reach the add-in through the COMAddIn's Object.
+                CHostObject record(addInInst, ExcelIds::IID_COMAddIn);
+                IDispatch* automation = new CTestAutomation(mode);
+                automation->AddRef();
+                try {
+                    record.Put(L"Object", CHostArg(automation));
+                } catch (const CHostError& e) {
+                    wchar_t text[16];
+                    wsprintfW(text, L"%08lX", static_cast<unsigned long>(e.Result()));
+                    line += L" object not put " + std::wstring(text);
+                }
+                automation->Release();
+                m_addInInst = record.release();
+            }
             if (Env(L"ZVR_TEST_ADDIN_LEAK") == L"1") m_app->AddRef();
         } catch (const CHostError& e) {
             wchar_t text[16];
@@ -280,7 +381,19 @@ public:
         return S_OK;
     }
     STDMETHODIMP OnDisconnection(long mode, SAFEARRAY**) override {
-        Note(L"OnDisconnection mode=" + std::to_wstring(mode));
+        std::wstring line = L"OnDisconnection mode=" + std::to_wstring(mode);
+        if (m_addInInst) {
+            try {
+                CHostObject::Retain(m_addInInst, IID_IDispatch).Put(L"Object", CHostArg(static_cast<IDispatch*>(nullptr)));
+            } catch (const CHostError& e) {
+                wchar_t text[16];
+                wsprintfW(text, L"%08lX", static_cast<unsigned long>(e.Result()));
+                line += L" object not taken back " + std::wstring(text);
+            }
+            m_addInInst->Release();
+            m_addInInst = nullptr;
+        }
+        Note(line);
         return S_OK;
     }
     STDMETHODIMP OnAddInsUpdate(SAFEARRAY**) override { return E_NOTIMPL; }
@@ -315,6 +428,7 @@ private:
     long m_refs = 0;
     bool m_checked = false;
     IDispatch* m_app = nullptr;
+    IDispatch* m_addInInst = nullptr;   // the host's COMAddIn, held until disconnection
 };
 
 // The family of class identifiers this module creates.

@@ -23,7 +23,9 @@
 #include "excel_ids.h"
 #include "fake_excel.h"
 #include "host_owners.h"
+#include "macro_runner.h"
 #include "ribbon_xml.h"
+#include "window_record.h"
 
 using namespace ExcelIds;
 
@@ -93,6 +95,8 @@ struct Options {
     std::wstring ribbonId = L"Microsoft.Excel.Workbook";
     std::wstring dumpRibbon;
     std::wstring log;
+    std::wstring macro;     // a VBScript file run as a macro before the actions
+    std::wstring windows;   // the record of the windows created
     std::vector<std::wstring> addins;   // only these ProgIDs, when given
     std::vector<Action> actions;
     std::vector<Answer> answers;
@@ -156,6 +160,7 @@ const wchar_t kUsage[] =
     L"usage: excel_host [--workbook FILE] [--version TEXT] [--addin PROGID]... [--ribbon-id TEXT]\n"
     L"                  [--click ID]... [--toggle ID]... [--pressed ID]... [--dump-ribbon FILE] [--log FILE]\n"
     L"                  [--answer \"CAPTION|BUTTON[|STEP]...\"]... [--wait SECONDS]\n"
+    L"                  [--macro FILE.vbs] [--windows FILE]\n"
     L"  STEP: CONTROL=TEXT, click:CONTROL, select:CONTROL=ENTRY, key:tab|shift+tab|enter|esc|space";
 
 bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* error) {
@@ -180,6 +185,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* erro
             if (!value(&options->dumpRibbon)) return false;
         } else if (arg == L"--log") {
             if (!value(&options->log)) return false;
+        } else if (arg == L"--macro") {
+            if (!value(&options->macro)) return false;
+        } else if (arg == L"--windows") {
+            if (!value(&options->windows)) return false;
         } else if (arg == L"--addin") {
             if (!value(&v)) return false;
             options->addins.push_back(v);
@@ -413,6 +422,7 @@ public:
 
     void LoadRegisteredAddins();
     void ShowRibbons();
+    void RunMacro();
     void RunActions();
     void Shutdown();
     bool AnyLoaded() const { return !m_addins.empty(); }
@@ -422,7 +432,12 @@ private:
         ++m_failures;
         Say(line);
     }
-    void Load(const std::wstring& progId, const std::wstring& description);
+    void Load(const std::wstring& progId, const std::wstring& description, long mode = ext_cm_Startup);
+    // Connect put by a script: loads and connects a listed add-in after
+    // start-up, or disconnects and releases a connected one.
+    HRESULT Reconnect(const std::wstring& progId, bool connect);
+    // Gives back what the add-in left in its COMAddIn's Object.
+    void DropAddInObject(const std::wstring& progId);
     void ReadRibbon(LoadedAddin& addin);
     void WalkControls(LoadedAddin& addin, const CRibbonElement& element);
     // Calls a ribbon callback by name through the add-in's IDispatch.
@@ -438,6 +453,7 @@ private:
     const Options& m_options;
     HWND m_mainWindow;
     std::vector<std::unique_ptr<LoadedAddin>> m_addins;
+    std::vector<std::pair<std::wstring, std::wstring>> m_listed;   // ProgID, description: Application.COMAddIns
     int m_failures = 0;
 };
 
@@ -464,6 +480,7 @@ void CHost::LoadRegisteredAddins() {
         descriptions.push_back(description);
     }
     RegCloseKey(key);
+    m_excel.SetAddInConnector([this](const std::wstring& progId, bool connect) { return Reconnect(progId, connect); });
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::wstring& progId = entries[i].first;
         if (!m_options.addins.empty()) {
@@ -471,6 +488,12 @@ void CHost::LoadRegisteredAddins() {
             for (const std::wstring& a : m_options.addins) wanted = wanted || lstrcmpiW(a.c_str(), progId.c_str()) == 0;
             if (!wanted) continue;
         }
+        // Every registered add-in is listed in COMAddIns, connected or not.
+        CLSID listedClass;
+        wchar_t guid[40] = L"";
+        if (SUCCEEDED(CLSIDFromProgID(progId.c_str(), &listedClass))) StringFromGUID2(listedClass, guid, 40);
+        m_excel.AddComAddIn(progId, descriptions[i], guid);
+        m_listed.emplace_back(progId, descriptions[i]);
         // LoadBehavior 3: loaded at start-up and connected.
         if (entries[i].second != 3) {
             Say(L"addin " + progId + L": LoadBehavior " + std::to_wstring(entries[i].second) + L", not loaded");
@@ -486,7 +509,7 @@ void CHost::LoadRegisteredAddins() {
     }
 }
 
-void CHost::Load(const std::wstring& progId, const std::wstring& description) {
+void CHost::Load(const std::wstring& progId, const std::wstring& description, long mode) {
     auto addin = std::make_unique<LoadedAddin>();
     addin->progId = progId;
     CLSID clsid;
@@ -503,16 +526,63 @@ void CHost::Load(const std::wstring& progId, const std::wstring& description) {
 
     addin->record.reset(m_excel.CreateAddInObject(progId, description));
     SAFEARRAY* custom = SafeArrayCreateVector(VT_VARIANT, 0, 0);
-    hr = addin->connection->OnConnection(m_excel.Application(), ext_cm_Startup, addin->record.get(), &custom);
+    hr = addin->connection->OnConnection(m_excel.Application(), mode, addin->record.get(), &custom);
     Say(L"addin " + progId + L": OnConnection -> " + Hex(hr));
     if (FAILED(hr)) ++m_failures;
     addin->connected = true;
-    hr = addin->connection->OnStartupComplete(&custom);
-    // A add-in may decline the notifications it has no use for.
-    Say(L"addin " + progId + L": OnStartupComplete -> " + Hex(hr));
-    if (FAILED(hr) && hr != E_NOTIMPL) ++m_failures;
+    // Start-up completes once, for the add-ins connected at start-up.
+    if (mode == ext_cm_Startup) {
+        hr = addin->connection->OnStartupComplete(&custom);
+        // A add-in may decline the notifications it has no use for.
+        Say(L"addin " + progId + L": OnStartupComplete -> " + Hex(hr));
+        if (FAILED(hr) && hr != E_NOTIMPL) ++m_failures;
+    }
     if (custom) SafeArrayDestroy(custom);
     m_addins.push_back(std::move(addin));
+}
+
+HRESULT CHost::Reconnect(const std::wstring& progId, bool connect) {
+    auto loaded = m_addins.begin();
+    while (loaded != m_addins.end() && lstrcmpiW((*loaded)->progId.c_str(), progId.c_str()) != 0) ++loaded;
+    if (connect) {
+        if (loaded != m_addins.end()) return S_OK;
+        const std::wstring* description = nullptr;
+        for (const auto& listed : m_listed)
+            if (lstrcmpiW(listed.first.c_str(), progId.c_str()) == 0) description = &listed.second;
+        if (!description) return E_INVALIDARG;
+        Say(L"addin " + progId + L": Connect = True, loading");
+        size_t before = m_addins.size();
+        Load(progId, *description, ext_cm_AfterStartup);
+        if (m_addins.size() == before) return E_FAIL;
+        // The host shows the ribbon of an add-in connected after start-up too.
+        if (std::wcstol(m_options.version.c_str(), nullptr, 10) >= 12) ReadRibbon(*m_addins.back());
+        return S_OK;
+    }
+    if (loaded == m_addins.end()) return S_OK;
+    std::unique_ptr<LoadedAddin> addin = std::move(*loaded);
+    m_addins.erase(loaded);
+    Say(L"addin " + progId + L": Connect = False, disconnecting");
+    SAFEARRAY* custom = SafeArrayCreateVector(VT_VARIANT, 0, 0);
+    HRESULT hr = addin->connection->OnDisconnection(ext_dm_UserClosed, &custom);
+    Say(L"addin " + progId + L": OnDisconnection -> " + Hex(hr));
+    if (FAILED(hr)) ++m_failures;
+    if (custom) SafeArrayDestroy(custom);
+    DropAddInObject(progId);
+    addin.reset();
+    Say(L"addin " + progId + L": released");
+    return S_OK;
+}
+
+void CHost::DropAddInObject(const std::wstring& progId) {
+    // An add-in puts Nothing back when it disconnects; whatever it left is
+    // given back here, before the add-in goes.
+    if (m_excel.ReleaseAddInObject(progId)) Say(L"addin " + progId + L": Object still set after OnDisconnection, released");
+}
+
+void CHost::RunMacro() {
+    if (m_options.macro.empty()) return;
+    int errors = ::RunMacro(m_excel.Application(), m_mainWindow, m_options.macro, Say);
+    m_failures += errors;
 }
 
 void CHost::ShowRibbons() {
@@ -740,6 +810,8 @@ void CHost::RunActions() {
 }
 
 void CHost::Shutdown() {
+    // From here on a Connect put changes nothing but the flag.
+    m_excel.SetAddInConnector(nullptr);
     for (auto& addin : m_addins) {
         if (addin->connected) {
             SAFEARRAY* custom = SafeArrayCreateVector(VT_VARIANT, 0, 0);
@@ -751,6 +823,8 @@ void CHost::Shutdown() {
             if (FAILED(hr)) ++m_failures;
             if (custom) SafeArrayDestroy(custom);
         }
+        DropAddInObject(addin->progId);
+        m_excel.SetAddInConnected(addin->progId, false);
         addin->connection.reset();
         addin->dispatch.reset();
         addin->object.reset();
@@ -805,6 +879,12 @@ int Run(const Options& options) {
         return 1;
     }
     excel->SetHwnd(static_cast<long>(reinterpret_cast<INT_PTR>(window)));
+    // Every window after the host's own.
+    if (!options.windows.empty() && !StartWindowRecord(options.windows)) {
+        Say(L"host: cannot record windows into " + options.windows);
+        DestroyWindow(window);
+        return 2;
+    }
     Say(L"host: Excel " + effective.version + L" stand-in" +
         (options.workbook.empty() ? std::wstring() : L", workbook " + options.workbook));
 
@@ -813,12 +893,15 @@ int Run(const Options& options) {
         CHost host(*excel, effective, window);
         CAnswerer answerer(options.answers, options.waitMs);
         host.LoadRegisteredAddins();
-        if (!host.AnyLoaded()) {
+        // A macro may connect the add-ins itself.
+        if (!host.AnyLoaded() && options.macro.empty()) {
             Say(L"host: no add-in loaded");
+            StopWindowRecord();
             if (window) DestroyWindow(window);
             return 1;
         }
         host.ShowRibbons();
+        host.RunMacro();
         host.RunActions();
         size_t unanswered = answerer.Stop();
         host.Shutdown();
@@ -839,6 +922,7 @@ int Run(const Options& options) {
         Say(L"host: references released once too often: " + std::to_wstring(excel->OverReleases()));
         ++failures;
     }
+    StopWindowRecord();
     Say(L"host: done, " + std::to_wstring(failures) + L" failure(s)");
     // Objects still referenced stay alive: the stand-in must outlive them.
     if (held != 0) excel.release();

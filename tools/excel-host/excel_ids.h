@@ -77,6 +77,8 @@ inline constexpr IID DIID__CommandBarButtonEvents = Guid("{000C0351-0000-0000-C0
 inline constexpr IID IID_IRibbonControl = Guid("{000C0395-0000-0000-C000-000000000046}");
 inline constexpr IID IID_IRibbonExtensibility = Guid("{000C0396-0000-0000-C000-000000000046}");
 inline constexpr IID IID_IRibbonUI = Guid("{000C03A7-0000-0000-C000-000000000046}");
+inline constexpr IID IID_COMAddIn = Guid("{000C033A-0000-0000-C000-000000000046}");
+inline constexpr IID IID_COMAddIns = Guid("{000C0339-0000-0000-C000-000000000046}");
 inline constexpr CLSID CLSID_CommandBars = Guid("{55F88893-7708-11D1-ACEB-006008961DA5}");
 inline constexpr CLSID CLSID_CommandBarButton = Guid("{55F88891-7708-11D1-ACEB-006008961DA5}");
 
@@ -100,6 +102,7 @@ constexpr DISPID Application_ExecuteExcel4Macro = 0x15e;
 constexpr DISPID Application_FileDialog = 0x796;
 constexpr DISPID Application_CommandBars = 0x59f;
 constexpr DISPID Application_Hwnd = 0x79e;
+constexpr DISPID Application_COMAddIns = 0x704;
 // _Workbook
 constexpr DISPID Workbook_Sheets = 0x1e5;
 constexpr DISPID Workbook_FullName = 0x121;
@@ -107,6 +110,12 @@ constexpr DISPID Workbook_Name = 0x6e;
 constexpr DISPID Workbook_Saved = 0x12a;
 constexpr DISPID Workbook_Save = 0x11b;
 constexpr DISPID Workbook_BuiltinDocumentProperties = 0x498;
+constexpr DISPID Workbook_Activate = 0x130;
+constexpr DISPID Workbook_ActiveSheet = 0x133;
+constexpr DISPID Workbook_Close = 0x115;
+constexpr DISPID Workbook_Worksheets = 0x1ee;
+// Workbooks
+constexpr DISPID Workbooks_Open = 0x783;
 // Workbooks, Sheets, Pages
 constexpr DISPID Collection_Count = 0x76;
 constexpr DISPID Collection_Item = 0xaa;
@@ -175,6 +184,16 @@ constexpr DISPID Extensibility_OnDisconnection = 2;
 constexpr DISPID Extensibility_OnAddInsUpdate = 3;
 constexpr DISPID Extensibility_OnStartupComplete = 4;
 constexpr DISPID Extensibility_OnBeginShutdown = 5;
+// COMAddIns, COMAddIn
+constexpr DISPID COMAddIns_Item = 0x0;
+constexpr DISPID COMAddIns_Count = 0x1;
+constexpr DISPID COMAddIns_Update = 0x2;
+constexpr DISPID COMAddIn_Description = 0x0;
+constexpr DISPID COMAddIn_ProgId = 0x3;
+constexpr DISPID COMAddIn_Guid = 0x4;
+constexpr DISPID COMAddIn_Connect = 0x6;
+constexpr DISPID COMAddIn_Object = 0x7;
+constexpr DISPID COMAddIn_Parent = 0x8;
 // IRibbonExtensibility, IRibbonControl
 constexpr DISPID RibbonExtensibility_GetCustomUI = 0x1;
 constexpr DISPID RibbonControl_Id = 0x1;

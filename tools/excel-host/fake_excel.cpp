@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -51,13 +52,24 @@ struct PropertyData {
 struct WorkbookData {
     std::wstring fullName = L"Book1";
     std::wstring name = L"Book1";
+    bool fullNameGiven = false, nameGiven = false;
     bool saved = true;
+    bool closed = false;
     size_t activeSheet = 1;   // 1-based, 0: none
     std::vector<std::unique_ptr<SheetData>> sheets;
     std::vector<PropertyData> properties;
     CFakeObject* object = nullptr;
     CFakeObject* sheetsObject = nullptr;
+    CFakeObject* worksheetsObject = nullptr;
     CFakeObject* propertiesObject = nullptr;
+};
+
+// One COM add-in the host knows: an entry of Application.COMAddIns.
+struct AddInData {
+    std::wstring progId, description, guid;
+    bool connected = false;
+    IDispatch* object = nullptr;   // what the add-in put into Object (a reference held)
+    CFakeObject* record = nullptr;
 };
 
 struct BarData;
@@ -74,8 +86,13 @@ struct CFakeExcel::CModel {
     std::wstring version = L"16.0";
     long hwnd = 0;
     bool hasWorkbooks = true;
-    size_t activeWorkbook = 1;   // 1-based, 0: none
-    std::vector<std::unique_ptr<WorkbookData>> workbooks;
+    WorkbookData* active = nullptr;
+    std::vector<std::unique_ptr<WorkbookData>> workbooks;         // open, in Workbooks order
+    std::vector<std::unique_ptr<WorkbookData>> closedWorkbooks;   // kept while their objects live
+    std::vector<WorkbookData*> recent;                            // activation order, latest last
+    std::vector<std::unique_ptr<AddInData>> addIns;
+    std::function<HRESULT(const std::wstring&, bool)> connector;
+    CFakeObject* addInsObject = nullptr;
     std::vector<std::unique_ptr<BarData>> allBars;
     std::vector<BarData*> bars;   // the collection, menu bar first
     BarData* menuBar = nullptr;
@@ -94,10 +111,19 @@ struct CFakeExcel::CModel {
     CFakeObject* commandBarsObject = nullptr;
     CFakeObject* fileDialogObject = nullptr;
 
-    WorkbookData* ActiveWorkbook() {
-        if (activeWorkbook == 0 || activeWorkbook > workbooks.size()) return nullptr;
-        return workbooks[activeWorkbook - 1].get();
+    WorkbookData* ActiveWorkbook() { return active; }
+    void Activate(WorkbookData* wb) {
+        recent.erase(std::remove(recent.begin(), recent.end(), wb), recent.end());
+        if (wb) recent.push_back(wb);
+        active = wb;
     }
+    AddInData* FindAddIn(const std::wstring& progId) const;
+    AddInData* AddAddIn(const std::wstring& progId, const std::wstring& description, const std::wstring& guid);
+    CFakeObject* COMAddIns();
+    CFakeObject* COMAddIn(AddInData& addIn);
+    CFakeObject* Worksheets(WorkbookData& wb);
+    HRESULT Open(CFakeInvocation& c);
+    void Close(WorkbookData& wb);
     CFakeObject* Application();
     CFakeObject* Workbooks();
     CFakeObject* Workbook(WorkbookData& wb);
@@ -414,6 +440,8 @@ CFakeObject* CFakeExcel::CModel::Application() {
                    [this](CFakeInvocation& c) { return c.ReturnObject(CommandBars()); });
     app->AddMember(L"Hwnd", Dispid::Application_Hwnd, kGet, 0, 0,
                    [this](CFakeInvocation& c) { return c.ReturnLong(hwnd); });
+    app->AddMember(L"COMAddIns", Dispid::Application_COMAddIns, kGet, 0, 0,
+                   [this](CFakeInvocation& c) { return c.ReturnObject(COMAddIns()); });
     return app;
 }
 
@@ -437,6 +465,13 @@ CFakeObject* CFakeExcel::CModel::Workbooks() {
                  [this](CFakeInvocation& c) { return c.ReturnLong(static_cast<long>(workbooks.size())); });
     o->AddMember(L"Item", Dispid::Collection_Item, kGet, 1, 0, item);
     o->AddMember(L"_Default", 0, kGet, 1, 0, item);
+    // Filename, then fourteen optional arguments the stand-in takes and ignores.
+    o->AddMember(L"Open", Dispid::Workbooks_Open, kMethod, 1, 14, [this](CFakeInvocation& c) { return Open(c); });
+    o->AddMember(L"_NewEnum", DISPID_NEWENUM, kGet | kMethod, 0, 0, [this](CFakeInvocation& c) {
+        std::vector<CFakeObject*> items;
+        for (auto& wb : workbooks) items.push_back(Workbook(*wb));
+        return c.ReturnEnumerator(items);
+    });
     return workbooksObject = o;
 }
 
@@ -459,6 +494,35 @@ CFakeObject* CFakeExcel::CModel::Workbook(WorkbookData& wb) {
     });
     o->AddMember(L"BuiltinDocumentProperties", Dispid::Workbook_BuiltinDocumentProperties, kGet, 0, 0,
                  [this, w](CFakeInvocation& c) { return c.ReturnObject(Properties(*w)); });
+    o->AddMember(L"Worksheets", Dispid::Workbook_Worksheets, kGet, 0, 0,
+                 [this, w](CFakeInvocation& c) { return c.ReturnObject(Worksheets(*w)); });
+    o->AddMember(L"ActiveSheet", Dispid::Workbook_ActiveSheet, kGet, 0, 0, [this, w](CFakeInvocation& c) {
+        if (w->activeSheet == 0 || w->activeSheet > w->sheets.size()) return c.ReturnObject(nullptr);
+        return c.ReturnObject(Sheet(*w, *w->sheets[w->activeSheet - 1]));
+    });
+    o->AddMember(L"Activate", Dispid::Workbook_Activate, kMethod, 0, 0, [this, w](CFakeInvocation&) {
+        Activate(w);
+        return S_OK;
+    });
+    // Close(SaveChanges, Filename, RouteWorkbook): never asks; SaveChanges
+    // True saves first (under Filename when given), anything else discards.
+    o->AddMember(L"Close", Dispid::Workbook_Close, kMethod, 0, 3, [this, w](CFakeInvocation& c) -> HRESULT {
+        bool save = false;
+        std::wstring filename;
+        HRESULT hr = S_OK;
+        if (!c.Missing(0)) hr = c.Bool(0, &save);
+        if (SUCCEEDED(hr) && !c.Missing(1)) hr = c.Text(1, &filename);
+        if (FAILED(hr)) return hr;
+        if (save) {
+            if (!filename.empty()) {
+                w->fullName = filename;
+                w->name = FilePart(filename);
+            }
+            w->saved = true;
+        }
+        Close(*w);
+        return S_OK;
+    });
     return wb.object = o;
 }
 
@@ -483,7 +547,97 @@ CFakeObject* CFakeExcel::CModel::Sheets(WorkbookData& wb) {
                  [w](CFakeInvocation& c) { return c.ReturnLong(static_cast<long>(w->sheets.size())); });
     o->AddMember(L"Item", Dispid::Collection_Item, kGet, 1, 0, item);
     o->AddMember(L"_Default", 0, kGet, 1, 0, item);
+    o->AddMember(L"_NewEnum", DISPID_NEWENUM, kGet | kMethod, 0, 0, [this, w](CFakeInvocation& c) {
+        std::vector<CFakeObject*> items;
+        for (auto& sheet : w->sheets) items.push_back(Sheet(*w, *sheet));
+        return c.ReturnEnumerator(items);
+    });
     return wb.sheetsObject = o;
+}
+
+CFakeObject* CFakeExcel::CModel::Worksheets(WorkbookData& wb) {
+    if (wb.worksheetsObject) return wb.worksheetsObject;
+    // Excel's Worksheets is a Sheets collection of the worksheets alone.
+    CFakeObject* o = state.Own(new CFakeObject(state, L"Worksheets", wb.name, {IID_Sheets}));
+    WorkbookData* w = &wb;
+    auto list = [w] {
+        std::vector<SheetData*> out;
+        for (auto& sheet : w->sheets)
+            if (!sheet->chart) out.push_back(sheet.get());
+        return out;
+    };
+    auto item = [this, w, list](CFakeInvocation& c) -> HRESULT {
+        std::vector<SheetData*> sheets = list();
+        const VARIANT& index = c.Value(0);
+        if (index.vt == VT_BSTR) {
+            for (SheetData* s : sheets)
+                if (SameText(s->name, index.bstrVal ? index.bstrVal : L"")) return c.ReturnObject(Sheet(*w, *s));
+            return DISP_E_BADINDEX;
+        }
+        long i = 0;
+        HRESULT hr = c.Long(0, &i);
+        if (FAILED(hr)) return hr;
+        if (i < 1 || static_cast<size_t>(i) > sheets.size()) return DISP_E_BADINDEX;
+        return c.ReturnObject(Sheet(*w, *sheets[i - 1]));
+    };
+    o->AddMember(L"Count", Dispid::Collection_Count, kGet, 0, 0,
+                 [list](CFakeInvocation& c) { return c.ReturnLong(static_cast<long>(list().size())); });
+    o->AddMember(L"Item", Dispid::Collection_Item, kGet, 1, 0, item);
+    o->AddMember(L"_Default", 0, kGet, 1, 0, item);
+    o->AddMember(L"_NewEnum", DISPID_NEWENUM, kGet | kMethod, 0, 0, [this, w, list](CFakeInvocation& c) {
+        std::vector<CFakeObject*> items;
+        for (SheetData* s : list()) items.push_back(Sheet(*w, *s));
+        return c.ReturnEnumerator(items);
+    });
+    return wb.worksheetsObject = o;
+}
+
+HRESULT CFakeExcel::CModel::Open(CFakeInvocation& c) {
+    std::wstring path;
+    HRESULT hr = c.Text(0, &path);
+    if (FAILED(hr)) return hr;
+    wchar_t full[MAX_PATH * 2] = L"";
+    if (!GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr)) lstrcpynW(full, path.c_str(), MAX_PATH * 2);
+    if (GetFileAttributesW(full) == INVALID_FILE_ATTRIBUTES)
+        return c.Raise(kExcelError, L"Sorry, we couldn't find " + path +
+                                        L". Is it possible it was moved, renamed or deleted?");
+    std::wstring error;
+    std::unique_ptr<CFakeExcel> other = CFakeExcel::FromFile(full, &error);
+    if (!other) return c.Raise(kExcelError, std::wstring(full) + L": " + error);
+    auto& found = other->m_model->workbooks;
+    if (found.size() != 1) return c.Raise(kExcelError, std::wstring(full) + L": not one [workbook]");
+    std::unique_ptr<WorkbookData> wb = std::move(found[0]);
+    found.clear();
+    if (!wb->fullNameGiven) wb->fullName = full;
+    if (!wb->nameGiven) wb->name = FilePart(wb->fullName);
+    // The same file again is the open workbook; another file of the same
+    // name cannot be open beside it.
+    for (auto& open : workbooks) {
+        if (!SameText(open->name, wb->name)) continue;
+        if (!SameText(open->fullName, wb->fullName))
+            return c.Raise(kExcelError, L"A document with the name '" + wb->name + L"' is already open.");
+        Activate(open.get());
+        return c.ReturnObject(Workbook(*open));
+    }
+    workbooks.push_back(std::move(wb));
+    Activate(workbooks.back().get());
+    return c.ReturnObject(Workbook(*workbooks.back()));
+}
+
+void CFakeExcel::CModel::Close(WorkbookData& wb) {
+    auto it = std::find_if(workbooks.begin(), workbooks.end(), [&](const auto& w) { return w.get() == &wb; });
+    if (it == workbooks.end()) return;
+    // Its objects stay alive for whoever still holds them, answering as
+    // Excel's do once their workbook is gone.
+    wb.closed = true;
+    for (CFakeObject* o : {wb.object, wb.sheetsObject, wb.worksheetsObject, wb.propertiesObject})
+        if (o) o->Disconnect(RPC_E_DISCONNECTED);
+    closedWorkbooks.push_back(std::move(*it));
+    workbooks.erase(it);
+    recent.erase(std::remove(recent.begin(), recent.end(), &wb), recent.end());
+    // The workbook used last before it comes to the front.
+    active = !recent.empty() ? recent.back() : workbooks.empty() ? nullptr : workbooks.front().get();
+    if (active && recent.empty()) recent.push_back(active);
 }
 
 CFakeObject* CFakeExcel::CModel::Sheet(WorkbookData& wb, SheetData& sheet) {
@@ -653,6 +807,102 @@ CFakeObject* CFakeExcel::CModel::FileDialog() {
         return S_OK;
     });
     return fileDialogObject = o;
+}
+
+// ---------------------------------------------------------------- COM add-ins
+
+AddInData* CFakeExcel::CModel::FindAddIn(const std::wstring& progId) const {
+    for (auto& a : addIns)
+        if (SameText(a->progId, progId)) return a.get();
+    return nullptr;
+}
+
+AddInData* CFakeExcel::CModel::AddAddIn(const std::wstring& progId, const std::wstring& description,
+                                        const std::wstring& guid) {
+    if (AddInData* known = FindAddIn(progId)) return known;
+    addIns.push_back(std::make_unique<AddInData>());
+    AddInData* a = addIns.back().get();
+    a->progId = progId;
+    a->description = description;
+    a->guid = guid;
+    return a;
+}
+
+CFakeObject* CFakeExcel::CModel::COMAddIns() {
+    if (addInsObject) return addInsObject;
+    CFakeObject* o = state.Own(new CFakeObject(state, L"COMAddIns", L"", {IID_COMAddIns}));
+    // Item is a method in Office's library, so COMAddIns("ProgID") and
+    // COMAddIns.Item(1) both reach it.
+    o->AddMember(L"Item", Dispid::COMAddIns_Item, kMethod, 1, 0, [this](CFakeInvocation& c) -> HRESULT {
+        const VARIANT& index = c.Value(0);
+        if (index.vt == VT_BSTR) {
+            AddInData* a = FindAddIn(std::wstring(index.bstrVal ? index.bstrVal : L"", SysStringLen(index.bstrVal)));
+            return a ? c.ReturnObject(COMAddIn(*a)) : DISP_E_BADINDEX;
+        }
+        long i = 0;
+        HRESULT hr = c.Long(0, &i);
+        if (FAILED(hr)) return hr;
+        if (i < 1 || static_cast<size_t>(i) > addIns.size()) return DISP_E_BADINDEX;
+        return c.ReturnObject(COMAddIn(*addIns[i - 1]));
+    });
+    o->AddMember(L"Count", Dispid::COMAddIns_Count, kGet, 0, 0,
+                 [this](CFakeInvocation& c) { return c.ReturnLong(static_cast<long>(addIns.size())); });
+    o->AddMember(L"Update", Dispid::COMAddIns_Update, kMethod, 0, 0, [](CFakeInvocation&) { return S_OK; });
+    o->AddMember(L"_NewEnum", DISPID_NEWENUM, kGet | kMethod, 0, 0, [this](CFakeInvocation& c) {
+        std::vector<CFakeObject*> items;
+        for (auto& a : addIns) items.push_back(COMAddIn(*a));
+        return c.ReturnEnumerator(items);
+    });
+    return addInsObject = o;
+}
+
+CFakeObject* CFakeExcel::CModel::COMAddIn(AddInData& addIn) {
+    if (addIn.record) return addIn.record;
+    CFakeObject* o = state.Own(new CFakeObject(state, L"COMAddIn", addIn.progId, {IID_COMAddIn}));
+    AddInData* a = &addIn;
+    o->AddMember(L"Description", Dispid::COMAddIn_Description, kGetPut, 0, 0, [a](CFakeInvocation& c) {
+        return c.IsPut() ? c.PutText(&a->description) : c.ReturnText(a->description);
+    });
+    o->AddMember(L"ProgId", Dispid::COMAddIn_ProgId, kGet, 0, 0, [a](CFakeInvocation& c) { return c.ReturnText(a->progId); });
+    o->AddMember(L"Guid", Dispid::COMAddIn_Guid, kGet, 0, 0, [a](CFakeInvocation& c) { return c.ReturnText(a->guid); });
+    o->AddMember(L"Connect", Dispid::COMAddIn_Connect, kGetPut, 0, 0, [this, a](CFakeInvocation& c) -> HRESULT {
+        if (!c.IsPut()) return c.ReturnBool(a->connected);
+        bool wanted = false;
+        HRESULT hr = c.PutBool(&wanted);
+        if (FAILED(hr) || wanted == a->connected) return hr;
+        if (connector) {
+            // The host loads or unloads the add-in, which may call back here.
+            std::wstring progId = a->progId;
+            hr = connector(progId, wanted);
+            if (FAILED(hr)) return hr;
+        }
+        a->connected = wanted;
+        return S_OK;
+    });
+    o->AddMember(L"Object", Dispid::COMAddIn_Object, kGetPut, 0, 0, [a](CFakeInvocation& c) -> HRESULT {
+        if (!c.IsPut()) return c.ReturnDispatch(a->object);
+        const VARIANT& value = c.Value(c.Count() - 1);
+        IDispatch* object = nullptr;
+        if (value.vt == VT_DISPATCH) {
+            object = value.pdispVal;
+            if (object) object->AddRef();
+        } else if (value.vt == (VT_BYREF | VT_DISPATCH)) {
+            object = value.ppdispVal ? *value.ppdispVal : nullptr;
+            if (object) object->AddRef();
+        } else if (value.vt == VT_UNKNOWN && value.punkVal) {
+            if (FAILED(value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object))))
+                return DISP_E_TYPEMISMATCH;
+        } else if (value.vt != VT_EMPTY && value.vt != VT_NULL && value.vt != VT_UNKNOWN) {
+            if (c.argError) *c.argError = 0;
+            return DISP_E_TYPEMISMATCH;
+        }
+        if (a->object) a->object->Release();
+        a->object = object;
+        return S_OK;
+    });
+    o->AddMember(L"Parent", Dispid::COMAddIn_Parent, kGet, 0, 0,
+                 [this](CFakeInvocation& c) { return c.ReturnObject(COMAddIns()); });
+    return addIn.record = o;
 }
 
 // ---------------------------------------------------------------- command bars
@@ -903,6 +1153,9 @@ CFakeExcel::~CFakeExcel() {
     // Sinks still connected hold references of the add-in's: give them back.
     for (auto& control : m_model->allControls)
         for (auto& sink : control->sinks) sink.second->Release();
+    // So do the objects add-ins put into their COMAddIn.
+    for (auto& addIn : m_model->addIns)
+        if (addIn->object) addIn->object->Release();
 }
 
 std::unique_ptr<CFakeExcel> CFakeExcel::FromText(const std::wstring& description, std::wstring* error) {
@@ -962,12 +1215,12 @@ std::unique_ptr<CFakeExcel> CFakeExcel::FromText(const std::wstring& description
         } else if (section == L"workbook") {
             WorkbookData& wb = *m.workbooks.back();
             long n = 0;
-            if (k == L"fullname") wb.fullName = value;
-            else if (k == L"name") wb.name = value;
+            if (k == L"fullname") wb.fullName = value, wb.fullNameGiven = true;
+            else if (k == L"name") wb.name = value, wb.nameGiven = true;
             else if (k == L"saved") ok = ParseFlag(value, &wb.saved);
             else if (k == L"activesheet") ok = ParseLong(value, &n) && n >= 0, wb.activeSheet = static_cast<size_t>(n);
             else return fail(L"unknown key " + key);
-            if (k == L"fullname" && wb.name == L"Book1") wb.name = FilePart(value);
+            if (k == L"fullname" && !wb.nameGiven) wb.name = FilePart(value);
         } else if (section == L"sheet") {
             SheetData& sheet = *m.workbooks.back()->sheets.back();
             if (k == L"name") sheet.name = value;
@@ -1011,8 +1264,8 @@ std::unique_ptr<CFakeExcel> CFakeExcel::FromText(const std::wstring& description
         }
         if (!ok) return fail(L"bad value for " + key + L": " + value);
     }
-    if (activeWorkbook >= 0) m.activeWorkbook = static_cast<size_t>(activeWorkbook);
-    if (m.activeWorkbook > m.workbooks.size()) m.activeWorkbook = 0;
+    size_t activeIndex = activeWorkbook >= 0 ? static_cast<size_t>(activeWorkbook) : 1;
+    if (activeIndex >= 1 && activeIndex <= m.workbooks.size()) m.Activate(m.workbooks[activeIndex - 1].get());
     for (auto& wb : m.workbooks)
         if (wb->activeSheet > wb->sheets.size()) wb->activeSheet = 0;
     return excel;
@@ -1067,16 +1320,45 @@ IDispatch* CFakeExcel::CreateRibbonControl(const std::wstring& id, const std::ws
     return o;
 }
 
-IDispatch* CFakeExcel::CreateAddInObject(const std::wstring& progId, const std::wstring& description) {
+IDispatch* CFakeExcel::CreateAddInObject(const std::wstring& progId, const std::wstring& description,
+                                         const std::wstring& guid) {
     CModel& m = *m_model;
-    CFakeObject* o = m.state.Own(new CFakeObject(m.state, L"COMAddIn", progId, {}));
-    auto connected = std::make_shared<bool>(true);
-    o->AddMember(L"ProgId", 0x60020003, kGet, 0, 0, [progId](CFakeInvocation& c) { return c.ReturnText(progId); });
-    o->AddMember(L"Description", 0x0, kGet, 0, 0,
-                 [description](CFakeInvocation& c) { return c.ReturnText(description); });
-    o->AddMember(L"Connect", 0x60020007, kGet, 0, 0, [connected](CFakeInvocation& c) { return c.ReturnBool(*connected); });
+    AddInData* a = m.AddAddIn(progId, description, guid);
+    a->connected = true;
+    CFakeObject* o = m.COMAddIn(*a);
     o->AddRef();
     return o;
+}
+
+void CFakeExcel::AddComAddIn(const std::wstring& progId, const std::wstring& description, const std::wstring& guid) {
+    m_model->AddAddIn(progId, description, guid);
+}
+
+void CFakeExcel::SetAddInConnected(const std::wstring& progId, bool connected) {
+    if (AddInData* a = m_model->FindAddIn(progId)) a->connected = connected;
+}
+
+bool CFakeExcel::AddInConnected(const std::wstring& progId) const {
+    AddInData* a = m_model->FindAddIn(progId);
+    return a && a->connected;
+}
+
+void CFakeExcel::SetAddInConnector(std::function<HRESULT(const std::wstring&, bool)> connector) {
+    m_model->connector = std::move(connector);
+}
+
+IDispatch* CFakeExcel::AddInObjectSet(const std::wstring& progId) const {
+    AddInData* a = m_model->FindAddIn(progId);
+    return a ? a->object : nullptr;
+}
+
+bool CFakeExcel::ReleaseAddInObject(const std::wstring& progId) {
+    AddInData* a = m_model->FindAddIn(progId);
+    if (!a || !a->object) return false;
+    IDispatch* object = a->object;
+    a->object = nullptr;
+    object->Release();
+    return true;
 }
 
 std::vector<CFakeCall> CFakeExcel::Calls() const { return m_model->state.calls; }
@@ -1130,6 +1412,10 @@ void CFakeExcel::ClearFailures() { m_model->state.failures.clear(); }
 void CFakeExcel::SetVersion(const std::wstring& version) { m_model->version = version; }
 void CFakeExcel::SetHwnd(long hwnd) { m_model->hwnd = hwnd; }
 size_t CFakeExcel::WorkbookCount() const { return m_model->workbooks.size(); }
+
+std::wstring CFakeExcel::ActiveWorkbookName() const {
+    return m_model->active ? m_model->active->name : std::wstring();
+}
 
 bool CFakeExcel::WorkbookSaved(size_t index) const {
     return index < m_model->workbooks.size() && m_model->workbooks[index]->saved;

@@ -18,13 +18,16 @@
 // _Worksheet), PageSetup[Sheet], Pages[Sheet], Range[Sheet!$A$1],
 // DocumentProperties, DocumentProperty[Title], FileDialog, _CommandBars,
 // CommandBar[Name], CommandBarControls[Owner], CommandBarControl[Caption]
-// (buttons and pop-ups alike), IRibbonControl[Id], COMAddIn[ProgId].
+// (buttons and pop-ups alike), IRibbonControl[Id], COMAddIns,
+// COMAddIn[ProgId], Worksheets[Workbook] (the worksheets-only collection,
+// interface Sheets).
 #ifndef ZVR_TOOLS_FAKE_EXCEL_H
 #define ZVR_TOOLS_FAKE_EXCEL_H
 
 #include <windows.h>
 #include <oaidl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,8 +107,28 @@ public:
     // reference the caller releases.
     IDispatch* CreateRibbonControl(const std::wstring& id, const std::wstring& tag = std::wstring());
     // The host's record of one loaded add-in (ProgId, Description, Connect),
-    // as passed to OnConnection: a new, counted reference.
-    IDispatch* CreateAddInObject(const std::wstring& progId, const std::wstring& description);
+    // as passed to OnConnection: the COMAddIn of Application.COMAddIns for
+    // that ProgID (added when absent), now connected; a new, counted reference.
+    IDispatch* CreateAddInObject(const std::wstring& progId, const std::wstring& description,
+                                 const std::wstring& guid = std::wstring());
+
+    // --- COM add-ins (Application.COMAddIns)
+    // Lists a registered add-in, not connected, unless its ProgID (any case)
+    // is listed already; in the order added.
+    void AddComAddIn(const std::wstring& progId, const std::wstring& description, const std::wstring& guid);
+    void SetAddInConnected(const std::wstring& progId, bool connected);
+    bool AddInConnected(const std::wstring& progId) const;   // false when not listed
+    // Called when Connect is put to the value it does not have: the host
+    // loads and connects the add-in (true) or disconnects it (false). Its
+    // failure is the put's result and leaves Connect as it was; on success
+    // Connect takes the value. Without a connector Connect just takes it.
+    void SetAddInConnector(std::function<HRESULT(const std::wstring& progId, bool connect)> connector);
+    // What the add-in put into its COMAddIn's Object: borrowed, null for
+    // Nothing (or an add-in not listed).
+    IDispatch* AddInObjectSet(const std::wstring& progId) const;
+    // Gives back the reference the COMAddIn holds on its Object (a host
+    // does so when the add-in is gone); true when there was one.
+    bool ReleaseAddInObject(const std::wstring& progId);
 
     // --- call log
     std::vector<CFakeCall> Calls() const;
@@ -134,8 +157,9 @@ public:
     // --- state
     void SetVersion(const std::wstring& version);
     void SetHwnd(long hwnd);
-    size_t WorkbookCount() const;
-    bool WorkbookSaved(size_t index = 0) const;          // 0-based; false when absent
+    size_t WorkbookCount() const;                         // open ones (Workbooks.Count)
+    std::wstring ActiveWorkbookName() const;              // "" when none
+    bool WorkbookSaved(size_t index = 0) const;          // 0-based among the open ones; false when absent
     std::wstring WorkbookFullName(size_t index = 0) const;
     long SheetVisible(const std::wstring& sheet, size_t workbook = 0) const;   // as Visible reads; 0 when absent
     std::wstring FileDialogInitialFileName() const;      // last put, "" when none

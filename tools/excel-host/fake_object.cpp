@@ -95,6 +95,7 @@ std::wstring FakeIidName(REFIID iid) {
         {&IID_CommandBarControls, L"CommandBarControls"}, {&IID_CommandBarControl, L"CommandBarControl"},
         {&IID_CommandBarPopup, L"CommandBarPopup"}, {&IID__CommandBarButton, L"_CommandBarButton"},
         {&DIID__CommandBarButtonEvents, L"_CommandBarButtonEvents"}, {&IID_IRibbonControl, L"IRibbonControl"},
+        {&IID_COMAddIn, L"COMAddIn"}, {&IID_COMAddIns, L"COMAddIns"}, {&IID_IEnumVARIANT, L"IEnumVARIANT"},
         {&IID_IConnectionPointContainer, L"IConnectionPointContainer"}, {&IID_IConnectionPoint, L"IConnectionPoint"},
     };
     for (const Known& k : known)
@@ -185,6 +186,96 @@ HRESULT CFakeInvocation::ReturnObject(CFakeObject* object) const {
     result->pdispVal = object;
     if (object) object->AddRef();
     return S_OK;
+}
+
+namespace {
+
+// The enumerator a collection's _NewEnum hands out: it holds a reference on
+// each item until it is released, and lives on its own count.
+class CFakeEnumerator : public IEnumVARIANT {
+public:
+    explicit CFakeEnumerator(std::vector<IDispatch*> items, size_t position = 0)
+        : m_items(std::move(items)), m_position(position) {
+        for (IDispatch* item : m_items) item->AddRef();
+    }
+    virtual ~CFakeEnumerator() {
+        for (IDispatch* item : m_items) item->Release();
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IEnumVARIANT)) return E_NOINTERFACE;
+        *out = static_cast<IEnumVARIANT*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_refs); }
+    STDMETHODIMP_(ULONG) Release() override {
+        long n = --m_refs;
+        if (n == 0) delete this;
+        return static_cast<ULONG>(n);
+    }
+    STDMETHODIMP Next(ULONG wanted, VARIANT* out, ULONG* fetched) override {
+        if (fetched) *fetched = 0;
+        if (!out) return E_POINTER;
+        ULONG got = 0;
+        for (; got < wanted && m_position < m_items.size(); ++got) {
+            VariantInit(&out[got]);
+            out[got].vt = VT_DISPATCH;
+            out[got].pdispVal = m_items[m_position++];
+            out[got].pdispVal->AddRef();
+        }
+        if (fetched) *fetched = got;
+        return got == wanted ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Skip(ULONG count) override {
+        m_position += count;
+        if (m_position <= m_items.size()) return S_OK;
+        m_position = m_items.size();
+        return S_FALSE;
+    }
+    STDMETHODIMP Reset() override {
+        m_position = 0;
+        return S_OK;
+    }
+    STDMETHODIMP Clone(IEnumVARIANT** out) override {
+        if (!out) return E_POINTER;
+        *out = new CFakeEnumerator(m_items, m_position);
+        (*out)->AddRef();
+        return S_OK;
+    }
+
+private:
+    std::vector<IDispatch*> m_items;
+    size_t m_position;
+    long m_refs = 0;
+};
+
+}  // namespace
+
+HRESULT CFakeInvocation::ReturnDispatch(IDispatch* object) const {
+    result->vt = VT_DISPATCH;
+    result->pdispVal = object;
+    if (object) object->AddRef();
+    return S_OK;
+}
+
+HRESULT CFakeInvocation::ReturnEnumerator(const std::vector<CFakeObject*>& items) const {
+    std::vector<IDispatch*> dispatches(items.begin(), items.end());
+    IEnumVARIANT* enumerator = new CFakeEnumerator(std::move(dispatches));
+    enumerator->AddRef();
+    result->vt = VT_UNKNOWN;
+    result->punkVal = enumerator;
+    return S_OK;
+}
+
+HRESULT CFakeInvocation::Raise(HRESULT scode, const std::wstring& description) const {
+    if (!exception) return scode;
+    *exception = EXCEPINFO();
+    exception->scode = scode;
+    exception->bstrSource = SysAllocString(L"Microsoft Excel");
+    exception->bstrDescription = SysAllocStringLen(description.data(), static_cast<UINT>(description.size()));
+    return DISP_E_EXCEPTION;
 }
 
 CFakeObject::CFakeObject(CFakeState& state, std::wstring iface, std::wstring label, std::vector<IID> iids)
@@ -291,6 +382,7 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
     CFakeInvocation call;
     call.lcid = lcid;
     call.argError = argError;
+    call.exception = exception;
     // Declared order is the reverse of rgvarg; a put's value comes as the
     // named DISPID_PROPERTYPUT argument, which is rgvarg[0].
     for (UINT i = params->cArgs; i > 0; --i) call.args.push_back(&params->rgvarg[i - 1]);
@@ -311,7 +403,8 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
                                                                                             : L"get/method";
     size_t entry = Log(memberName, kindName, described, lcid);
     auto finish = [&](HRESULT hr) {
-        m_state.calls[entry].result = hr;
+        // An error raised through the exception record is logged by its scode.
+        m_state.calls[entry].result = hr == DISP_E_EXCEPTION && exception && exception->scode ? exception->scode : hr;
         return hr;
     };
     if (!member) return finish(DISP_E_MEMBERNOTFOUND);
@@ -346,8 +439,30 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
         return DISP_E_EXCEPTION;
     }
 
+    if (FAILED(m_gone)) return finish(m_gone);
+
     size_t given = call.args.size() - (call.IsPut() ? 1 : 0);
-    if (given < member->required || given > member->required + member->optional)
+    size_t own = member->required + member->optional;
+    // Wb.Sheets(1) in one call: the arguments a property does not take go
+    // to the default member of the object it returns, as Excel's dispatch
+    // does for late-bound callers (script engines pass them this way).
+    if (call.kind == DISPATCH_PROPERTYGET && given > own && given >= member->required) {
+        call.args.resize(own);
+        VARIANT object;
+        VariantInit(&object);
+        call.result = &object;
+        HRESULT hr = member->handler(call);
+        if (SUCCEEDED(hr) && (object.vt != VT_DISPATCH || !object.pdispVal)) hr = DISP_E_BADPARAMCOUNT;
+        if (SUCCEEDED(hr)) {
+            DISPPARAMS rest = {params->rgvarg, nullptr, static_cast<UINT>(given - own), 0};
+            if (result) VariantInit(result);
+            hr = object.pdispVal->Invoke(DISPID_VALUE, IID_NULL, lcid, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &rest,
+                                         result, exception, argError);
+        }
+        VariantClear(&object);
+        return finish(hr);
+    }
+    if (given < member->required || given > own)
         return finish(DISP_E_BADPARAMCOUNT);
     for (size_t i = 0; i < member->required && i < given; ++i)
         if (call.Missing(i)) return finish(DISP_E_PARAMNOTOPTIONAL);

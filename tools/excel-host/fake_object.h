@@ -57,6 +57,7 @@ public:
     const VARIANT* putValue = nullptr;    // the value of a put
     VARIANT* result = nullptr;            // never null (a scratch value when the caller passed none)
     UINT* argError = nullptr;
+    EXCEPINFO* exception = nullptr;       // the caller's, may be null
 
     bool IsPut() const { return kind == DISPATCH_PROPERTYPUT; }
     size_t Count() const { return args.size(); }
@@ -78,6 +79,14 @@ public:
     HRESULT ReturnDouble(double value) const;
     // A new reference on object (VT_DISPATCH; null gives VT_DISPATCH null).
     HRESULT ReturnObject(CFakeObject* object) const;
+    HRESULT ReturnDispatch(IDispatch* object) const;
+    // A new enumerator over items (VT_UNKNOWN answering IEnumVARIANT), for
+    // _NewEnum: For Each in a script.
+    HRESULT ReturnEnumerator(const std::vector<CFakeObject*>& items) const;
+    // Fails the call as Excel reports its own errors to late-bound callers:
+    // DISP_E_EXCEPTION with scode and description in the exception record
+    // (scode itself when the caller passed no record).
+    HRESULT Raise(HRESULT scode, const std::wstring& description) const;
 
 private:
     HRESULT Coerce(const VARIANT& value, VARTYPE type, VARIANT* out, size_t position) const;
@@ -103,6 +112,9 @@ public:
 
     void AddMember(std::wstring name, DISPID id, WORD kinds, unsigned required, unsigned optional, CFakeHandler handler);
     void SetLabel(std::wstring label) { m_label = std::move(label); }
+    // From now on every Invoke answers hr (a closed workbook's objects:
+    // RPC_E_DISCONNECTED); the calls are still recorded.
+    void Disconnect(HRESULT hr) { m_gone = hr; }
     const std::wstring& Label() const { return m_label; }
     const std::wstring& Iface() const { return m_iface; }
     std::wstring Name() const;   // Iface[label]
@@ -134,6 +146,7 @@ private:
     std::vector<IID> m_iids;
     std::vector<CFakeMember> m_members;
     long m_refs = 0;
+    HRESULT m_gone = S_OK;
 };
 
 #endif  // ZVR_TOOLS_FAKE_OBJECT_H
