@@ -59,10 +59,7 @@ std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key) 
 // A request as the command handler makes it and the range dialog fills it.
 std::unique_ptr<ConversionRequest> MakeRequest(IDispatch* application, CTestConversionHost& host, HWND owner) {
     auto request = std::make_unique<ConversionRequest>();
-    if (application) {
-        application->AddRef();
-        request->application = application;
-    }
+    request->application = CComRef<IDispatch>::Retain(application);
     request->host = &host;
     request->ownerWindow = owner;
     request->moduleInstance = GetModuleHandleW(nullptr);
@@ -104,7 +101,7 @@ TEST_F(DriverWithoutPrinterTest, PrinterIsCheckedBeforeAnyLookAtTheWorkbook) {
     for (const auto& printer : printer_product::LocalPrinters())
         ASSERT_NE(printer.second, printer_product::kDriverName) << "a printer on the driver was left installed";
     // The range choice is stored first, whatever follows.
-    for (int32_t mode : {2, 1, 0}) {
+    for (RangeMode mode : {Selection, ChosenSheets, EntireWorkbook}) {
         SCOPED_TRACE(mode);
         m_range.Delete();
         auto excel = Make(L"[application]\nWorkbooks = no\n");
@@ -126,7 +123,7 @@ TEST_F(DriverWithoutPrinterTest, PrinterIsCheckedBeforeAnyLookAtTheWorkbook) {
         EXPECT_EQ(value, static_cast<DWORD>(mode));
         // Nothing was asked of the host at all.
         EXPECT_TRUE(excel->Calls().empty()) << Utf8Text(excel->CallLogText());
-        EXPECT_EQ(request->workbookFullName, nullptr);
+        EXPECT_EQ(request->workbookFullName.get(), nullptr);
         request.reset();
         EXPECT_EQ(excel->OutstandingReferences(), 0);
     }
@@ -237,7 +234,7 @@ TEST_F(DriverTest, FullNameIsReadOnceBeforeTheWorkbookIsSaved) {
     EXPECT_EQ(excel->FileDialogInitialFileName(), L"Book1");
     EXPECT_EQ(seen[1].kind, CWindowStep::kSaveAs);
     EXPECT_EQ(seen[1].text, L"Book1.pdf");
-    EXPECT_STREQ(request->workbookFullName, L"Book1");
+    EXPECT_STREQ(request->workbookFullName.get(), L"Book1");
     EXPECT_EQ(Invocations(*excel, L"_Workbook.FullName").size(), 1u);
     EXPECT_STREQ(request->outputPath, m_dir.File(L"out.pdf").c_str());
     m_request.reset();

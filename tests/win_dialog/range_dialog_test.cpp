@@ -21,12 +21,6 @@ namespace {
 
 using Names = std::vector<std::wstring>;
 
-std::string Bytes(std::initializer_list<unsigned> values) {
-    std::string bytes;
-    for (unsigned v : values) bytes.push_back(static_cast<char>(v));
-    return bytes;
-}
-
 // Worksheets of every kind the lists tell apart, in this order:
 // 1 Sheet1 (only A1 filled), 2 Chart1, 3 Blank (used range $A$1, A1 empty),
 // 4 Hidden, 5 Data, 6 NoPages (no page to print).
@@ -88,6 +82,19 @@ protected:
         return FindRangeDialog();
     }
     bool MainEnabled() const { return IsWindowEnabled(m_main.Get()) != FALSE; }
+
+    // The command run again on the same host after the last one ended: it
+    // makes a new request, not only bringing an ended dialog forward. The
+    // dialog it shows, or null.
+    HWND RunCommandAgain(const char* name) {
+        const int replaced = m_host->Replaced();
+        SetForegroundWindow(m_main.Get());
+        SetActiveWindow(m_main.Get());
+        RunCreatePdfCommand(*m_host, false);
+        Pump();
+        EXPECT_EQ(m_host->Replaced(), replaced + 1) << name << ": a new request";
+        return FindRangeDialog();
+    }
 
 public:
     // The sheet at position of the active workbook, through the host.
@@ -205,8 +212,7 @@ TEST_F(RangeDialogTest, OpensOwnedCentredAndActiveWithTheHostDisabled) {
     EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
     EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
     ASSERT_NE(m_host->Current(), nullptr);
-    EXPECT_EQ(m_host->Current()->dialogWindow, dialog);
-    EXPECT_EQ(activeDialogRequest, m_host->Current());
+    EXPECT_EQ(m_host->Current()->dialogWindow.get(), dialog);
 }
 
 TEST_F(RangeDialogTest, ListsAndChoiceFollowTheWorkbookAndTheStoredChoice) {
@@ -276,11 +282,12 @@ TEST_F(RangeDialogTest, AFailedInitializationLeavesNoDialog) {
         Pump();
         EXPECT_EQ(m_host->Replaced(), 1) << row.name;
         ASSERT_NE(m_host->Current(), nullptr) << row.name;
-        EXPECT_EQ(m_host->Current()->dialogWindow, nullptr) << row.name;
-        EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
+        EXPECT_EQ(m_host->Current()->dialogWindow.get(), nullptr) << row.name;
         EXPECT_EQ(FindAnyRangeDialog(), nullptr) << row.name << ": not even hidden";
         EXPECT_TRUE(MainEnabled()) << row.name;
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
+        EXPECT_EQ(RunCommandAgain(row.name), nullptr) << row.name << ": fails the same way";
+        EXPECT_TRUE(MainEnabled()) << row.name;
         m_host.reset();
         EXPECT_EQ(m_excel->OutstandingReferences(), 0) << row.name;
         m_excel.reset();
@@ -384,8 +391,12 @@ TEST_F(RangeDialogTest, CancelAndTheCloseBoxEndWithoutStoringTheChoice) {
         EXPECT_EQ(StoredChoice().Number(), 0u) << row.name << ": only a conversion stores the choice";
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
         EXPECT_FALSE(FileExists(SheetListPath())) << row.name;
-        EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
-        EXPECT_EQ(m_host->Current()->dialogWindow, nullptr) << row.name;
+        EXPECT_EQ(m_host->Current()->dialogWindow.get(), nullptr) << row.name;
+        m_host->Drop();
+        HWND next = RunCommandAgain(row.name);
+        ASSERT_NE(next, nullptr) << row.name;
+        EXPECT_NE(next, dialog) << row.name;
+        Click(next, 211);
     }
 }
 
@@ -547,7 +558,10 @@ TEST_F(RangeDialogTest, AHostErrorInAClickEndsTheCommandQuietly) {
         EXPECT_TRUE(MainEnabled()) << row.name;
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
         EXPECT_FALSE(FileExists(SheetListPath())) << row.name;
-        EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
+        m_excel->ClearFailures();
+        HWND next = RunCommandAgain(row.name);
+        ASSERT_NE(next, nullptr) << row.name;
+        Click(next, 211);
         m_host.reset();
         m_excel.reset();
     }
@@ -597,7 +611,7 @@ TEST_F(RangeDialogTest, TheRequestStartsWithTheCommandsValues) {
         EXPECT_EQ(request->sendByEmail, email ? 1 : 0);
         EXPECT_EQ(request->ownerWindow, m_main.Get());
         EXPECT_EQ(request->moduleInstance, GetModuleHandleW(nullptr));
-        EXPECT_EQ(request->workbookFullName, nullptr);
+        EXPECT_EQ(request->workbookFullName.get(), nullptr);
         EXPECT_EQ(request->host, m_host.get());
         EXPECT_EQ(request->outputPath[0], L'\0');
         Click(dialog, 212);
@@ -646,7 +660,12 @@ TEST_F(RangeDialogTest, AReplacedRequestTakesItsOpenDialogWithIt) {
     m_host->Drop();
     Pump();
     EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_EQ(activeDialogRequest, nullptr);
+    EXPECT_TRUE(MainEnabled());
+    HWND next = RunCommandAgain("after the replaced request");
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, dialog);
+    Click(next, 211);
+    EXPECT_TRUE(MainEnabled());
 }
 
 // ---------------------------------------------------------------------------
