@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ConversionHost.h"
+#include "fake_excel.h"
 
 // The language object over this executable's string table (the module's
 // resources are linked in), and the message caption, as the module's entry
@@ -168,6 +169,20 @@ private:
 
 // UTF-8 of a wide text, for failure messages.
 std::string Utf8Text(const std::wstring& text);
+// "0x%08lx" of hr, for failure messages.
+std::string Hex(HRESULT hr);
+
+// The bytes of a job record's text field of size bytes: UTF-16LE units of
+// text, zero-padded (text cut where it does not fit).
+std::string Field(const std::wstring& text, size_t size);
+// The 4 little-endian bytes of value.
+std::string Int32(int32_t value);
+
+// The stand-in Excel from its description; a description that does not
+// parse fails the test (and gives null).
+std::unique_ptr<CFakeExcel> MakeExcel(const std::wstring& text);
+// The calls to key other than name look-ups.
+std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key);
 
 bool FileExistsAt(const std::wstring& path);
 bool WriteFileAt(const std::wstring& path, const std::string& bytes);

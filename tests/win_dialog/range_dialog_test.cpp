@@ -474,6 +474,19 @@ TEST_F(RangeDialogTest, TheSheetListFileHoldsTheChoiceByteForByte) {
     }
 }
 
+// The dialog shows another stored value as the selection and hands it over
+// unchanged, so that the driver stores back what it read.
+TEST_F(RangeDialogTest, AStoredValueOutsideTheChoicesIsHandedOverAsItIs) {
+    SetStoredChoice(7);
+    HWND dialog = Open(kFourSheets);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(CheckedRadio(dialog), 208);
+    Click(dialog, 212);
+    ASSERT_EQ(g_driverRecord.calls, 1);
+    EXPECT_EQ(g_driverRecord.rangeMode, 7);
+    EXPECT_EQ(Hex(g_driverRecord.fileBytes), "FF FF FF FF");
+}
+
 TEST_F(RangeDialogTest, TheDriverOutcomeDecidesWhetherTheFileStays) {
     const struct {
         const char* name;

@@ -31,11 +31,6 @@ protected:
     static void SetUpTestSuite() { UseBuiltInTexts(); }
 };
 
-void Copy(wchar_t* field, size_t units, const std::wstring& text) {
-    std::wmemset(field, 0, units);
-    std::wmemcpy(field, text.c_str(), std::min(text.size(), units - 1));
-}
-
 // What one run left: the result, the boxes answered, the debugger texts and
 // the records of the stand-ins.
 struct RunOutcome {
@@ -73,14 +68,14 @@ RunOutcome RunInvocation(const ProductSetup& setup, const ConversionJob& job, HW
 ConversionJob MakeJob(const std::wstring& output) {
     ConversionJob job;
     std::memset(&job, 0, sizeof job);
-    Copy(job.sourcePath, 260, L"C:\\Reports\\Q1 Sales.xlsx");
-    Copy(job.outputPath, 260, output);
+    CopyField(job.sourcePath, 260, L"C:\\Reports\\Q1 Sales.xlsx");
+    CopyField(job.outputPath, 260, output);
     job.settingA = 1;
     job.addDocumentInfo = 1;
     job.settingC = 3;
-    Copy(job.title, 200, L"Quarterly report");
-    Copy(job.author, 100, L"Ana Lima");
-    Copy(job.versionText, 200, L"Zarvo BriskenPDF Printer Version 6.0.0.1");
+    CopyField(job.title, 200, L"Quarterly report");
+    CopyField(job.author, 100, L"Ana Lima");
+    CopyField(job.versionText, 200, L"Zarvo BriskenPDF Printer Version 6.0.0.1");
     return job;
 }
 
@@ -98,12 +93,6 @@ std::vector<std::string> Expand(const std::vector<std::string>& lines, const std
         out.push_back(line);
     }
     return out;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& line : lines) all += "  " + line + "\n";
-    return all;
 }
 
 const std::vector<std::string> kConversion = {
@@ -234,9 +223,9 @@ TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
 TEST_F(ConvertorTest, LibraryReceivesTheJobRecordAsItIs) {
     const std::wstring pdf = TestFolder(L"convertor-out") + L"Record check.pdf";
     ConversionJob job = MakeJob(pdf);
-    Copy(job.subject, 200, L"Sales \u03A9 figures");
-    Copy(job.keywords, 500, L"sales, q1");
-    Copy(job.creator, 200, L"Zarvo Corporation");
+    CopyField(job.subject, 200, L"Sales \u03A9 figures");
+    CopyField(job.keywords, 500, L"sales, q1");
+    CopyField(job.creator, 200, L"Zarvo Corporation");
     job.pdfA1b = 1;
     CSheetListFile sheets(CSheetListFile::Positions({3, 1}));
     ProductSetup setup;
