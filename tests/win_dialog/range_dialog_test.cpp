@@ -114,6 +114,46 @@ protected:
 // ---------------------------------------------------------------------------
 // The dialog as it opens.
 
+// One control of the dialog resource, in creation order.
+struct CControlDesign {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    RECT dlu;     // x, y, width, height in dialog units
+    LONG type;    // the low style bits that make the kind (BS_TYPEMASK for buttons); -1 for a list
+    LONG styles;  // further bits that must be set
+};
+
+void ExpectControlAsDesigned(HWND dialog, HWND child, const CControlDesign& row) {
+    std::string name = Utf8(row.text) + " (" + std::to_string(row.id) + ")";
+    // An extended template keeps the 32-bit id: -1 stays -1.
+    EXPECT_EQ(GetDlgCtrlID(child), row.id) << name;
+    wchar_t className[32] = L"";
+    GetClassNameW(child, className, 32);
+    EXPECT_EQ(lstrcmpiW(className, row.className), 0) << name;
+    if (row.type != -1) {
+        EXPECT_EQ(GetWindowTextString(child), row.text) << name;
+    }
+    // Position and size are each converted from dialog units.
+    RECT place = {row.dlu.left, row.dlu.top, row.dlu.right, row.dlu.bottom};
+    MapDialogRect(dialog, &place);
+    RECT actual = {};
+    GetWindowRect(child, &actual);
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&actual), 2);
+    EXPECT_EQ(actual.left, place.left) << name;
+    EXPECT_EQ(actual.top, place.top) << name;
+    EXPECT_EQ(actual.right - actual.left, place.right) << name;
+    EXPECT_EQ(actual.bottom - actual.top, place.bottom) << name;
+    LONG childStyle = GetWindowLongW(child, GWL_STYLE);
+    if (row.type != -1) {
+        EXPECT_EQ(childStyle & BS_TYPEMASK, row.type) << name;
+    }
+    EXPECT_EQ(childStyle & row.styles, row.styles) << name;
+    if (row.type == -1) {
+        EXPECT_TRUE((childStyle & WS_BORDER) || (GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) << name;
+    }
+}
+
 TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
     SetStoredChoice(-1);
     HWND dialog = Open(Book(L"16.0", 1));
@@ -138,14 +178,7 @@ TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
     // The border shows as a client edge, and the scroll bar only once the
     // entries need it (TwoHundredSheetsAreAllHandedOver).
     const LONG list = LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL;
-    const struct {
-        int id;
-        const wchar_t* className;
-        const wchar_t* text;
-        RECT dlu;     // x, y, width, height in dialog units
-        LONG type;    // the low style bits that make the kind (BS_TYPEMASK for buttons)
-        LONG styles;  // further bits that must be set
-    } rows[] = {
+    const CControlDesign rows[] = {
         {-1, L"Button", L"Conversion Range", {8, 6, 231, 53}, BS_GROUPBOX, 0},
         {207, L"Button", L"Entire Workbook", {16, 18, 69, 10}, BS_AUTORADIOBUTTON, 0},
         {208, L"Button", L"Selection", {16, 30, 45, 10}, BS_AUTORADIOBUTTON, 0},
@@ -164,33 +197,7 @@ TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
     HWND child = GetWindow(dialog, GW_CHILD);
     for (const auto& row : rows) {
         ASSERT_NE(child, nullptr) << "control " << row.id << " is missing";
-        std::string name = Utf8(row.text) + " (" + std::to_string(row.id) + ")";
-        // An extended template keeps the 32-bit id: -1 stays -1.
-        EXPECT_EQ(GetDlgCtrlID(child), row.id) << name;
-        wchar_t className[32] = L"";
-        GetClassNameW(child, className, 32);
-        EXPECT_EQ(lstrcmpiW(className, row.className), 0) << name;
-        if (row.type != -1) {
-            EXPECT_EQ(GetWindowTextString(child), row.text) << name;
-        }
-        // Position and size are each converted from dialog units.
-        RECT place = {row.dlu.left, row.dlu.top, row.dlu.right, row.dlu.bottom};
-        MapDialogRect(dialog, &place);
-        RECT actual = {};
-        GetWindowRect(child, &actual);
-        MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&actual), 2);
-        EXPECT_EQ(actual.left, place.left) << name;
-        EXPECT_EQ(actual.top, place.top) << name;
-        EXPECT_EQ(actual.right - actual.left, place.right) << name;
-        EXPECT_EQ(actual.bottom - actual.top, place.bottom) << name;
-        LONG childStyle = GetWindowLongW(child, GWL_STYLE);
-        if (row.type != -1) {
-            EXPECT_EQ(childStyle & BS_TYPEMASK, row.type) << name;
-        }
-        EXPECT_EQ(childStyle & row.styles, row.styles) << name;
-        if (row.type == -1) {
-            EXPECT_TRUE((childStyle & WS_BORDER) || (GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) << name;
-        }
+        ExpectControlAsDesigned(dialog, child, row);
         child = GetWindow(child, GW_HWNDNEXT);
     }
     EXPECT_EQ(child, nullptr) << "no further control";
@@ -684,28 +691,30 @@ TEST_F(RangeDialogTest, AReplacedRequestTakesItsOpenDialogWithIt) {
 // ---------------------------------------------------------------------------
 // The language file's entries for dialog 218.
 
+// An install folder of this test, put back as it was afterwards.
+struct CInstallFolder {
+    const wchar_t* key = L"SOFTWARE\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
+    const wchar_t* languages = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
+    CRegValue saved = ReadRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath");
+    CRegValue chosen = ReadRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan");
+    CRegValue language = ReadRegValue(HKEY_CURRENT_USER, languages, L"langid");
+    std::wstring folder = MakeTempFolder(L"rangelang");
+    // A language of the table, chosen by the user (Danish).
+    CInstallFolder() {
+        WriteRegText(HKEY_LOCAL_MACHINE, key, L"InstallPath", folder + L"\\");
+        WriteRegText(HKEY_CURRENT_USER, languages, L"nChooseLan", L"1");
+        WriteRegText(HKEY_CURRENT_USER, languages, L"langid", L"49009");
+    }
+    ~CInstallFolder() {
+        WriteRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath", saved);
+        WriteRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan", chosen);
+        WriteRegValue(HKEY_CURRENT_USER, languages, L"langid", language);
+        RemoveFolder(folder);
+    }
+};
+
 TEST_F(RangeDialogTest, TheLanguageFileLocalizesTheDialogAsItOpens) {
-    // An install folder of this test, put back as it was afterwards.
-    struct CInstallFolder {
-        const wchar_t* key = L"SOFTWARE\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
-        const wchar_t* languages = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
-        CRegValue saved = ReadRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath");
-        CRegValue chosen = ReadRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan");
-        CRegValue language = ReadRegValue(HKEY_CURRENT_USER, languages, L"langid");
-        std::wstring folder = MakeTempFolder(L"rangelang");
-        // A language of the table, chosen by the user (Danish).
-        CInstallFolder() {
-            WriteRegText(HKEY_LOCAL_MACHINE, key, L"InstallPath", folder + L"\\");
-            WriteRegText(HKEY_CURRENT_USER, languages, L"nChooseLan", L"1");
-            WriteRegText(HKEY_CURRENT_USER, languages, L"langid", L"49009");
-        }
-        ~CInstallFolder() {
-            WriteRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath", saved);
-            WriteRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan", chosen);
-            WriteRegValue(HKEY_CURRENT_USER, languages, L"langid", language);
-            RemoveFolder(folder);
-        }
-    } install;
+    CInstallFolder install;
     CZV_WideText languageFile = GetLanguageFilePath();
     std::wstring path(ZV_AsWide(languageFile.c_str()), static_cast<size_t>(languageFile.GetLength()));
     ASSERT_EQ(path.compare(0, install.folder.size(), install.folder), 0) << Utf8(path);

@@ -122,21 +122,25 @@ std::vector<std::string> PluginRun(int pdfA1b, int version) {
 
 const std::vector<std::string> kOpened = {"opener: open {pdf} show=8"};
 
-TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
-    using Profile = std::vector<printer_product::ProfileEntry>;
-    using Results = std::vector<std::pair<std::string, std::string>>;
-    struct Row {
-        const char* name;
-        Profile profile;
-        Results results;
-        std::wstring convertor = L"full";
-        std::wstring plugin = L"full";
-        std::vector<std::wstring> printers = {L"Zarvo BriskenPDF Printer"};
-        int result;
-        std::vector<std::wstring> messages;
-        std::vector<std::wstring> debugTexts;
-        std::vector<std::string> calls;
-    } rows[] = {
+using Profile = std::vector<printer_product::ProfileEntry>;
+using Results = std::vector<std::pair<std::string, std::string>>;
+
+// One run of the invocation: the product as set up, and what it must give.
+struct CInvocationCase {
+    const char* name;
+    Profile profile;
+    Results results;
+    std::wstring convertor = L"full";
+    std::wstring plugin = L"full";
+    std::vector<std::wstring> printers = {L"Zarvo BriskenPDF Printer"};
+    int result;
+    std::vector<std::wstring> messages;
+    std::vector<std::wstring> debugTexts;
+    std::vector<std::string> calls;
+};
+
+std::vector<CInvocationCase> InvocationCases() {
+    return {
         {"no profile keys: plug-in with 0 and 17, PDF opened with SW_SHOWNA", {}, {}, L"full", L"full",
          {L"Zarvo BriskenPDF Printer"}, 1, {}, {}, Plus(Plus(kConversion, PluginRun(0, 17)), kOpened)},
         {"blank workbook: message 5123, no plug-in, nothing opened", {}, {{"Convert", "-55"}}, L"full", L"full",
@@ -187,11 +191,14 @@ TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
          L"full", {L"Zarvo BriskenPDF Printer"}, 0, {kPrintError}, {},
          {"convertor: loaded", "convertor: CreateZVPDFConvertor() -> null", "convertor: unloaded"}},
     };
+}
+
+TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
     const std::wstring pdf = TestFolder(L"convertor-out") + L"Q1 Sales.pdf";
     CSheetListFile sheets(CSheetListFile::Positions({1, 2}));
     CActiveWindow owner(L"Workbook window");
     ASSERT_NE(owner.get(), nullptr);
-    for (const Row& row : rows) {
+    for (const CInvocationCase& row : InvocationCases()) {
         ProductSetup setup;
         setup.installFolder = TestFolder(L"convertor-product");
         setup.profile = row.profile;
