@@ -5,10 +5,10 @@
 // The dialog is modeless, owned by the request's ownerWindow, which stays
 // disabled while it is open and while the driver runs. It is created with
 // its request as the creation parameter, and its procedure keeps it with the
-// window (DWLP_USER). Host calls go through CHostObject and
-// throw CHostError; InitRangeDialog lets them through (the command's
-// catch-all stops them), the dialog procedure stops every error itself: the
-// command then ends with no dialog left and the owner enabled again.
+// window (DWLP_USER). Host calls go through CHostObject and throw
+// CHostError; InitRangeDialog lets them through (the command's catch-all
+// stops them), the dialog procedure stops every error itself: the command
+// then ends with no dialog left and the owner enabled again.
 #ifndef ZVR_CONVERSION_RANGEDIALOG_H
 #define ZVR_CONVERSION_RANGEDIALOG_H
 
