@@ -393,3 +393,10 @@ std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key) 
         if (call.kind != L"names") calls.push_back(call);
     return calls;
 }
+
+void CModuleTextsEnvironment::SetUp() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SetUpModuleTexts();
+}
+
+void CModuleTextsEnvironment::TearDown() { CoUninitialize(); }

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,15 @@
 void SetUpModuleTexts();
 // The built-in text id, read straight from this executable's string table.
 std::wstring BuiltInText(UINT id);
+
+// For a test program: a single-threaded apartment and the module's texts
+// for the whole run; the apartment is closed before the process ends, as
+// the shell's dialogs need.
+class CModuleTextsEnvironment : public testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 // The add-in side of a request: the application it hands out, its
 // document-information option, and how often the options were saved.

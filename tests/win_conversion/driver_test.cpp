@@ -27,15 +27,7 @@ const wchar_t kBlank[] = L"Can't print blank excel document";
 const wchar_t kSaveQuestion[] =
     L"Your document needs to be saved before converting. \nDo you wish to save the document and continue?";
 
-class CDriverEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        SetUpModuleTexts();
-    }
-    void TearDown() override { CoUninitialize(); }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CDriverEnvironment);
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleTextsEnvironment);
 
 // A request as the command handler makes it and the range dialog fills it.
 std::unique_ptr<ConversionRequest> MakeRequest(IDispatch* application, CTestConversionHost& host, HWND owner) {

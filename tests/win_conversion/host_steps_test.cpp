@@ -23,15 +23,7 @@ namespace {
 const wchar_t kSaveQuestion[] =
     L"Your document needs to be saved before converting. \nDo you wish to save the document and continue?";
 
-class CTextsEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        SetUpModuleTexts();
-    }
-    void TearDown() override { CoUninitialize(); }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CTextsEnvironment);
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleTextsEnvironment);
 
 std::wstring Text(const wchar_t* field) { return field; }
 
