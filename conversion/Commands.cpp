@@ -9,28 +9,11 @@
 #include "RangeDialog.h"
 #include "resource.h"
 
-ConversionRequest* activeDialogRequest = nullptr;
-
-namespace {
-
-// The command could not show its dialog: nothing of it may stay behind, and
-// the host window must not stay disabled.
-void AbandonDialog(ConversionRequest& request) {
-    HWND dialog = request.dialogWindow;
-    if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
-    request.dialogWindow = nullptr;
-    if (activeDialogRequest == &request) activeDialogRequest = nullptr;
-    if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
-}
-
-}  // namespace
-
 int ShowRangeDialog(ConversionRequest& request) {
     if (request.ownerWindow) EnableWindow(request.ownerWindow, FALSE);
-    activeDialogRequest = &request;
     HWND dialog = CreateDialogParamW(request.moduleInstance, MAKEINTRESOURCEW(IDD_RANGE_DIALOG), request.ownerWindow,
-                                     RangeDialogProc, 0);
-    request.dialogWindow = dialog;
+                                     RangeDialogProc, reinterpret_cast<LPARAM>(&request));
+    request.dialogWindow.reset(dialog);
     if (!dialog) return 0;
     BeginDialogKeys(dialog);
     InitRangeDialog(dialog, request);
@@ -51,26 +34,26 @@ void RunCreatePdfCommand(IConversionHost& host, bool email) {
     // A conversion under way keeps its request: the command is not started.
     if (IsConversionRunning()) return;
     // One range dialog at a time: the request it works on stays the current one.
-    if (activeDialogRequest && activeDialogRequest->dialogWindow && IsWindow(activeDialogRequest->dialogWindow)) {
-        SetActiveWindow(activeDialogRequest->dialogWindow);
+    if (HWND open = OpenRangeDialog()) {
+        SetActiveWindow(open);
         return;
     }
     ConversionRequest* request = nullptr;
     try {
         auto fresh = std::make_unique<ConversionRequest>();
-        fresh->application = host.Application();
-        if (fresh->application) fresh->application->AddRef();
-        fresh->rangeMode = EntireWorkbook;
+        fresh->application = CComRef<IDispatch>::Retain(host.Application());
         fresh->sendByEmail = email ? 1 : 0;
         fresh->ownerWindow = GetActiveWindow();
         fresh->moduleInstance = host.ModuleInstance();
         fresh->host = &host;
         request = fresh.release();
         host.ReplaceRequest(request);
-        if (!ShowRangeDialog(*request)) AbandonDialog(*request);
+        // A dialog that could not be made leaves nothing behind, and the host
+        // window must not stay disabled.
+        if (!ShowRangeDialog(*request)) EndCommand(*request);
     } catch (...) {
         // A failing host call while the dialog is initialized (a chart sheet
         // as the active sheet, say), or no memory for the request.
-        if (request) AbandonDialog(*request);
+        if (request) EndCommand(*request);
     }
 }

@@ -16,7 +16,7 @@ void RunCreatePdfCommand(IConversionHost& host, bool email);
 
 // Creates the request's range dialog from the host module's resources,
 // initializes it, shows it centred on the primary screen and activates it,
-// with the owner window disabled; 1. 0 when the dialog cannot be created.
+// with the owner window disabled: 1, or 0 when the dialog cannot be created.
 // Throws CHostError when the initialization fails; the dialog then exists
 // and the owner is still disabled (the caller ends the command).
 int ShowRangeDialog(ConversionRequest& request);

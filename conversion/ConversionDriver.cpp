@@ -14,6 +14,7 @@
 #include "Mail.h"
 #include "OutputFile.h"
 #include "PdfPrinter.h"
+#include "RangeChoice.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
 
@@ -26,32 +27,30 @@ int RunConversion(ConversionRequest& request) {
     StoreRangeChoice(request.rangeMode);
     // The printer comes before any look at the workbook.
     if (!FindPdfPrinter(request.printerName)) {
-        ShowConversionMessage(IDS_ZVR_NO_PRINTER, MB_OK);
+        ShowLanguageMessage(IDS_ZVR_NO_PRINTER, MB_OK);
         return 0;
     }
     if (!request.application) return 0;
-    const CHostObject application = CHostObject::Retain(request.application, IID__Application);
+    const CHostObject application = CHostObject::Retain(request.application.get(), IID__Application);
     if (application.GetObjOrNull(L"Workbooks", IID_Workbooks).IsNull()) return 0;
     const CHostObject workbook = application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
     if (!workbook) return 0;
     const int32_t majorVersion = ParseMajorVersion(application.GetString(L"Version"));
     if (!HasPrintableContent(application, workbook, majorVersion)) {
-        ShowConversionMessage(IDS_ZVR_BLANK_DOCUMENT, MB_OK);
+        ShowLanguageMessage(IDS_ZVR_BLANK_DOCUMENT, MB_OK);
         return 0;
     }
 
     // The full name is read once, before saving: a workbook saved under a
     // new name below still converts under the name read here.
-    CBstr fullName = workbook.GetBstr(L"FullName");
-    SysFreeString(request.workbookFullName);
-    request.workbookFullName = fullName.release();
-    const wchar_t* sourcePath = request.workbookFullName ? request.workbookFullName : L"";
+    request.workbookFullName = workbook.GetBstr(L"FullName");
+    const wchar_t* sourcePath = request.workbookFullName.text();
     if (!SaveForConversion(application, workbook, HasFileLocation(sourcePath))) return 0;
 
     if (!ChooseOutputFile(sourcePath, request.outputPath)) return 0;
 
     ConversionJob job;
-    PrepareConversionJob(job, sourcePath, request.outputPath, LoadConversionText(IDS_ZVR_VERSION));
+    PrepareConversionJob(job, sourcePath, request.outputPath, LoadLanguageText(IDS_ZVR_VERSION));
     ApplyProfileTexts(job, ReadProfileJobTexts());
     const int32_t documentInfo = host->DocInfoOption();
     if (documentInfo) CollectDocumentProperties(host->Application(), job);

@@ -9,33 +9,31 @@
 #include <cstdint>
 #include <vector>
 
-class IConversionHost;
+#include "Owners.h"
+#include "RangeChoice.h"
 
-enum RangeMode : int32_t { EntireWorkbook = 0, ChosenSheets = 1, Selection = 2 };
+class IConversionHost;
 
 struct ConversionRequest {
     ConversionRequest() = default;
-    ~ConversionRequest() {
-        // A range dialog still open works on this request: it goes first.
-        if (dialogWindow && IsWindow(dialogWindow)) DestroyWindow(dialogWindow);
-        if (workbookFullName) SysFreeString(workbookFullName);
-        if (application) application->Release();
-    }
+    // The range dialog keeps the request's address: it never moves.
     ConversionRequest(const ConversionRequest&) = delete;
     ConversionRequest& operator=(const ConversionRequest&) = delete;
 
-    HWND dialogWindow = nullptr;            // the range dialog, once created
     wchar_t printerName[MAX_PATH] = {};     // filled by FindPdfPrinter
     wchar_t outputPath[MAX_PATH] = {};      // the chosen PDF file
-    BSTR workbookFullName = nullptr;        // owned; read once by the driver
-    IDispatch* application = nullptr;       // counted reference to _Application
+    CBstr workbookFullName;                 // read once by the driver
+    CComRef<IDispatch> application;         // _Application
     int32_t sheetCount = 0;                 // Sheets.Count at "Convert to PDF"
     std::vector<int32_t> sheetIndices;      // the sheet list, in conversion order (no cap)
-    int32_t rangeMode = EntireWorkbook;
+    RangeMode rangeMode = EntireWorkbook;
     int32_t sendByEmail = 0;                // 1 for "Create and email"
-    HWND ownerWindow = nullptr;             // active at the command; disabled meanwhile
+    HWND ownerWindow = nullptr;             // active at the command; disabled meanwhile (not owned)
     HINSTANCE moduleInstance = nullptr;     // holds the dialog resource
     IConversionHost* host = nullptr;        // the add-in that started the command (not owned)
+    // The range dialog, once created. Declared last so that it is destroyed
+    // first: the dialog's last messages still read the fields above.
+    CWindowOwner dialogWindow;
 };
 
 #endif  // ZVR_CONVERSION_CONVERSIONREQUEST_H

@@ -1,18 +1,12 @@
 // ConversionSteps.cpp - the host, registry and profile steps of a run.
 #include "ConversionSteps.h"
 
-#include "FunctionUtility.h"
 #include "HostIds.h"
 #include "PrinterProfile.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
 
 using namespace ZvrHost;
-
-void StoreRangeChoice(int32_t rangeMode) {
-    const DWORD value = static_cast<DWORD>(rangeMode);
-    g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kRangeChoiceKey, kRangeChoiceValue, &value, REG_DWORD);
-}
 
 namespace {
 
@@ -51,7 +45,7 @@ bool HasPrintableContent(const CHostObject& application, const CHostObject& work
 
 bool SaveForConversion(const CHostObject& application, const CHostObject& workbook, bool hasFileLocation) {
     if (workbook.GetBool(L"Saved") && hasFileLocation) return true;
-    if (ShowConversionMessage(IDS_ZVR_SAVE_BEFORE_CONVERT, MB_OKCANCEL) != IDOK) return false;
+    if (ShowLanguageMessage(IDS_ZVR_SAVE_BEFORE_CONVERT, MB_OKCANCEL) != IDOK) return false;
     try {
         if (hasFileLocation) {
             workbook.Call(L"Save");
@@ -82,7 +76,7 @@ CProfileJobTexts ReadProfileJobTexts() {
         texts.keywords = text("DocKeyWords");
         texts.creator = text("DocCreator");
     }
-    texts.pdfA1b = profile.Integer("General", "PDFA1B", 0);
+    texts.pdfA1b = profile.Integer(kProfileGeneral, kProfilePdfA1b, 0);
     return texts;
 }
 

@@ -11,13 +11,6 @@
 #include "ConversionRules.h"
 #include "HostObject.h"
 
-// Where the last range choice is kept (HKCU, REG_DWORD value "Excel").
-constexpr wchar_t kRangeChoiceKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
-constexpr wchar_t kRangeChoiceValue[] = L"Excel";
-
-// Writes the range choice; a failure is ignored.
-void StoreRangeChoice(int32_t rangeMode);
-
 // True when some visible worksheet of the workbook has at least one page to
 // print: PageSetup.Pages.Count from majorVersion 12 on, else the page-count
 // macro through the application. Chart sheets and hidden sheets never count.

@@ -77,7 +77,7 @@ int CollectDocumentProperties(IDispatch* application, ConversionJob& job) {
         std::wstring text;
         if (field && PropertyText(value.get(), &text)) CopyJobText(text, field, capacity);
     }
-    CopyJobText(LoadConversionText(IDS_ZVR_VERSION), job.versionText);
-    CopyJobText(LoadConversionText(IDS_ZVR_CREATOR), job.creator);
+    CopyJobText(LoadLanguageText(IDS_ZVR_VERSION), job.versionText);
+    CopyJobText(LoadLanguageText(IDS_ZVR_CREATOR), job.creator);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "LanguageCore.h"
+#include "Owners.h"
 #include "PrinterProfile.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
@@ -27,9 +28,11 @@ void CopyFitting(const std::wstring& text, wchar_t* buffer, size_t capacity) {
 // The write test: the file is created for writing, unshared, always creating
 // (an existing file is truncated), then closed and deleted again.
 bool CanWriteFile(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
+    CFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    // An open file would not be deleted.
+    file.reset();
     DeleteFileW(path.c_str());
     return true;
 }
@@ -109,13 +112,13 @@ int ChooseOutputFile(const wchar_t* workbookFullName, wchar_t* outputPath) {
     // A folder part too long for the buffer is not cut into another folder:
     // the dialog starts in its default one instead.
     if (suggestion.folder.size() < kOutputPathCapacity) CopyFitting(suggestion.folder, folder, kOutputPathCapacity);
-    const std::wstring title = LoadConversionText(IDS_ZVR_CAPTION);
+    const std::wstring title = LoadLanguageText(IDS_ZVR_CAPTION);
 
     for (;;) {
         int32_t overwrite = 0;
         {
             CPrinterProfileReader profile;
-            overwrite = profile.Integer("General", "Overwrite", 0);
+            overwrite = profile.Integer(kProfileGeneral, "Overwrite", 0);
         }
         wmemset(customFilter, L'\0', 128);
 
@@ -138,7 +141,7 @@ int ChooseOutputFile(const wchar_t* workbookFullName, wchar_t* outputPath) {
         if (!GetSaveFileNameW(&dialog)) {
             DWORD code = CommDlgExtendedError();
             if (code == 0) return 0;
-            ShowConversionMessage(FormatDialogFailure(LoadConversionText(IDS_ZVR_SAVE_DIALOG_FAILED), code),
+            ShowLanguageMessage(FormatDialogFailure(LoadLanguageText(IDS_ZVR_SAVE_DIALOG_FAILED), code),
                                   MB_OK | MB_SETFOREGROUND);
             return 0;
         }
@@ -154,6 +157,6 @@ int ChooseOutputFile(const wchar_t* workbookFullName, wchar_t* outputPath) {
             CopyFitting(path, fileName, kOutputPathCapacity);
         }
         // A name that cannot take ".pdf" counts as a file that cannot be written.
-        if (ShowConversionMessage(IDS_ZVR_CANNOT_WRITE_FILE, MB_YESNO | MB_SETFOREGROUND) != IDYES) return 0;
+        if (ShowLanguageMessage(IDS_ZVR_CANNOT_WRITE_FILE, MB_YESNO | MB_SETFOREGROUND) != IDYES) return 0;
     }
 }

@@ -10,8 +10,8 @@
 #include "ConversionRequest.h"
 #include "ConversionRules.h"
 #include "ConversionSteps.h"
-#include "FunctionUtility.h"
 #include "HostIds.h"
+#include "RangeChoice.h"
 #include "SheetList.h"
 #include "resource.h"
 
@@ -71,7 +71,7 @@ void EnableListControls(HWND dialog, bool enable) {
 // --- the host
 
 CHostObject ApplicationOf(const ConversionRequest& request) {
-    return CHostObject::Retain(request.application, IID__Application);
+    return CHostObject::Retain(request.application.get(), IID__Application);
 }
 
 // The active workbook, or an empty object when the host has no workbook
@@ -104,17 +104,23 @@ std::vector<std::wstring> ListableSheetNames(const CHostObject& application, con
     return names;
 }
 
-// --- the end of a command
+// --- the one dialog and the one conversion of the process
 
-// Leaves no dialog and the owner enabled: after an error, or when the
-// dialog could not be made.
-void EndCommand(HWND dialog, ConversionRequest& request) {
-    HWND owner = request.ownerWindow;
-    if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
-    if (request.dialogWindow && IsWindow(request.dialogWindow)) DestroyWindow(request.dialogWindow);
-    request.dialogWindow = nullptr;
-    if (activeDialogRequest == &request) activeDialogRequest = nullptr;
-    if (owner) EnableWindow(owner, TRUE);
+// The request whose range dialog is open, or null. Global because there is
+// one range dialog per process (the host window stays disabled while it is
+// open) and a further command must find it to bring it forward.
+ConversionRequest* g_openDialogRequest = nullptr;
+
+// True while "Convert to PDF" runs the conversion driver. Global because one
+// conversion runs per process and a command arriving through the driver's
+// modal windows (a closing modal window enables its owner) must see it.
+bool g_conversionRunning = false;
+
+// The dialog of request is being destroyed: its handle is given up, and it
+// is no longer the open dialog.
+void ForgetDialog(HWND dialog, ConversionRequest& request) {
+    if (request.dialogWindow.get() == dialog) (void)request.dialogWindow.release();
+    if (g_openDialogRequest == &request) g_openDialogRequest = nullptr;
 }
 
 void BringOwnerForward(HWND owner) {
@@ -129,7 +135,8 @@ void BringOwnerForward(HWND owner) {
 // hook of this thread and dispatched to the dialog as a message of its own,
 // which hands them to IsDialogMessageW. The work (a conversion started by
 // Enter, with its modal windows) so runs in the dialog's procedure, not in
-// the hook.
+// the hook. Globals because a hook procedure is given no context of its
+// own; there is one range dialog per process.
 HHOOK g_keyHook = nullptr;
 HWND g_keyDialog = nullptr;
 MSG g_keys[16];
@@ -171,9 +178,7 @@ void HandOverKey(HWND dialog, WPARAM slot) {
     }
 }
 
-bool g_conversionRunning = false;
-
-int SetRangeMode(HWND dialog, ConversionRequest& request, int32_t mode) {
+int SetRangeMode(HWND dialog, ConversionRequest& request, RangeMode mode) {
     request.rangeMode = mode;
     EnableListControls(dialog, mode == ChosenSheets);
     return 1;
@@ -182,6 +187,19 @@ int SetRangeMode(HWND dialog, ConversionRequest& request, int32_t mode) {
 }  // namespace
 
 bool IsConversionRunning() { return g_conversionRunning; }
+
+HWND OpenRangeDialog() {
+    if (!g_openDialogRequest || !IsWindow(g_openDialogRequest->dialogWindow.get())) return nullptr;
+    return g_openDialogRequest->dialogWindow.get();
+}
+
+void EndCommand(ConversionRequest& request) {
+    // The dialog's WM_DESTROY comes back here with the handle already given
+    // up: what is done twice is done once.
+    request.dialogWindow.reset();
+    if (g_openDialogRequest == &request) g_openDialogRequest = nullptr;
+    if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
+}
 
 bool BeginDialogKeys(HWND dialog) {
     if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
@@ -231,10 +249,7 @@ void InitRangeDialog(HWND dialog, ConversionRequest& request) {
         InsertEntry(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), 0, activeWorksheet.GetString(L"Name"));
 
     EnableListControls(dialog, false);
-    int32_t mode = EntireWorkbook;
-    DWORD storedMode = 0;
-    if (g_FunctionUtility.ReadRegistryDword(HKEY_CURRENT_USER, kRangeChoiceKey, kRangeChoiceValue, &storedMode))
-        mode = static_cast<int32_t>(storedMode);
+    const RangeMode mode = LoadRangeChoice();
     request.rangeMode = mode;
     int radio = mode == EntireWorkbook ? IDC_RANGE_ENTIRE : mode == ChosenSheets ? IDC_RANGE_SHEETS : IDC_RANGE_SELECTION;
     CheckRadioButton(dialog, IDC_RANGE_ENTIRE, IDC_RANGE_SHEETS, radio);
@@ -270,10 +285,8 @@ int AddAllSheets(HWND dialog, ConversionRequest& request) {
     return 1;
 }
 
-int CancelClicked(HWND dialog, ConversionRequest& request) {
-    HWND owner = request.ownerWindow;
-    DestroyWindow(dialog);
-    if (owner) EnableWindow(owner, TRUE);
+int CancelClicked(HWND, ConversionRequest& request) {
+    EndCommand(request);
     return 1;
 }
 
@@ -299,10 +312,11 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
     std::wstring path = SheetListFilePath();
     if (!WriteSheetListFile(path, count, request.sheetIndices)) return 1;   // the dialog stays open
 
-    HWND owner = request.ownerWindow;
-    DestroyWindow(dialog);
-    int result = 0;
+    // The dialog goes before the driver runs; the owner stays disabled until
+    // the driver returns (the dialog's going does not end the command).
     g_conversionRunning = true;
+    request.dialogWindow.reset();
+    int result = 0;
     try {
         result = RunConversion(request);
     } catch (...) {
@@ -311,7 +325,7 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
     }
     g_conversionRunning = false;
     if (result == 0) DeleteFileW(path.c_str());
-    if (owner) EnableWindow(owner, TRUE);
+    EndCommand(request);
     return 1;
 }
 
@@ -334,7 +348,13 @@ int OnRangeDialogCommand(HWND dialog, ConversionRequest& request, int id) {
 }
 
 INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    ConversionRequest* request = activeDialogRequest;
+    if (message == WM_INITDIALOG) {
+        // The request comes with the creation; no message before this one needs it.
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        g_openDialogRequest = reinterpret_cast<ConversionRequest*>(lParam);
+        return 0;
+    }
+    ConversionRequest* request = reinterpret_cast<ConversionRequest*>(GetWindowLongPtrW(dialog, DWLP_USER));
     if (message == DialogKeyMessage() && message != 0) {
         HandOverKey(dialog, wParam);
         return TRUE;
@@ -350,7 +370,7 @@ INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 return OnRangeDialogCommand(dialog, *request, id);
             } catch (...) {
                 // No error leaves a window procedure: the command ends quietly.
-                EndCommand(dialog, *request);
+                EndCommand(*request);
                 return 1;
             }
         }
@@ -368,10 +388,14 @@ INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         case WM_DESTROY: {
             SendMessageW(dialog, WM_KILLFOCUS, 0, 0);
             EndDialogKeys(dialog);
-            if (request && request->dialogWindow == dialog) {
-                request->dialogWindow = nullptr;
-                activeDialogRequest = nullptr;
+            if (request) {
+                ForgetDialog(dialog, *request);
                 BringOwnerForward(request->ownerWindow);
+                // However the dialog goes (Cancel, its close box, its request
+                // let go by the add-in), the command ends with it; only a
+                // dialog closed for its conversion leaves the end to the
+                // driver's return.
+                if (!g_conversionRunning) EndCommand(*request);
             }
             DefWindowProcW(dialog, message, wParam, lParam);
             return TRUE;

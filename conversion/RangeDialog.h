@@ -3,11 +3,12 @@
 // the start of the conversion driver.
 //
 // The dialog is modeless, owned by the request's ownerWindow, which stays
-// disabled while it is open and while the driver runs. Its procedure finds
-// its request in activeDialogRequest. Host calls go through CHostObject and
-// throw CHostError; InitRangeDialog lets them through (the command's
-// catch-all stops them), the dialog procedure stops every error itself: the
-// command then ends with no dialog left and the owner enabled again.
+// disabled while it is open and while the driver runs. It is created with
+// its request as the creation parameter, and its procedure keeps it with the
+// window (DWLP_USER). Host calls go through CHostObject and throw
+// CHostError; InitRangeDialog lets them through (the command's catch-all
+// stops them), the dialog procedure stops every error itself: the command
+// then ends with no dialog left and the owner enabled again.
 #ifndef ZVR_CONVERSION_RANGEDIALOG_H
 #define ZVR_CONVERSION_RANGEDIALOG_H
 
@@ -19,9 +20,12 @@
 
 struct ConversionRequest;
 
-// The request whose range dialog is open; null when none is. Only one range
-// dialog exists at a time.
-extern ConversionRequest* activeDialogRequest;
+// The range dialog open in this process, or null. Only one exists at a time.
+HWND OpenRangeDialog();
+
+// Ends the command of request, whichever way it ends: its dialog destroyed
+// (when there still is one), its owner enabled, and no dialog open any more.
+void EndCommand(ConversionRequest& request);
 
 // True while "Convert to PDF" runs the conversion driver. The driver's modal
 // windows let the host's window be used again (a closing modal window
@@ -37,7 +41,8 @@ bool IsConversionRunning();
 // call, and E_POINTER when the active sheet is not a worksheet.
 void InitRangeDialog(HWND dialog, ConversionRequest& request);
 
-// The dialog procedure (for CreateDialogParamW).
+// The dialog procedure, for CreateDialogParamW with the dialog's
+// ConversionRequest as the creation parameter.
 INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The click of control id, for the open dialog of request: the result the
@@ -55,11 +60,11 @@ int RemoveSelectedSheets(HWND dialog);
 // "Sheets in PDF" does not hold yet, in workbook order. Nothing without a
 // workbook collection or an active workbook. 1.
 int AddAllSheets(HWND dialog, ConversionRequest& request);
-// Destroys the dialog and enables the owner; 1.
+// Ends the command (EndCommand); 1.
 int CancelClicked(HWND dialog, ConversionRequest& request);
 // Builds the sheet list from the range choice, writes the sheet-list file,
 // destroys the dialog, runs the conversion driver (deleting the file when it
-// returns 0 or fails with an error) and enables the owner. Does nothing
+// returns 0 or fails with an error) and ends the command. Does nothing
 // without a workbook collection or an active workbook, and keeps the dialog
 // open when the file cannot be written. 1.
 int ConvertClicked(HWND dialog, ConversionRequest& request);

@@ -4,15 +4,16 @@
 #include <windows.h>
 
 #include "FunctionUtility.h"
+#include "Owners.h"
 
-int32_t BuildSheetList(int32_t rangeMode, int32_t sheetCount, const std::vector<std::wstring>& pdfEntries,
+int32_t BuildSheetList(RangeMode rangeMode, int32_t sheetCount, const std::vector<std::wstring>& pdfEntries,
                        const std::vector<CSheetPosition>& visibleWorksheets, std::vector<int32_t>* positions) {
     positions->clear();
-    if (rangeMode == 0) {
+    if (rangeMode == EntireWorkbook) {
         for (int32_t i = 1; i <= sheetCount; ++i) positions->push_back(i);
         return sheetCount < 0 ? 0 : sheetCount;
     }
-    if (rangeMode == 1) {
+    if (rangeMode == ChosenSheets) {
         for (const std::wstring& entry : pdfEntries)
             for (const CSheetPosition& sheet : visibleWorksheets)
                 if (sheet.name == entry) positions->push_back(sheet.position);
@@ -55,14 +56,16 @@ std::vector<int32_t> RemovalPositions(const std::vector<int32_t>& selectedAscend
 int WriteSheetListFile(const std::wstring& path, int32_t count, const std::vector<int32_t>& positions) {
     if (path.empty()) return 0;
     std::string bytes = SheetListBytes(count, positions);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    CFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 0;
     // The count, then the positions: the two writes the conversion step expects.
     DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), 4, &written, nullptr) && written == 4;
+    bool ok = WriteFile(file.get(), bytes.data(), 4, &written, nullptr) && written == 4;
     DWORD rest = static_cast<DWORD>(bytes.size() - 4);
-    if (ok && rest > 0) ok = WriteFile(file, bytes.data() + 4, rest, &written, nullptr) && written == rest;
-    CloseHandle(file);
+    if (ok && rest > 0) ok = WriteFile(file.get(), bytes.data() + 4, rest, &written, nullptr) && written == rest;
+    // Closed before anything else may open it (the driver's conversion step).
+    file.reset();
     // A half-written list would hand the conversion step wrong sheets.
     if (!ok) DeleteFileW(path.c_str());
     return ok ? 1 : 0;

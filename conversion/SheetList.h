@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "RangeChoice.h"
+
 // The file's name in the per-user data folder.
 constexpr wchar_t kSheetListFileName[] = L"fileaddin.txt";
 
@@ -31,7 +33,7 @@ struct CSheetPosition {
 // order, the position of every worksheet of visibleWorksheets whose name
 // equals the entry exactly (case-sensitive); an entry without a match adds
 // nothing.
-int32_t BuildSheetList(int32_t rangeMode, int32_t sheetCount, const std::vector<std::wstring>& pdfEntries,
+int32_t BuildSheetList(RangeMode rangeMode, int32_t sheetCount, const std::vector<std::wstring>& pdfEntries,
                        const std::vector<CSheetPosition>& visibleWorksheets, std::vector<int32_t>* positions);
 
 // The exact bytes of the file for count and positions (positions are written

@@ -20,58 +20,51 @@ std::wstring CHostMember::Describe() const {
 CHostArg::CHostArg(int value) : CHostArg(static_cast<long>(value)) {}
 
 CHostArg::CHostArg(long value) {
-    VariantInit(&m_v);
-    m_v.vt = VT_I4;
-    m_v.lVal = value;
+    VARIANT* v = m_v.put();
+    v->vt = VT_I4;
+    v->lVal = value;
 }
 
 CHostArg::CHostArg(short value) {
-    VariantInit(&m_v);
-    m_v.vt = VT_I2;
-    m_v.iVal = value;
+    VARIANT* v = m_v.put();
+    v->vt = VT_I2;
+    v->iVal = value;
 }
 
 CHostArg::CHostArg(bool value) {
-    VariantInit(&m_v);
-    m_v.vt = VT_BOOL;
-    m_v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT* v = m_v.put();
+    v->vt = VT_BOOL;
+    v->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-CHostArg::CHostArg(const wchar_t* text) {
-    VariantInit(&m_v);
-    BSTR b = SysAllocString(text ? text : L"");
-    if (!b) throw CHostError(E_OUTOFMEMORY, IID_NULL);
-    m_v.vt = VT_BSTR;
-    m_v.bstrVal = b;
-}
+CHostArg::CHostArg(const wchar_t* text) : CHostArg(CBstr::FromText(text ? text : L"")) {}
 
-CHostArg::CHostArg(const std::wstring& text) {
-    VariantInit(&m_v);
-    BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!b) throw CHostError(E_OUTOFMEMORY, IID_NULL);
-    m_v.vt = VT_BSTR;
-    m_v.bstrVal = b;
+CHostArg::CHostArg(const std::wstring& text)
+    : CHostArg(CBstr(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())))) {}
+
+CHostArg::CHostArg(CBstr text) {
+    if (!text) throw CHostError(E_OUTOFMEMORY, IID_NULL);
+    VARIANT* v = m_v.put();
+    v->vt = VT_BSTR;
+    v->bstrVal = text.release();
 }
 
 CHostArg::CHostArg(IDispatch* object) {
-    VariantInit(&m_v);
-    m_v.vt = VT_DISPATCH;
-    m_v.pdispVal = object;
-    if (object) object->AddRef();
+    VARIANT* v = m_v.put();
+    v->vt = VT_DISPATCH;
+    v->pdispVal = CComRef<IDispatch>::Retain(object).release();
 }
 
 CHostArg::CHostArg(const CHostArg& other) {
-    VariantInit(&m_v);
-    HRESULT hr = VariantCopy(&m_v, const_cast<VARIANT*>(&other.m_v));
+    HRESULT hr = VariantCopy(m_v.put(), const_cast<VARIANT*>(&other.m_v.get()));
     if (FAILED(hr)) throw CHostError(hr, IID_NULL);
 }
 
-CHostArg::~CHostArg() { VariantClear(&m_v); }
-
 CHostArg CHostArg::Missing() {
     CHostArg arg;
-    arg.m_v.vt = VT_ERROR;
-    arg.m_v.scode = DISP_E_PARAMNOTFOUND;
+    VARIANT* v = arg.m_v.put();
+    v->vt = VT_ERROR;
+    v->scode = DISP_E_PARAMNOTFOUND;
     return arg;
 }
 
@@ -141,10 +134,10 @@ CVariant CHostObject::Invoke(const CHostMember& member, WORD flags, CHostArgs ar
         // The host reported its failure through the exception record: its
         // code is what the same call returns through the interface itself.
         if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+        // The record's texts are the caller's to free; only its code is used.
+        const CBstr source(exception.bstrSource), description(exception.bstrDescription),
+            helpFile(exception.bstrHelpFile);
         if (FAILED(exception.scode)) hr = exception.scode;
-        SysFreeString(exception.bstrSource);
-        SysFreeString(exception.bstrDescription);
-        SysFreeString(exception.bstrHelpFile);
     }
     if (FAILED(hr)) throw CHostError(hr, m_iid, member.Describe());
     return result;

@@ -50,14 +50,15 @@ public:
     CHostArg(IDispatch* object);      // VT_DISPATCH, holding its own reference
     CHostArg(const CHostArg& other);  // VariantCopy
     CHostArg& operator=(const CHostArg&) = delete;
-    ~CHostArg();
     // An omitted optional argument: VT_ERROR, DISP_E_PARAMNOTFOUND.
     static CHostArg Missing();
-    const VARIANT& Value() const { return m_v; }
+    const VARIANT& Value() const { return m_v.get(); }
 
 private:
-    CHostArg() { VariantInit(&m_v); }
-    VARIANT m_v;
+    CHostArg() = default;
+    // Takes text over; throws CHostError(E_OUTOFMEMORY) when it holds nothing.
+    explicit CHostArg(CBstr text);
+    CVariant m_v;
 };
 
 using CHostArgs = std::initializer_list<CHostArg>;

@@ -109,6 +109,7 @@ inline void Bitmap(HBITMAP bitmap) { DeleteObject(bitmap); }
 inline void MemoryBlock(void* block) { std::free(block); }
 inline void Bstr(BSTR text) { SysFreeString(text); }
 inline void ScreenDc(HDC dc) { ReleaseDC(nullptr, dc); }
+inline void Window(HWND window) { DestroyWindow(window); }
 }  // namespace OwnerClose
 
 // Kernel handles that may also be INVALID_HANDLE_VALUE (files, find handles).
@@ -161,6 +162,10 @@ using CClipboardOpen = COwner<CClipboardOpenTraits>;                            
 using CMemoryBlock = COwner<CNullableTraits<void*, OwnerClose::MemoryBlock>>;            // std::malloc / std::calloc
 using CBstr = COwner<CNullableTraits<BSTR, OwnerClose::Bstr>>;                           // SysAllocString
 using CVariant = COwner<CVariantTraits>;                                                 // VariantInit / VariantClear
+// A window this code created. A window destroyed another way (its close box)
+// must be given up by its procedure at WM_DESTROY, so that no handle of a
+// dead window, perhaps reused, is destroyed later.
+using CWindowOwner = COwner<CNullableTraits<HWND, OwnerClose::Window>>;                  // CreateWindowExW / CreateDialogParamW
 template <class T>
 using CComRef = COwner<CComTraits<T>>;                                                   // a counted interface reference
 

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "BL_DataExchange.h"
-#include "BL_Language.h"
 #include "ConversionJob.h"
 #include "FunctionUtility.h"
-#include "PdfPrinter.h"
 #include "Owners.h"
+#include "PdfPrinter.h"
+#include "PrinterProfile.h"
+#include "UserMessage.h"
 #include "resource_strings.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -54,17 +54,10 @@ constexpr int32_t kProcessFileMode = 2;
 
 const char16_t kConvertorPath[] = u"Plugins\\Creator\\x64\\Convertor_x64.dll";
 const char16_t kPluginPath[] = u"plugins\\ZarvoPrinterPlugin_x64.dll";
-const char16_t kProfileName[] = u"ZarvoBriskenPrinterProfile.xml";
 
 template <class Fn>
 Fn Export(const CLibrary& library, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library.get(), name)));
-}
-
-void ShowMessage(int32_t textId) {
-    wchar_t text[MAX_PATH] = {};
-    if (g_pLanguage) g_pLanguage->GetStringById(textId, text, MAX_PATH);
-    MessageBoxW(GetActiveWindow(), text, g_szCaption, MB_OK);
 }
 
 // Runs the conversion library on the job. False when the library is not
@@ -99,15 +92,13 @@ struct PrinterProfile {
     int32_t openFile = 1;
 };
 
+// Read afresh after each conversion: the printer side may have changed it.
 PrinterProfile ReadPrinterProfile() {
     PrinterProfile profile;
-    CBL_DataExchange store;
-    CZV_WideText path = g_FunctionUtility.GetUserDataFolder();
-    path += kProfileName;
-    store.Load(path);   // a missing or unreadable profile gives the defaults
-    profile.pdfA1b = store.GetInteger("General", "PDFA1B", profile.pdfA1b);
-    profile.pdfVersion = store.GetInteger("General", "PDFVersion", profile.pdfVersion);
-    profile.openFile = store.GetInteger("General", "OpenFile", profile.openFile);
+    CPrinterProfileReader reader;
+    profile.pdfA1b = reader.Integer(kProfileGeneral, kProfilePdfA1b, profile.pdfA1b);
+    profile.pdfVersion = reader.Integer(kProfileGeneral, "PDFVersion", profile.pdfVersion);
+    profile.openFile = reader.Integer(kProfileGeneral, "OpenFile", profile.openFile);
     return profile;
 }
 
@@ -151,17 +142,17 @@ int InvokeConvertor(const ConversionJob& job) {
         // No library to convert with means no PDF: the user is told, and
         // neither the plug-in nor the shell is handed a file that was never
         // written.
-        ShowMessage(IDS_ZVR_PRINT_ERROR);
+        ShowLanguageMessage(IDS_ZVR_PRINT_ERROR, MB_OK);
         return 0;
     }
     if (code != 0) {
         if (code == kNothingPrintable) {
-            ShowMessage(IDS_ZVR_BLANK_DOCUMENT);
+            ShowLanguageMessage(IDS_ZVR_BLANK_DOCUMENT, MB_OK);
         } else {
             wchar_t debugText[32];
             std::swprintf(debugText, 32, L"err = %d", code);
             OutputDebugStringW(debugText);
-            ShowMessage(IDS_ZVR_PRINT_ERROR);
+            ShowLanguageMessage(IDS_ZVR_PRINT_ERROR, MB_OK);
         }
         return 0;
     }

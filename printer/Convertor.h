@@ -11,9 +11,10 @@ struct ConversionJob;
 // printer to it and converts the job. After a conversion reported as done,
 // runs the printer plug-in when the printer profile asks for it and opens
 // job.outputPath when the profile says so. 1 when the conversion was not
-// reported as failed; 0 after a failure message (text 5123 for a blank
-// workbook, 5122 for any other failure, including a conversion library that
-// cannot be loaded, lacks an export or makes no object). Nothing is opened
+// reported as failed; 0 after a failure message (IDS_ZVR_BLANK_DOCUMENT for
+// a blank workbook, IDS_ZVR_PRINT_ERROR for any other failure, including a
+// conversion library that cannot be loaded, lacks an export or makes no
+// object). Nothing is opened
 // and no plug-in runs after a failure.
 int InvokeConvertor(const ConversionJob& job);
 

@@ -8,8 +8,8 @@
 #include <cwchar>
 #include <vector>
 
-#include "BL_Language.h"
 #include "Owners.h"
+#include "UserMessage.h"
 #include "resource_strings.h"
 
 namespace {
@@ -139,15 +139,8 @@ int SendPdfByMail(const wchar_t* pdfPath) {
 
     HWND remembered = GetActiveWindow();
     const ULONG result = sendWide ? SendWide(sendWide, path, fileName) : SendAnsi(sendAnsi, path, fileName);
-    if (result != kSuccess && result != kUserAbort && result != kLoginFailure) {
-        wchar_t text[MAX_PATH] = {};
-        wchar_t caption[MAX_PATH] = {};
-        if (g_pLanguage) {
-            g_pLanguage->GetStringById(IDS_ZVR_NO_MAIL_CLIENT, text, MAX_PATH);
-            g_pLanguage->GetStringById(IDS_ZVR_CAPTION, caption, MAX_PATH);
-        }
-        MessageBoxW(remembered, text, caption, MB_OK | MB_ICONWARNING);
-    }
+    if (result != kSuccess && result != kUserAbort && result != kLoginFailure)
+        ShowLanguageMessage(remembered, IDS_ZVR_NO_MAIL_CLIENT, IDS_ZVR_CAPTION, MB_OK | MB_ICONWARNING);
     SetActiveWindow(remembered);
     return 1;
 }

@@ -10,8 +10,9 @@
 // it, so any path arrives as it is; otherwise MAPISendMail with the path in
 // the ANSI code page, and a path or name whose ANSI form does not fit 260
 // bytes is not sent. Any mail failure other than the user cancelling or the
-// logon failing shows text 5120 with the warning icon, owned by the window
-// that was active before the call; that window is active again afterwards.
+// logon failing shows text IDS_ZVR_NO_MAIL_CLIENT (titled IDS_ZVR_CAPTION)
+// with the warning icon, owned by the window that was active before the
+// call; that window is active again afterwards.
 // 0 when the library or both of its calls are unavailable (nothing shown);
 // 1 otherwise, whatever the outcome.
 int SendPdfByMail(const wchar_t* pdfPath);

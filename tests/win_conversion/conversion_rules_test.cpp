@@ -12,6 +12,7 @@
 #include "ConversionRules.h"
 #include "DocumentInfo.h"
 #include "OutputFile.h"
+#include "conversion_test_support.h"
 
 namespace {
 
@@ -187,22 +188,6 @@ TEST(DocumentInfoRulesTest, OnlyTheFourExactNamesHaveFields) {
 
 std::string Bytes(const ConversionJob& job) {
     return std::string(reinterpret_cast<const char*>(&job), sizeof job);
-}
-
-// UTF-16LE bytes of text, zero-padded to size bytes.
-std::string Field(const std::wstring& text, size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < text.size() && 2 * i + 1 < size; ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-    return bytes;
-}
-
-std::string Int32(int32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
-    return bytes;
 }
 
 struct Span {

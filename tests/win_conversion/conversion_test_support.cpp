@@ -3,12 +3,16 @@
 
 #include <commdlg.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "BL_Language.h"
 #include "PrinterProfile.h"
 #include "dialog_driver.h"
+#include "resource_strings.h"
 #include "zvcrt/zv_basic.h"
 
 namespace {
@@ -80,7 +84,7 @@ void SetUpModuleTexts() {
     g_pLanguage = GetLanguageObject();
     if (!g_pLanguage) return;
     g_pLanguage->SetModuleInstance(self);
-    g_pLanguage->GetStringById(5109, g_szCaption, 260);
+    g_pLanguage->GetStringById(IDS_ZVR_CAPTION, g_szCaption, 260);
 }
 
 std::wstring BuiltInText(UINT id) {
@@ -354,3 +358,45 @@ std::string Utf8Text(const std::wstring& text) {
         WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
     return bytes;
 }
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+    return text;
+}
+
+std::string Field(const std::wstring& text, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < text.size() && 2 * i + 1 < size; ++i) {
+        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return bytes;
+}
+
+std::string Int32(int32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::unique_ptr<CFakeExcel> MakeExcel(const std::wstring& text) {
+    std::wstring error;
+    auto excel = CFakeExcel::FromText(text, &error);
+    EXPECT_TRUE(excel) << Utf8Text(error);
+    return excel;
+}
+
+std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key) {
+    std::vector<CFakeCall> calls;
+    for (CFakeCall& call : excel.CallsTo(key))
+        if (call.kind != L"names") calls.push_back(call);
+    return calls;
+}
+
+void CModuleTextsEnvironment::SetUp() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SetUpModuleTexts();
+}
+
+void CModuleTextsEnvironment::TearDown() { CoUninitialize(); }

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "ConversionHost.h"
+#include "fake_excel.h"
 
 // The language object over this executable's string table (the module's
 // resources are linked in), and the message caption, as the module's entry
@@ -21,6 +24,15 @@
 void SetUpModuleTexts();
 // The built-in text id, read straight from this executable's string table.
 std::wstring BuiltInText(UINT id);
+
+// For a test program: a single-threaded apartment and the module's texts
+// for the whole run; the apartment is closed before the process ends, as
+// the shell's dialogs need.
+class CModuleTextsEnvironment : public testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 // The add-in side of a request: the application it hands out, its
 // document-information option, and how often the options were saved.
@@ -168,6 +180,20 @@ private:
 
 // UTF-8 of a wide text, for failure messages.
 std::string Utf8Text(const std::wstring& text);
+// "0x%08lx" of hr, for failure messages.
+std::string Hex(HRESULT hr);
+
+// The bytes of a job record's text field of size bytes: UTF-16LE units of
+// text, zero-padded (text cut where it does not fit).
+std::string Field(const std::wstring& text, size_t size);
+// The 4 little-endian bytes of value.
+std::string Int32(int32_t value);
+
+// The stand-in Excel from its description; a description that does not
+// parse fails the test (and gives null).
+std::unique_ptr<CFakeExcel> MakeExcel(const std::wstring& text);
+// The calls to key other than name look-ups.
+std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key);
 
 bool FileExistsAt(const std::wstring& path);
 bool WriteFileAt(const std::wstring& path, const std::string& bytes);

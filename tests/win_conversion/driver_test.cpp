@@ -18,6 +18,7 @@
 #include "conversion_test_support.h"
 #include "fake_excel.h"
 #include "printer_product_install.h"
+#include "resource_strings.h"
 
 namespace {
 
@@ -26,43 +27,12 @@ const wchar_t kBlank[] = L"Can't print blank excel document";
 const wchar_t kSaveQuestion[] =
     L"Your document needs to be saved before converting. \nDo you wish to save the document and continue?";
 
-class CDriverEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        SetUpModuleTexts();
-    }
-    void TearDown() override { CoUninitialize(); }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CDriverEnvironment);
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
-    return text;
-}
-
-std::unique_ptr<CFakeExcel> Make(const std::wstring& text) {
-    std::wstring error;
-    auto excel = CFakeExcel::FromText(text, &error);
-    EXPECT_TRUE(excel) << Utf8Text(error);
-    return excel;
-}
-
-std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key) {
-    std::vector<CFakeCall> calls;
-    for (CFakeCall& call : excel.CallsTo(key))
-        if (call.kind != L"names") calls.push_back(call);
-    return calls;
-}
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleTextsEnvironment);
 
 // A request as the command handler makes it and the range dialog fills it.
 std::unique_ptr<ConversionRequest> MakeRequest(IDispatch* application, CTestConversionHost& host, HWND owner) {
     auto request = std::make_unique<ConversionRequest>();
-    if (application) {
-        application->AddRef();
-        request->application = application;
-    }
+    request->application = CComRef<IDispatch>::Retain(application);
     request->host = &host;
     request->ownerWindow = owner;
     request->moduleInstance = GetModuleHandleW(nullptr);
@@ -103,11 +73,12 @@ protected:
 TEST_F(DriverWithoutPrinterTest, PrinterIsCheckedBeforeAnyLookAtTheWorkbook) {
     for (const auto& printer : printer_product::LocalPrinters())
         ASSERT_NE(printer.second, printer_product::kDriverName) << "a printer on the driver was left installed";
-    // The range choice is stored first, whatever follows.
-    for (int32_t mode : {2, 1, 0}) {
+    // The range choice is stored first, whatever follows; a value outside
+    // the three that the dialog read goes back as it came.
+    for (RangeMode mode : {Selection, ChosenSheets, EntireWorkbook, static_cast<RangeMode>(7)}) {
         SCOPED_TRACE(mode);
         m_range.Delete();
-        auto excel = Make(L"[application]\nWorkbooks = no\n");
+        auto excel = MakeExcel(L"[application]\nWorkbooks = no\n");
         ASSERT_TRUE(excel);
         CTestConversionHost host(excel->Application());
         auto request = MakeRequest(excel->Application(), host, m_window.get());
@@ -126,7 +97,7 @@ TEST_F(DriverWithoutPrinterTest, PrinterIsCheckedBeforeAnyLookAtTheWorkbook) {
         EXPECT_EQ(value, static_cast<DWORD>(mode));
         // Nothing was asked of the host at all.
         EXPECT_TRUE(excel->Calls().empty()) << Utf8Text(excel->CallLogText());
-        EXPECT_EQ(request->workbookFullName, nullptr);
+        EXPECT_EQ(request->workbookFullName.get(), nullptr);
         request.reset();
         EXPECT_EQ(excel->OutstandingReferences(), 0);
     }
@@ -194,7 +165,7 @@ TEST_F(DriverTest, EndsAtTheFirstMissingPieceWithItsMessageOrSilently) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto excel = Make(c.description);
+        auto excel = MakeExcel(c.description);
         ASSERT_TRUE(excel);
         CTestConversionHost host(excel->Application());
         std::vector<CWindowSeen> seen;
@@ -221,7 +192,7 @@ TEST_F(DriverTest, NoApplicationEndsSilently) {
 }
 
 TEST_F(DriverTest, FullNameIsReadOnceBeforeTheWorkbookIsSaved) {
-    auto excel = Make(L"[workbook]\nFullName = Book1\nSaved = no\n[sheet]\n[filedialog]\nSaveAs = " +
+    auto excel = MakeExcel(L"[workbook]\nFullName = Book1\nSaved = no\n[sheet]\n[filedialog]\nSaveAs = " +
                       m_dir.File(L"Saved.xlsx") + L"\n");
     ASSERT_TRUE(excel);
     CTestConversionHost host(excel->Application());
@@ -237,7 +208,7 @@ TEST_F(DriverTest, FullNameIsReadOnceBeforeTheWorkbookIsSaved) {
     EXPECT_EQ(excel->FileDialogInitialFileName(), L"Book1");
     EXPECT_EQ(seen[1].kind, CWindowStep::kSaveAs);
     EXPECT_EQ(seen[1].text, L"Book1.pdf");
-    EXPECT_STREQ(request->workbookFullName, L"Book1");
+    EXPECT_STREQ(request->workbookFullName.get(), L"Book1");
     EXPECT_EQ(Invocations(*excel, L"_Workbook.FullName").size(), 1u);
     EXPECT_STREQ(request->outputPath, m_dir.File(L"out.pdf").c_str());
     m_request.reset();
@@ -245,7 +216,7 @@ TEST_F(DriverTest, FullNameIsReadOnceBeforeTheWorkbookIsSaved) {
 }
 
 TEST_F(DriverTest, SaveQuestionAnsweredCancelEndsWithNothingChosen) {
-    auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\nSaved = no\n[sheet]\n");
+    auto excel = MakeExcel(L"[workbook]\nFullName = C:\\B\\a.xlsx\nSaved = no\n[sheet]\n");
     ASSERT_TRUE(excel);
     CTestConversionHost host(excel->Application());
     auto request = MakeRequest(excel->Application(), host, m_window.get());
@@ -260,7 +231,7 @@ TEST_F(DriverTest, SaveQuestionAnsweredCancelEndsWithNothingChosen) {
 }
 
 TEST_F(DriverTest, OutputFileCancelledEndsTheRun) {
-    auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
+    auto excel = MakeExcel(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
     ASSERT_TRUE(excel);
     CTestConversionHost host(excel->Application());
     auto request = MakeRequest(excel->Application(), host, m_window.get());
@@ -273,22 +244,6 @@ TEST_F(DriverTest, OutputFileCancelledEndsTheRun) {
 }
 
 // --- the job handed over, read back from the stand-in conversion library
-
-// UTF-16LE bytes of text, zero-padded to size bytes.
-std::string Field(const std::wstring& text, size_t size) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < text.size() && 2 * i + 1 < size; ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-    return bytes;
-}
-
-std::string Int32(int32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
-    return bytes;
-}
 
 struct CJobTexts {
     std::wstring title, subject, author, keywords, creator;
@@ -312,7 +267,7 @@ std::string ExpectedJob(const std::wstring& source, const std::wstring& output, 
     job += Field(t.author, 200);
     job += Field(t.keywords, 1000);
     job += Field(t.creator, 400);
-    job += Field(BuiltInText(5111), 400);
+    job += Field(BuiltInText(IDS_ZVR_VERSION), 400);
     job += Int32(t.pdfA1b);
     return job;
 }
@@ -359,7 +314,7 @@ TEST_F(DriverTest, JobReachesTheLibraryWithEveryFieldInPlace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Install(c.profile, {}, c.writeProfile);
-        auto excel = Make(L"[workbook]\nFullName = " + source + L"\n[sheet]\nPages = 2\n[properties]\n" + c.properties);
+        auto excel = MakeExcel(L"[workbook]\nFullName = " + source + L"\n[sheet]\nPages = 2\n[properties]\n" + c.properties);
         ASSERT_TRUE(excel);
         CTestConversionHost host(excel->Application());
         host.m_docInfo = c.option;
@@ -394,7 +349,7 @@ TEST_F(DriverTest, WaitCursorShowsWhileTheLibraryRunsAndGoesAfter) {
     for (const char* convert : {"0", "7", "-55"}) {
         SCOPED_TRACE(std::string("Convert returns ") + convert);
         Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}}, {{"Convert", convert}});
-        auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
+        auto excel = MakeExcel(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
         ASSERT_TRUE(excel);
         CTestConversionHost host(excel->Application());
         std::vector<CWindowSeen> seen;
@@ -467,7 +422,7 @@ TEST_F(DriverTest, MailAfterAConversionThatWasNotReportedFailed) {
         SCOPED_TRACE(c.name);
         DeleteFileW(record.c_str());
         Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}}, {{"Convert", c.convert}});
-        auto excel = Make(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
+        auto excel = MakeExcel(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
         ASSERT_TRUE(excel);
         CTestConversionHost host(excel->Application());
         std::vector<CWindowSeen> seen;
@@ -580,7 +535,7 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
     // The clean run: which calls there are.
     std::vector<CCallSite> sites;
     {
-        auto excel = Make(scenario.description);
+        auto excel = MakeExcel(scenario.description);
         ASSERT_TRUE(excel);
         CTestConversionHost host(excel->Application());
         host.m_docInfo = scenario.docInfo;
@@ -612,7 +567,7 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
     for (size_t i = first; i < end; ++i) {
         const CCallSite& site = sites[i];
         SCOPED_TRACE(Utf8Text(site.text) + " (call " + std::to_string(site.nth) + " of its key)");
-        auto excel = Make(scenario.description);
+        auto excel = MakeExcel(scenario.description);
         ASSERT_TRUE(excel);
         excel->FailCall(site.key, E_FAIL, site.nth);
         m_install->ClearCallLog();

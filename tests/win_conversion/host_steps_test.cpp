@@ -16,44 +16,16 @@
 #include "HostObject.h"
 #include "conversion_test_support.h"
 #include "fake_excel.h"
+#include "resource_strings.h"
 
 namespace {
 
 const wchar_t kSaveQuestion[] =
     L"Your document needs to be saved before converting. \nDo you wish to save the document and continue?";
 
-class CTextsEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        SetUpModuleTexts();
-    }
-    void TearDown() override { CoUninitialize(); }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CTextsEnvironment);
-
-std::unique_ptr<CFakeExcel> Make(const std::wstring& text) {
-    std::wstring error;
-    auto excel = CFakeExcel::FromText(text, &error);
-    EXPECT_TRUE(excel) << Utf8Text(error);
-    return excel;
-}
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleTextsEnvironment);
 
 std::wstring Text(const wchar_t* field) { return field; }
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
-    return text;
-}
-
-// The calls to key other than name look-ups.
-std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key) {
-    std::vector<CFakeCall> calls;
-    for (CFakeCall& call : excel.CallsTo(key))
-        if (call.kind != L"names") calls.push_back(call);
-    return calls;
-}
 
 // Every call the stand-in saw carried locale 0.
 void ExpectLocaleZero(const CFakeExcel& excel) {
@@ -91,7 +63,7 @@ TEST(DocumentInfoTest, WorkbookPropertiesReplaceTheProfileTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto excel = Make(L"[workbook]\nFullName = C:\\b\\a.xlsx\n[properties]\n" + c.properties);
+        auto excel = MakeExcel(L"[workbook]\nFullName = C:\\b\\a.xlsx\n[properties]\n" + c.properties);
         ASSERT_TRUE(excel);
         ConversionJob job = {};
         FillFromProfile(job);
@@ -101,7 +73,7 @@ TEST(DocumentInfoTest, WorkbookPropertiesReplaceTheProfileTexts) {
         EXPECT_EQ(Text(job.subject), c.subject);
         EXPECT_EQ(Text(job.keywords), c.keywords);
         EXPECT_EQ(Text(job.creator), L"Zarvo Corporation");
-        EXPECT_EQ(Text(job.versionText), BuiltInText(5111));
+        EXPECT_EQ(Text(job.versionText), BuiltInText(IDS_ZVR_VERSION));
         EXPECT_EQ(Text(job.versionText).rfind(L"Zarvo BriskenPDF Printer Version ", 0), 0u);
         // Items 1 to 4 only, each by its 1-based index.
         const std::vector<CFakeCall> items = Invocations(*excel, L"DocumentProperties.Item");
@@ -133,7 +105,7 @@ TEST(DocumentInfoTest, HostFailuresLeaveWithTheirCodeAndNothingHeld) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto excel = Make(c.description);
+        auto excel = MakeExcel(c.description);
         ASSERT_TRUE(excel);
         if (c.failKey) excel->FailCall(c.failKey, c.failure, c.nth);
         ConversionJob job = {};
@@ -190,7 +162,7 @@ TEST(PrintableContentTest, OnlyVisibleWorksheetsWithPagesCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto excel = Make(std::wstring(L"[application]\nVersion = ") + c.version + L"\n[workbook]\n" + c.sheets);
+        auto excel = MakeExcel(std::wstring(L"[application]\nVersion = ") + c.version + L"\n[workbook]\n" + c.sheets);
         ASSERT_TRUE(excel);
         {
             const CHostObject app = CHostObject::Retain(excel->Application(), ZvrHost::IID__Application);
@@ -208,7 +180,7 @@ TEST(PrintableContentTest, OnlyVisibleWorksheetsWithPagesCount) {
 }
 
 TEST(PrintableContentTest, SheetNameWithQuotesStaysOneMacroString) {
-    auto excel = Make(L"[application]\nVersion = 11.0\n[workbook]\n[sheet]\nName = a\"),EXEC(\"calc\nPages = 0\n"
+    auto excel = MakeExcel(L"[application]\nVersion = 11.0\n[workbook]\n[sheet]\nName = a\"),EXEC(\"calc\nPages = 0\n"
                       L"[sheet]\nName = Plain\nPages = 0\n");
     ASSERT_TRUE(excel);
     {
@@ -253,7 +225,7 @@ TEST(SaveStepTest, AsksWhenNeededAndSavesInPlaceOrThroughTheHostDialog) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto excel = Make(c.description);
+        auto excel = MakeExcel(c.description);
         ASSERT_TRUE(excel);
         if (c.failKey) excel->FailCall(c.failKey, E_FAIL);
         bool goesOn = false;
@@ -291,7 +263,7 @@ TEST(SaveStepTest, AsksWhenNeededAndSavesInPlaceOrThroughTheHostDialog) {
 }
 
 TEST(SaveStepTest, FailingSavedReadIsNotCaught) {
-    auto excel = Make(L"[workbook]\nFullName = C:\\Books\\a.xlsx\nSaved = no\n");
+    auto excel = MakeExcel(L"[workbook]\nFullName = C:\\Books\\a.xlsx\nSaved = no\n");
     ASSERT_TRUE(excel);
     excel->FailCall(L"_Workbook.Saved", E_ACCESSDENIED);
     HRESULT raised = S_OK;

@@ -16,16 +16,7 @@ const wchar_t kCannotWrite[] =
     L"Could not write to the file. It might be an invalid path, or the file is in use by another "
     L"application.\nDo you want to try another file?";
 
-class CDialogEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        SetUpModuleTexts();
-    }
-    // The shell's dialog needs the apartment closed before the process ends.
-    void TearDown() override { CoUninitialize(); }
-};
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CDialogEnvironment);
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleTextsEnvironment);
 
 class OutputFileTest : public testing::Test {
 protected:

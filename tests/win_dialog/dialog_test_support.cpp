@@ -168,3 +168,9 @@ std::string Hex(const std::string& bytes) {
     if (!text.empty()) text.pop_back();
     return text;
 }
+
+std::string Bytes(std::initializer_list<unsigned> values) {
+    std::string bytes;
+    for (unsigned v : values) bytes.push_back(static_cast<char>(v));
+    return bytes;
+}

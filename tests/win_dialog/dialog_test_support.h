@@ -114,5 +114,7 @@ bool Enabled(HWND dialog, int id);
 // running beside this one showed a window).
 bool ForegroundElsewhere();
 std::string Hex(const std::string& bytes);
+// The bytes of values, one byte each.
+std::string Bytes(std::initializer_list<unsigned> values);
 
 #endif  // ZVR_TESTS_WIN_DIALOG_SUPPORT_H

@@ -21,12 +21,6 @@ namespace {
 
 using Names = std::vector<std::wstring>;
 
-std::string Bytes(std::initializer_list<unsigned> values) {
-    std::string bytes;
-    for (unsigned v : values) bytes.push_back(static_cast<char>(v));
-    return bytes;
-}
-
 // Worksheets of every kind the lists tell apart, in this order:
 // 1 Sheet1 (only A1 filled), 2 Chart1, 3 Blank (used range $A$1, A1 empty),
 // 4 Hidden, 5 Data, 6 NoPages (no page to print).
@@ -89,6 +83,19 @@ protected:
     }
     bool MainEnabled() const { return IsWindowEnabled(m_main.Get()) != FALSE; }
 
+    // The command run again on the same host after the last one ended: it
+    // makes a new request, not only bringing an ended dialog forward. The
+    // dialog it shows, or null.
+    HWND RunCommandAgain(const char* name) {
+        const int replaced = m_host->Replaced();
+        SetForegroundWindow(m_main.Get());
+        SetActiveWindow(m_main.Get());
+        RunCreatePdfCommand(*m_host, false);
+        Pump();
+        EXPECT_EQ(m_host->Replaced(), replaced + 1) << name << ": a new request";
+        return FindRangeDialog();
+    }
+
 public:
     // The sheet at position of the active workbook, through the host.
     CHostObject SheetAt(long position) {
@@ -106,6 +113,46 @@ protected:
 
 // ---------------------------------------------------------------------------
 // The dialog as it opens.
+
+// One control of the dialog resource, in creation order.
+struct CControlDesign {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    RECT dlu;     // x, y, width, height in dialog units
+    LONG type;    // the low style bits that make the kind (BS_TYPEMASK for buttons); -1 for a list
+    LONG styles;  // further bits that must be set
+};
+
+void ExpectControlAsDesigned(HWND dialog, HWND child, const CControlDesign& row) {
+    std::string name = Utf8(row.text) + " (" + std::to_string(row.id) + ")";
+    // An extended template keeps the 32-bit id: -1 stays -1.
+    EXPECT_EQ(GetDlgCtrlID(child), row.id) << name;
+    wchar_t className[32] = L"";
+    GetClassNameW(child, className, 32);
+    EXPECT_EQ(lstrcmpiW(className, row.className), 0) << name;
+    if (row.type != -1) {
+        EXPECT_EQ(GetWindowTextString(child), row.text) << name;
+    }
+    // Position and size are each converted from dialog units.
+    RECT place = {row.dlu.left, row.dlu.top, row.dlu.right, row.dlu.bottom};
+    MapDialogRect(dialog, &place);
+    RECT actual = {};
+    GetWindowRect(child, &actual);
+    MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&actual), 2);
+    EXPECT_EQ(actual.left, place.left) << name;
+    EXPECT_EQ(actual.top, place.top) << name;
+    EXPECT_EQ(actual.right - actual.left, place.right) << name;
+    EXPECT_EQ(actual.bottom - actual.top, place.bottom) << name;
+    LONG childStyle = GetWindowLongW(child, GWL_STYLE);
+    if (row.type != -1) {
+        EXPECT_EQ(childStyle & BS_TYPEMASK, row.type) << name;
+    }
+    EXPECT_EQ(childStyle & row.styles, row.styles) << name;
+    if (row.type == -1) {
+        EXPECT_TRUE((childStyle & WS_BORDER) || (GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) << name;
+    }
+}
 
 TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
     SetStoredChoice(-1);
@@ -131,14 +178,7 @@ TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
     // The border shows as a client edge, and the scroll bar only once the
     // entries need it (TwoHundredSheetsAreAllHandedOver).
     const LONG list = LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL;
-    const struct {
-        int id;
-        const wchar_t* className;
-        const wchar_t* text;
-        RECT dlu;     // x, y, width, height in dialog units
-        LONG type;    // the low style bits that make the kind (BS_TYPEMASK for buttons)
-        LONG styles;  // further bits that must be set
-    } rows[] = {
+    const CControlDesign rows[] = {
         {-1, L"Button", L"Conversion Range", {8, 6, 231, 53}, BS_GROUPBOX, 0},
         {207, L"Button", L"Entire Workbook", {16, 18, 69, 10}, BS_AUTORADIOBUTTON, 0},
         {208, L"Button", L"Selection", {16, 30, 45, 10}, BS_AUTORADIOBUTTON, 0},
@@ -157,33 +197,7 @@ TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
     HWND child = GetWindow(dialog, GW_CHILD);
     for (const auto& row : rows) {
         ASSERT_NE(child, nullptr) << "control " << row.id << " is missing";
-        std::string name = Utf8(row.text) + " (" + std::to_string(row.id) + ")";
-        // An extended template keeps the 32-bit id: -1 stays -1.
-        EXPECT_EQ(GetDlgCtrlID(child), row.id) << name;
-        wchar_t className[32] = L"";
-        GetClassNameW(child, className, 32);
-        EXPECT_EQ(lstrcmpiW(className, row.className), 0) << name;
-        if (row.type != -1) {
-            EXPECT_EQ(GetWindowTextString(child), row.text) << name;
-        }
-        // Position and size are each converted from dialog units.
-        RECT place = {row.dlu.left, row.dlu.top, row.dlu.right, row.dlu.bottom};
-        MapDialogRect(dialog, &place);
-        RECT actual = {};
-        GetWindowRect(child, &actual);
-        MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&actual), 2);
-        EXPECT_EQ(actual.left, place.left) << name;
-        EXPECT_EQ(actual.top, place.top) << name;
-        EXPECT_EQ(actual.right - actual.left, place.right) << name;
-        EXPECT_EQ(actual.bottom - actual.top, place.bottom) << name;
-        LONG childStyle = GetWindowLongW(child, GWL_STYLE);
-        if (row.type != -1) {
-            EXPECT_EQ(childStyle & BS_TYPEMASK, row.type) << name;
-        }
-        EXPECT_EQ(childStyle & row.styles, row.styles) << name;
-        if (row.type == -1) {
-            EXPECT_TRUE((childStyle & WS_BORDER) || (GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) << name;
-        }
+        ExpectControlAsDesigned(dialog, child, row);
         child = GetWindow(child, GW_HWNDNEXT);
     }
     EXPECT_EQ(child, nullptr) << "no further control";
@@ -205,8 +219,7 @@ TEST_F(RangeDialogTest, OpensOwnedCentredAndActiveWithTheHostDisabled) {
     EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
     EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
     ASSERT_NE(m_host->Current(), nullptr);
-    EXPECT_EQ(m_host->Current()->dialogWindow, dialog);
-    EXPECT_EQ(activeDialogRequest, m_host->Current());
+    EXPECT_EQ(m_host->Current()->dialogWindow.get(), dialog);
 }
 
 TEST_F(RangeDialogTest, ListsAndChoiceFollowTheWorkbookAndTheStoredChoice) {
@@ -276,11 +289,12 @@ TEST_F(RangeDialogTest, AFailedInitializationLeavesNoDialog) {
         Pump();
         EXPECT_EQ(m_host->Replaced(), 1) << row.name;
         ASSERT_NE(m_host->Current(), nullptr) << row.name;
-        EXPECT_EQ(m_host->Current()->dialogWindow, nullptr) << row.name;
-        EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
+        EXPECT_EQ(m_host->Current()->dialogWindow.get(), nullptr) << row.name;
         EXPECT_EQ(FindAnyRangeDialog(), nullptr) << row.name << ": not even hidden";
         EXPECT_TRUE(MainEnabled()) << row.name;
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
+        EXPECT_EQ(RunCommandAgain(row.name), nullptr) << row.name << ": fails the same way";
+        EXPECT_TRUE(MainEnabled()) << row.name;
         m_host.reset();
         EXPECT_EQ(m_excel->OutstandingReferences(), 0) << row.name;
         m_excel.reset();
@@ -384,8 +398,12 @@ TEST_F(RangeDialogTest, CancelAndTheCloseBoxEndWithoutStoringTheChoice) {
         EXPECT_EQ(StoredChoice().Number(), 0u) << row.name << ": only a conversion stores the choice";
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
         EXPECT_FALSE(FileExists(SheetListPath())) << row.name;
-        EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
-        EXPECT_EQ(m_host->Current()->dialogWindow, nullptr) << row.name;
+        EXPECT_EQ(m_host->Current()->dialogWindow.get(), nullptr) << row.name;
+        m_host->Drop();
+        HWND next = RunCommandAgain(row.name);
+        ASSERT_NE(next, nullptr) << row.name;
+        EXPECT_NE(next, dialog) << row.name;
+        Click(next, 211);
     }
 }
 
@@ -461,6 +479,19 @@ TEST_F(RangeDialogTest, TheSheetListFileHoldsTheChoiceByteForByte) {
         EXPECT_EQ(m_excel->OutstandingReferences(), 0) << row.name;
         m_excel.reset();
     }
+}
+
+// The dialog shows another stored value as the selection and hands it over
+// unchanged, so that the driver stores back what it read.
+TEST_F(RangeDialogTest, AStoredValueOutsideTheChoicesIsHandedOverAsItIs) {
+    SetStoredChoice(7);
+    HWND dialog = Open(kFourSheets);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(CheckedRadio(dialog), 208);
+    Click(dialog, 212);
+    ASSERT_EQ(g_driverRecord.calls, 1);
+    EXPECT_EQ(g_driverRecord.rangeMode, 7);
+    EXPECT_EQ(Hex(g_driverRecord.fileBytes), "FF FF FF FF");
 }
 
 TEST_F(RangeDialogTest, TheDriverOutcomeDecidesWhetherTheFileStays) {
@@ -547,7 +578,10 @@ TEST_F(RangeDialogTest, AHostErrorInAClickEndsTheCommandQuietly) {
         EXPECT_TRUE(MainEnabled()) << row.name;
         EXPECT_EQ(g_driverRecord.calls, 0) << row.name;
         EXPECT_FALSE(FileExists(SheetListPath())) << row.name;
-        EXPECT_EQ(activeDialogRequest, nullptr) << row.name;
+        m_excel->ClearFailures();
+        HWND next = RunCommandAgain(row.name);
+        ASSERT_NE(next, nullptr) << row.name;
+        Click(next, 211);
         m_host.reset();
         m_excel.reset();
     }
@@ -597,7 +631,7 @@ TEST_F(RangeDialogTest, TheRequestStartsWithTheCommandsValues) {
         EXPECT_EQ(request->sendByEmail, email ? 1 : 0);
         EXPECT_EQ(request->ownerWindow, m_main.Get());
         EXPECT_EQ(request->moduleInstance, GetModuleHandleW(nullptr));
-        EXPECT_EQ(request->workbookFullName, nullptr);
+        EXPECT_EQ(request->workbookFullName.get(), nullptr);
         EXPECT_EQ(request->host, m_host.get());
         EXPECT_EQ(request->outputPath[0], L'\0');
         Click(dialog, 212);
@@ -646,34 +680,41 @@ TEST_F(RangeDialogTest, AReplacedRequestTakesItsOpenDialogWithIt) {
     m_host->Drop();
     Pump();
     EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_EQ(activeDialogRequest, nullptr);
+    EXPECT_TRUE(MainEnabled());
+    HWND next = RunCommandAgain("after the replaced request");
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, dialog);
+    Click(next, 211);
+    EXPECT_TRUE(MainEnabled());
 }
 
 // ---------------------------------------------------------------------------
 // The language file's entries for dialog 218.
 
+// An install folder of this test, put back as it was afterwards.
+struct CInstallFolder {
+    const wchar_t* key = L"SOFTWARE\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
+    const wchar_t* languages = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
+    CRegValue saved = ReadRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath");
+    CRegValue chosen = ReadRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan");
+    CRegValue language = ReadRegValue(HKEY_CURRENT_USER, languages, L"langid");
+    std::wstring folder = MakeTempFolder(L"rangelang");
+    // A language of the table, chosen by the user (Danish).
+    CInstallFolder() {
+        WriteRegText(HKEY_LOCAL_MACHINE, key, L"InstallPath", folder + L"\\");
+        WriteRegText(HKEY_CURRENT_USER, languages, L"nChooseLan", L"1");
+        WriteRegText(HKEY_CURRENT_USER, languages, L"langid", L"49009");
+    }
+    ~CInstallFolder() {
+        WriteRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath", saved);
+        WriteRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan", chosen);
+        WriteRegValue(HKEY_CURRENT_USER, languages, L"langid", language);
+        RemoveFolder(folder);
+    }
+};
+
 TEST_F(RangeDialogTest, TheLanguageFileLocalizesTheDialogAsItOpens) {
-    // An install folder of this test, put back as it was afterwards.
-    struct CInstallFolder {
-        const wchar_t* key = L"SOFTWARE\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
-        const wchar_t* languages = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
-        CRegValue saved = ReadRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath");
-        CRegValue chosen = ReadRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan");
-        CRegValue language = ReadRegValue(HKEY_CURRENT_USER, languages, L"langid");
-        std::wstring folder = MakeTempFolder(L"rangelang");
-        // A language of the table, chosen by the user (Danish).
-        CInstallFolder() {
-            WriteRegText(HKEY_LOCAL_MACHINE, key, L"InstallPath", folder + L"\\");
-            WriteRegText(HKEY_CURRENT_USER, languages, L"nChooseLan", L"1");
-            WriteRegText(HKEY_CURRENT_USER, languages, L"langid", L"49009");
-        }
-        ~CInstallFolder() {
-            WriteRegValue(HKEY_LOCAL_MACHINE, key, L"InstallPath", saved);
-            WriteRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan", chosen);
-            WriteRegValue(HKEY_CURRENT_USER, languages, L"langid", language);
-            RemoveFolder(folder);
-        }
-    } install;
+    CInstallFolder install;
     CZV_WideText languageFile = GetLanguageFilePath();
     std::wstring path(ZV_AsWide(languageFile.c_str()), static_cast<size_t>(languageFile.GetLength()));
     ASSERT_EQ(path.compare(0, install.folder.size(), install.folder), 0) << Utf8(path);

@@ -29,10 +29,10 @@ int RunConversion(ConversionRequest& request) {
     r.sheetCount = request.sheetCount;
     r.sheetIndices = request.sheetIndices;
     r.fileThere = ReadFileBytes(SheetListPath(), &r.fileBytes);
-    r.dialogGone = FindRangeDialog() == nullptr && request.dialogWindow == nullptr;
+    r.dialogGone = FindRangeDialog() == nullptr && request.dialogWindow.get() == nullptr;
     r.ownerDisabled = request.ownerWindow && !IsWindowEnabled(request.ownerWindow);
     r.host = request.host;
-    r.application = request.application;
+    r.application = request.application.get();
     if (g_driverClicksAgain && request.host) {
         auto* host = static_cast<CTestConversionHost*>(request.host);
         RunCreatePdfCommand(*host, true);

@@ -100,8 +100,6 @@ TEST_F(RibbonCommandTest, CreatePdfAndCreateAndEmailOpenTheRangeDialog) {
         HWND dialog = FindRangeDialog();
         ASSERT_NE(dialog, nullptr) << name;
         EXPECT_FALSE(IsWindowEnabled(m_main.Get())) << name;
-        ASSERT_NE(activeDialogRequest, nullptr) << name;
-        EXPECT_EQ(activeDialogRequest->sendByEmail, row.sendByEmail) << name;
         EXPECT_EQ(ListEntries(dialog, 203), (std::vector<std::wstring>{L"Second"})) << name;
         SelectEntries(dialog, 210, {0});
         Click(dialog, 204);
@@ -139,7 +137,7 @@ TEST_F(RibbonCommandTest, ReleasingTheAddinClosesItsOpenDialog) {
     EXPECT_EQ(addin->Release(), 0u);
     Pump();
     EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_EQ(activeDialogRequest, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(m_main.Get()));
     EXPECT_EQ(fake->OutstandingReferences(), 0);
     EXPECT_EQ(g_driverRecord.calls, 0);
 }

@@ -7,14 +7,9 @@
 
 #include "SheetList.h"
 #include "addin_test_support.h"
+#include "dialog_test_support.h"
 
 namespace {
-
-std::string Bytes(std::initializer_list<unsigned> values) {
-    std::string bytes;
-    for (unsigned v : values) bytes.push_back(static_cast<char>(v));
-    return bytes;
-}
 
 // The workbook of the examples: Sheet1, a chart, Sheet3, Sheet4 in tab order.
 const std::vector<CSheetPosition> kVisible = {{1, L"Sheet1"}, {3, L"Sheet3"}, {4, L"Sheet4"}};
@@ -22,25 +17,25 @@ const std::vector<CSheetPosition> kVisible = {{1, L"Sheet1"}, {3, L"Sheet3"}, {4
 TEST(SheetListTest, CountAndPositionsForEachChoice) {
     const struct {
         const char* name;
-        int32_t mode;
+        RangeMode mode;
         int32_t sheetCount;
         std::vector<std::wstring> entries;
         std::vector<CSheetPosition> visible;
         std::string bytes;
     } rows[] = {
-        {"entire workbook: every sheet, the chart included", 0, 4, {}, kVisible,
+        {"entire workbook: every sheet, the chart included", EntireWorkbook, 4, {}, kVisible,
          Bytes({4, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0})},
-        {"chosen sheets in list order", 1, 4, {L"Sheet3", L"Sheet1"}, kVisible,
+        {"chosen sheets in list order", ChosenSheets, 4, {L"Sheet3", L"Sheet1"}, kVisible,
          Bytes({2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0})},
-        {"selection: the count -1 alone", 2, 4, {L"Sheet3"}, kVisible, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
-        {"another mode reads as the selection", 7, 4, {}, kVisible, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
-        {"chosen sheets with an empty list", 1, 4, {}, kVisible, Bytes({0, 0, 0, 0})},
-        {"an entry without a visible worksheet of that name adds nothing", 1, 4, {L"Chart1", L"Sheet4", L"sheet1"},
+        {"selection: the count -1 alone", Selection, 4, {L"Sheet3"}, kVisible, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"another mode reads as the selection", static_cast<RangeMode>(7), 4, {}, kVisible, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"chosen sheets with an empty list", ChosenSheets, 4, {}, kVisible, Bytes({0, 0, 0, 0})},
+        {"an entry without a visible worksheet of that name adds nothing", ChosenSheets, 4, {L"Chart1", L"Sheet4", L"sheet1"},
          kVisible, Bytes({1, 0, 0, 0, 4, 0, 0, 0})},
-        {"names compared exactly", 1, 4, {L"Sheet1 ", L"SHEET3"}, kVisible, Bytes({0, 0, 0, 0})},
-        {"an entry given twice adds its position twice", 1, 4, {L"Sheet4", L"Sheet4"}, kVisible,
+        {"names compared exactly", ChosenSheets, 4, {L"Sheet1 ", L"SHEET3"}, kVisible, Bytes({0, 0, 0, 0})},
+        {"an entry given twice adds its position twice", ChosenSheets, 4, {L"Sheet4", L"Sheet4"}, kVisible,
          Bytes({2, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0})},
-        {"entire workbook without sheets", 0, 0, {}, {}, Bytes({0, 0, 0, 0})},
+        {"entire workbook without sheets", EntireWorkbook, 0, {}, {}, Bytes({0, 0, 0, 0})},
     };
     for (const auto& row : rows) {
         std::vector<int32_t> positions = {99};
@@ -57,12 +52,12 @@ TEST(SheetListTest, MoreThan128SheetsAreAllHandedOver) {
         entries.push_back(L"S" + std::to_wstring(201 - i));
     }
     std::vector<int32_t> positions;
-    ASSERT_EQ(BuildSheetList(0, 200, {}, visible, &positions), 200);
+    ASSERT_EQ(BuildSheetList(EntireWorkbook, 200, {}, visible, &positions), 200);
     std::string bytes = SheetListBytes(200, positions);
     ASSERT_EQ(bytes.size(), 4u + 4 * 200);
     EXPECT_EQ(bytes.substr(0, 4), Bytes({200, 0, 0, 0}));
     EXPECT_EQ(bytes.substr(4 + 4 * 199), Bytes({200, 0, 0, 0})) << "the last position";
-    ASSERT_EQ(BuildSheetList(1, 200, entries, visible, &positions), 200);
+    ASSERT_EQ(BuildSheetList(ChosenSheets, 200, entries, visible, &positions), 200);
     for (int32_t k = 0; k < 200; ++k) ASSERT_EQ(positions[k], k + 1) << k;
 }
 

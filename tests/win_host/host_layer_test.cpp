@@ -336,4 +336,31 @@ TEST_F(HostLayerTest, OwnersCountReferencesExactly) {
     EXPECT_EQ(*out, nullptr);
 }
 
+// An argument owns its VARIANT: an object argument and each copy of it hold
+// a reference of their own, given back when they go; a text argument keeps
+// every unit of its text, an embedded null included.
+TEST_F(HostLayerTest, ArgumentsOwnWhatTheyHold) {
+    IDispatch* app = m_excel->Application();
+    {
+        const CHostArg object(app);
+        EXPECT_EQ(m_excel->OutstandingReferences(), 1);
+        {
+            const CHostArg copy(object);
+            EXPECT_EQ(m_excel->OutstandingReferences(), 2);
+            ASSERT_EQ(copy.Value().vt, VT_DISPATCH);
+            EXPECT_EQ(copy.Value().pdispVal, app);
+        }
+        EXPECT_EQ(m_excel->OutstandingReferences(), 1);
+    }
+    EXPECT_EQ(m_excel->OutstandingReferences(), 0);
+
+    const CHostArg text(std::wstring(L"a\0b", 3));
+    ASSERT_EQ(text.Value().vt, VT_BSTR);
+    EXPECT_EQ(SysStringLen(text.Value().bstrVal), 3u);
+    const CHostArg copy(text);
+    EXPECT_NE(copy.Value().bstrVal, text.Value().bstrVal) << "a copy of its own";
+    EXPECT_EQ(std::wstring(copy.Value().bstrVal, SysStringLen(copy.Value().bstrVal)), std::wstring(L"a\0b", 3));
+    EXPECT_STREQ(CHostArg(static_cast<const wchar_t*>(nullptr)).Value().bstrVal, L"") << "no text reads as empty";
+}
+
 }  // namespace

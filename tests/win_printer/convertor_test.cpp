@@ -31,11 +31,6 @@ protected:
     static void SetUpTestSuite() { UseBuiltInTexts(); }
 };
 
-void Copy(wchar_t* field, size_t units, const std::wstring& text) {
-    std::wmemset(field, 0, units);
-    std::wmemcpy(field, text.c_str(), std::min(text.size(), units - 1));
-}
-
 // What one run left: the result, the boxes answered, the debugger texts and
 // the records of the stand-ins.
 struct RunOutcome {
@@ -73,14 +68,14 @@ RunOutcome RunInvocation(const ProductSetup& setup, const ConversionJob& job, HW
 ConversionJob MakeJob(const std::wstring& output) {
     ConversionJob job;
     std::memset(&job, 0, sizeof job);
-    Copy(job.sourcePath, 260, L"C:\\Reports\\Q1 Sales.xlsx");
-    Copy(job.outputPath, 260, output);
+    CopyField(job.sourcePath, 260, L"C:\\Reports\\Q1 Sales.xlsx");
+    CopyField(job.outputPath, 260, output);
     job.settingA = 1;
     job.addDocumentInfo = 1;
     job.settingC = 3;
-    Copy(job.title, 200, L"Quarterly report");
-    Copy(job.author, 100, L"Ana Lima");
-    Copy(job.versionText, 200, L"Zarvo BriskenPDF Printer Version 6.0.0.1");
+    CopyField(job.title, 200, L"Quarterly report");
+    CopyField(job.author, 100, L"Ana Lima");
+    CopyField(job.versionText, 200, L"Zarvo BriskenPDF Printer Version 6.0.0.1");
     return job;
 }
 
@@ -98,12 +93,6 @@ std::vector<std::string> Expand(const std::vector<std::string>& lines, const std
         out.push_back(line);
     }
     return out;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& line : lines) all += "  " + line + "\n";
-    return all;
 }
 
 const std::vector<std::string> kConversion = {
@@ -133,21 +122,25 @@ std::vector<std::string> PluginRun(int pdfA1b, int version) {
 
 const std::vector<std::string> kOpened = {"opener: open {pdf} show=8"};
 
-TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
-    using Profile = std::vector<printer_product::ProfileEntry>;
-    using Results = std::vector<std::pair<std::string, std::string>>;
-    struct Row {
-        const char* name;
-        Profile profile;
-        Results results;
-        std::wstring convertor = L"full";
-        std::wstring plugin = L"full";
-        std::vector<std::wstring> printers = {L"Zarvo BriskenPDF Printer"};
-        int result;
-        std::vector<std::wstring> messages;
-        std::vector<std::wstring> debugTexts;
-        std::vector<std::string> calls;
-    } rows[] = {
+using Profile = std::vector<printer_product::ProfileEntry>;
+using Results = std::vector<std::pair<std::string, std::string>>;
+
+// One run of the invocation: the product as set up, and what it must give.
+struct CInvocationCase {
+    const char* name;
+    Profile profile;
+    Results results;
+    std::wstring convertor = L"full";
+    std::wstring plugin = L"full";
+    std::vector<std::wstring> printers = {L"Zarvo BriskenPDF Printer"};
+    int result;
+    std::vector<std::wstring> messages;
+    std::vector<std::wstring> debugTexts;
+    std::vector<std::string> calls;
+};
+
+std::vector<CInvocationCase> InvocationCases() {
+    return {
         {"no profile keys: plug-in with 0 and 17, PDF opened with SW_SHOWNA", {}, {}, L"full", L"full",
          {L"Zarvo BriskenPDF Printer"}, 1, {}, {}, Plus(Plus(kConversion, PluginRun(0, 17)), kOpened)},
         {"blank workbook: message 5123, no plug-in, nothing opened", {}, {{"Convert", "-55"}}, L"full", L"full",
@@ -198,11 +191,14 @@ TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
          L"full", {L"Zarvo BriskenPDF Printer"}, 0, {kPrintError}, {},
          {"convertor: loaded", "convertor: CreateZVPDFConvertor() -> null", "convertor: unloaded"}},
     };
+}
+
+TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
     const std::wstring pdf = TestFolder(L"convertor-out") + L"Q1 Sales.pdf";
     CSheetListFile sheets(CSheetListFile::Positions({1, 2}));
     CActiveWindow owner(L"Workbook window");
     ASSERT_NE(owner.get(), nullptr);
-    for (const Row& row : rows) {
+    for (const CInvocationCase& row : InvocationCases()) {
         ProductSetup setup;
         setup.installFolder = TestFolder(L"convertor-product");
         setup.profile = row.profile;
@@ -234,9 +230,9 @@ TEST_F(ConvertorTest, CallsResultsMessagesAndWhatIsOpened) {
 TEST_F(ConvertorTest, LibraryReceivesTheJobRecordAsItIs) {
     const std::wstring pdf = TestFolder(L"convertor-out") + L"Record check.pdf";
     ConversionJob job = MakeJob(pdf);
-    Copy(job.subject, 200, L"Sales \u03A9 figures");
-    Copy(job.keywords, 500, L"sales, q1");
-    Copy(job.creator, 200, L"Zarvo Corporation");
+    CopyField(job.subject, 200, L"Sales \u03A9 figures");
+    CopyField(job.keywords, 500, L"sales, q1");
+    CopyField(job.creator, 200, L"Zarvo Corporation");
     job.pdfA1b = 1;
     CSheetListFile sheets(CSheetListFile::Positions({3, 1}));
     ProductSetup setup;

@@ -19,11 +19,6 @@
 
 namespace {
 
-void Copy(wchar_t* field, size_t units, const std::wstring& text) {
-    std::wmemset(field, 0, units);
-    std::wmemcpy(field, text.c_str(), std::min(text.size(), units - 1));
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -51,17 +46,17 @@ int wmain(int argc, wchar_t** argv) {
     CSheetListFile sheets(sheetList);
     ConversionJob job;
     std::memset(&job, 0, sizeof job);
-    Copy(job.sourcePath, 260, L"C:\\Reports\\Q1 Sales.xlsx");
-    Copy(job.outputPath, 260, argv[1]);
+    CopyField(job.sourcePath, 260, L"C:\\Reports\\Q1 Sales.xlsx");
+    CopyField(job.outputPath, 260, argv[1]);
     job.settingA = 1;
     job.addDocumentInfo = 1;
     job.settingC = 3;
-    Copy(job.title, 200, L"Quarterly \u03A9 report");
-    Copy(job.subject, 200, L"Sales (first quarter)");
-    Copy(job.author, 100, L"J\u00FCrgen \u00D6gren");
-    Copy(job.keywords, 500, L"sales, \u65E5\u672C");
-    Copy(job.creator, 200, L"Zarvo Corporation");
-    Copy(job.versionText, 200, L"Zarvo BriskenPDF Printer Version 6.0.0.1");
+    CopyField(job.title, 200, L"Quarterly \u03A9 report");
+    CopyField(job.subject, 200, L"Sales (first quarter)");
+    CopyField(job.author, 100, L"J\u00FCrgen \u00D6gren");
+    CopyField(job.keywords, 500, L"sales, \u65E5\u672C");
+    CopyField(job.creator, 200, L"Zarvo Corporation");
+    CopyField(job.versionText, 200, L"Zarvo BriskenPDF Printer Version 6.0.0.1");
     DeleteFileW(job.outputPath);
     const int result = InvokeConvertor(job);
     const bool written = GetFileAttributesW(job.outputPath) != INVALID_FILE_ATTRIBUTES;

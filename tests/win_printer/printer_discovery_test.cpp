@@ -11,6 +11,7 @@
 
 #include "PdfPrinter.h"
 #include "printer_product_install.h"
+#include "printer_test_support.h"
 
 namespace {
 
@@ -81,12 +82,6 @@ std::vector<std::wstring> PrintersOnDriver(const wchar_t* driver) {
     for (const auto& printer : printer_product::LocalPrinters())
         if (printer.second == driver) names.push_back(printer.first);
     return names;
-}
-
-std::wstring TestFolder(const wchar_t* leaf) {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + L"zvr-printer-test\\" + leaf + L"\\";
 }
 
 TEST(PdfPrinterSpooler, FoundByDriverNameInEnumerationOrder) {

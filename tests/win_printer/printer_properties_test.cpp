@@ -111,12 +111,6 @@ private:
     std::thread m_thread;
 };
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& line : lines) all += "  " + line + "\n";
-    return all;
-}
-
 ProductSetup PrinterOnly(const std::vector<std::wstring>& printers = {L"Zarvo BriskenPDF Printer"}) {
     ProductSetup setup;
     setup.installFolder = TestFolder(L"properties-product");

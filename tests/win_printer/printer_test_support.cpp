@@ -1,9 +1,12 @@
 #include "printer_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 
 #include "BL_Language.h"
 #include "dialog_driver.h"
+#include "resource_strings.h"
 
 namespace {
 
@@ -126,7 +129,7 @@ void UseBuiltInTexts() {
     g_pLanguage = GetLanguageObject();
     if (!g_pLanguage) return;
     g_pLanguage->SetModuleInstance(GetModuleHandleW(nullptr));
-    g_pLanguage->GetStringById(5109, g_szCaption, 260);
+    g_pLanguage->GetStringById(IDS_ZVR_CAPTION, g_szCaption, 260);
 }
 
 CSheetListFile::CSheetListFile(const std::string& bytes) {
@@ -195,4 +198,15 @@ std::string Quoted(const std::wstring& text) {
         out += c;
     }
     return out + "\"";
+}
+
+void CopyField(wchar_t* field, size_t units, const std::wstring& text) {
+    std::wmemset(field, 0, units);
+    std::wmemcpy(field, text.c_str(), std::min(text.size(), units - 1));
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += "  " + line + "\n";
+    return all;
 }

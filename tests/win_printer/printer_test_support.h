@@ -95,6 +95,11 @@ std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& text);
 // A folder of its own below the temporary folder, ending in '\'.
 std::wstring TestFolder(const wchar_t* leaf);
+// Fills a text field of units wide characters as the job record holds it:
+// text cut to fit, terminated, the rest zero.
+void CopyField(wchar_t* field, size_t units, const std::wstring& text);
+// The lines, indented, one a line (for failure messages).
+std::string Joined(const std::vector<std::string>& lines);
 // The path of this executable, as the stand-ins write it into their records.
 std::wstring OwnModulePath();
 // "text" with the records' escapes, as the stand-ins quote a text.

@@ -1,11 +1,16 @@
 // PrinterProfile.h - read access to the printer product's per-user profile
 // "ZarvoBriskenPrinterProfile.xml" in the per-user data folder. The add-in
 // never writes it.
-#ifndef ZVR_CONVERSION_PRINTERPROFILE_H
-#define ZVR_CONVERSION_PRINTERPROFILE_H
+#ifndef ZVR_PRINTER_PRINTERPROFILE_H
+#define ZVR_PRINTER_PRINTERPROFILE_H
 
 #include "BL_DataExchange.h"
 #include "zvcrt/zv_basic.h"
+
+// Section "General" and its key read both for the job and after the
+// conversion: 1 when the PDF is to be PDF/A-1b.
+constexpr char kProfileGeneral[] = "General";
+constexpr char kProfilePdfA1b[] = "PDFA1B";
 
 // The profile's full path; empty when the shell names no data folder.
 CZV_WideText PrinterProfilePath();
@@ -27,4 +32,4 @@ private:
     CBL_DataExchange m_store;
 };
 
-#endif  // ZVR_CONVERSION_PRINTERPROFILE_H
+#endif  // ZVR_PRINTER_PRINTERPROFILE_H
