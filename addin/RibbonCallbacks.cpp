@@ -85,16 +85,17 @@ STDMETHODIMP CZvrExcelAddin::GetImage2(BSTR* pbstrImageId, IPictureDisp** ppdisp
     *ppdispImage = nullptr;
     int bitmap = BitmapForImage(pbstrImageId ? *pbstrImageId : nullptr);
     if (bitmap == 0) return S_OK;   // a name the document does not use: no picture
-    HBITMAP handle = static_cast<HBITMAP>(
-        LoadImageW(g_hModuleInstance, MAKEINTRESOURCEW(bitmap), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    CBitmap handle(static_cast<HBITMAP>(
+        LoadImageW(g_hModuleInstance, MAKEINTRESOURCEW(bitmap), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS)));
     if (!handle) return S_OK;
     PICTDESC description = {};
     description.cbSizeofstruct = sizeof(PICTDESC);
     description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = handle;
+    description.bmp.hbitmap = handle.get();
     description.bmp.hpal = nullptr;
-    HRESULT hr = OleCreatePictureIndirect(&description, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(ppdispImage));
-    if (FAILED(hr)) DeleteObject(handle);   // the picture did not take ownership
+    // A picture that was made owns the bitmap from then on.
+    if (SUCCEEDED(OleCreatePictureIndirect(&description, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(ppdispImage))))
+        (void)handle.release();
     return S_OK;
 }
 

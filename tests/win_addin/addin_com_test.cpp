@@ -14,7 +14,6 @@
 #include "addin_test_support.h"
 #include "excel_ids.h"
 #include "fake_excel.h"
-#include "host_ribbon_check.h"
 #include "version.h"
 
 namespace {
@@ -44,12 +43,6 @@ long RunProgram(const std::wstring& commandLine) {
     CloseHandle(process.hProcess);
     return static_cast<long>(code);
 }
-
-class CComApartment {
-public:
-    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~CComApartment() { CoUninitialize(); }
-};
 
 // Leaves the class registered as it found it: a registration of another
 // copy of the DLL is put back afterwards.
@@ -306,13 +299,6 @@ protected:
     CComApartment m_apartment;
 };
 
-template <class T>
-T* Query(IUnknown* from, REFIID iid) {
-    T* p = nullptr;
-    from->QueryInterface(iid, reinterpret_cast<void**>(&p));
-    return p;
-}
-
 TEST_F(ComTest, CreatedByProgIdWithItsInterfaceTable) {
     for (const wchar_t* progId : {kZvrProgId, kZvrVersionIndependentProgId}) {
         CLSID clsid = CLSID_NULL;
@@ -495,16 +481,16 @@ TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
     std::wstring document(xml, SysStringLen(xml));
     SysFreeString(xml);
     EXPECT_EQ(document.size(), 916u);
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     std::string error;
     ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
     int calls = 0;
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         bool found = false;
         std::wstring loadImage = e.Attribute(L"loadImage", &found);
         if (found) {
             // The picture of every image name in the document.
-            for (const CRibbonElement& withImage : elements) {
+            for (const CStrictRibbonElement& withImage : elements) {
                 bool has = false;
                 std::wstring image = withImage.Attribute(L"image", &has);
                 if (!has) continue;
@@ -691,7 +677,7 @@ std::string LanguageFile(const std::vector<std::pair<int, std::string>>& entries
 
 // Well-formed and within the host's rules for both readers; saved for the
 // xmllint check as language_<what>.xml.
-void ExpectSoundDocument(const std::wstring& document, std::vector<CRibbonElement>* elements, const char* what) {
+void ExpectSoundDocument(const std::wstring& document, std::vector<CStrictRibbonElement>* elements, const char* what) {
     std::wstring name = L"language_";
     for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? wchar_t(*c) : L'_';
     EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), name, document)) << what;
@@ -782,7 +768,7 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
         {221, "Dokument&quot;info"},
         {5138, "Info &amp; mehr"},
     }));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "translated");
     struct Row {
         const wchar_t* id;
@@ -797,8 +783,8 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
         {L"CheckBox3", L"Dokument\"info", L"Info & mehr"},
     };
     for (const Row& row : rows) {
-        const CRibbonElement* found = nullptr;
-        for (const CRibbonElement& e : elements)
+        const CStrictRibbonElement* found = nullptr;
+        for (const CStrictRibbonElement& e : elements)
             if (e.Attribute(L"id") == row.id) found = &e;
         ASSERT_NE(found, nullptr) << Utf8(row.id);
         EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
@@ -823,7 +809,7 @@ TEST_F(LanguageFileTest, CharactersXmlDoesNotAllowNeverReachTheDocument) {
         {221, "\xF0\x9F\x98\x80 Info"},
         {5138, "Info&#xB;&#xC;"},
     }));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "forbidden characters");
     struct Row {
         const wchar_t* id;
@@ -838,8 +824,8 @@ TEST_F(LanguageFileTest, CharactersXmlDoesNotAllowNeverReachTheDocument) {
         {L"CheckBox3", grin + L" Info", L"Info"},
     };
     for (const Row& row : rows) {
-        const CRibbonElement* found = nullptr;
-        for (const CRibbonElement& e : elements)
+        const CStrictRibbonElement* found = nullptr;
+        for (const CStrictRibbonElement& e : elements)
             if (e.Attribute(L"id") == row.id) found = &e;
         ASSERT_NE(found, nullptr) << Utf8(row.id);
         EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
@@ -858,11 +844,11 @@ TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {
         {5112, longText}, {5113, escaped}, {5114, longText}, {5115, longText}, {5117, escaped},
         {5118, longText}, {5119, escaped}, {221, longText}, {5138, longText},
     }));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "long");
     EXPECT_GT(document.size(), 1999u) << "not cut at the old buffer size";
     bool sawCheckBox = false;
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         if (e.tag == L"checkBox") {
             sawCheckBox = true;
             EXPECT_EQ(e.Attribute(L"screentip"), Wide(longText));
@@ -873,10 +859,10 @@ TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {
 
 TEST_F(LanguageFileTest, MissingEntriesLeaveTheirAttributesOut) {
     std::wstring document = DocumentWith(LanguageFile({{5112, "Zarvo PDF (de)"}, {5117, "Umwandeln"}, {221, ""}}));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "incomplete");
     EXPECT_EQ(document.find(L"=\"\""), std::wstring::npos) << "no empty attribute value";
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         bool hasLabel = false, hasTip = false;
         std::wstring label = e.Attribute(L"label", &hasLabel);
         std::wstring tip = e.Attribute(L"screentip", &hasTip);

@@ -51,12 +51,6 @@ public:
     CRefusingHeap& operator=(const CRefusingHeap&) = delete;
 };
 
-class CComApartment {
-public:
-    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~CComApartment() { CoUninitialize(); }
-};
-
 const wchar_t kClassKey[] = L"CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}";
 const wchar_t kAddinKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins\\ZVR_ExcelAddin.ZvrExcelAddin";
 

@@ -4,9 +4,13 @@
 #include <shlobj.h>
 
 #include <cstdio>
+
+#include "AddinModule.h"
 #include <set>
 
-std::wstring CRibbonElement::Attribute(const std::wstring& name, bool* found) const {
+#include "ribbon_xml.h"
+
+std::wstring CStrictRibbonElement::Attribute(const std::wstring& name, bool* found) const {
     for (const auto& a : attributes) {
         if (a.first == name) {
             if (found) *found = true;
@@ -69,7 +73,7 @@ bool CharacterReference(const std::wstring& text, size_t i, unsigned long* code,
 
 }  // namespace
 
-bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* elements, std::string* error) {
+bool ReadRibbonDocument(const std::wstring& xml, std::vector<CStrictRibbonElement>* elements, std::string* error) {
     std::vector<std::wstring> open;
     size_t i = 0;
     int roots = 0;
@@ -104,7 +108,7 @@ bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* el
             continue;
         }
         if (open.empty() && ++roots > 1) return fail("second root");
-        CRibbonElement element;
+        CStrictRibbonElement element;
         element.tag = tag;
         element.depth = static_cast<int>(open.size());
         std::set<std::wstring> seen;
@@ -184,12 +188,12 @@ bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* el
     return true;
 }
 
-std::string CheckCustomUiRules(const std::vector<CRibbonElement>& elements) {
+std::string CheckCustomUiRules(const std::vector<CStrictRibbonElement>& elements) {
     if (elements.empty() || elements[0].tag != L"customUI") return "root is not customUI";
     if (elements[0].Attribute(L"xmlns") != L"http://schemas.microsoft.com/office/2006/01/customui")
         return "wrong namespace";
     std::set<std::wstring> ids;
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         bool found = false;
         std::wstring id = e.Attribute(L"id", &found);
         if (found && !ids.insert(id).second) return "id twice: " + Utf8(id);
@@ -202,6 +206,15 @@ std::string CheckCustomUiRules(const std::vector<CRibbonElement>& elements) {
         if (found && size != L"normal" && size != L"large") return "bad size " + Utf8(size);
     }
     return std::string();
+}
+
+std::string HostRibbonProblems(const std::wstring& document) {
+    CRibbonElement root;
+    std::wstring error;
+    if (!ParseRibbonXml(document, &root, &error)) return "not well-formed: " + Utf8(error);
+    std::string problems;
+    for (const std::wstring& breach : CheckRibbonRules(root)) problems += Utf8(breach) + "\n";
+    return problems;
 }
 
 std::wstring CRegValue::Text() const {
@@ -487,4 +500,113 @@ CSettingsFileGuard::~CSettingsFileGuard() {
     } else {
         DeleteFileW(m_path.c_str());
     }
+}
+
+// ---------------------------------------------------------------------------
+// The add-in object hosted in this process.
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+    return text;
+}
+
+IZvrExcelAddin* NewAddin() {
+    IClassFactory* factory = nullptr;
+    if (FAILED(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+        return nullptr;
+    IZvrExcelAddin* addin = nullptr;
+    factory->CreateInstance(nullptr, IID_IZvrExcelAddin, reinterpret_cast<void**>(&addin));
+    factory->Release();
+    return addin;
+}
+
+HRESULT ConnectAddin(IUnknown* addin, IDispatch* application, int connectMode) {
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, __uuidof(_IDTExtensibility2));
+    if (!connection) return E_NOINTERFACE;
+    HRESULT hr = connection->OnConnection(application, static_cast<ext_ConnectMode>(connectMode), nullptr, nullptr);
+    connection->Release();
+    return hr;
+}
+
+HRESULT DisconnectAddin(IUnknown* addin, int removeMode) {
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, __uuidof(_IDTExtensibility2));
+    if (!connection) return E_NOINTERFACE;
+    HRESULT hr = connection->OnDisconnection(static_cast<ext_DisconnectMode>(removeMode), nullptr);
+    connection->Release();
+    return hr;
+}
+
+CReportedOptions ReportedOptions(IZvrExcelAddin* addin) {
+    auto reported = [](HRESULT hr, VARIANT_BOOL pressed) { return FAILED(hr) ? -1 : pressed != VARIANT_FALSE ? 1 : 0; };
+    CReportedOptions options;
+    VARIANT_BOOL pressed = VARIANT_FALSE;
+    HRESULT hr = addin->OnClickCheckBoxLinkInit(nullptr, &pressed);
+    options.link = reported(hr, pressed);
+    hr = addin->OnClickCheckBoxBookmarkInit(nullptr, &pressed);
+    options.bookmark = reported(hr, pressed);
+    hr = addin->OnClickCheckBoxDocinfoInit(nullptr, &pressed);
+    options.docInfo = reported(hr, pressed);
+    return options;
+}
+
+std::string SettingsFileOf(int bookmark, int docInfo, int link) {
+    return "<ZVCreatorData><Excel Bookmark=\"" + std::to_string(bookmark) + "\" DocInfo=\"" + std::to_string(docInfo) +
+           "\" Link=\"" + std::to_string(link) + "\"/>\r\n</ZVCreatorData>\r\n";
+}
+
+HRESULT CNamedCall::Resolve(const wchar_t* name) {
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    return dispatch->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+}
+
+HRESULT CNamedCall::Call(std::vector<VARIANT> args, VARIANT* result) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    UINT argError = 0;
+    return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, &argError);
+}
+
+VARIANT DispatchArg(IDispatch* p) {
+    VARIANT v;
+    V_VT(&v) = VT_DISPATCH;
+    V_DISPATCH(&v) = p;
+    return v;
+}
+
+VARIANT BoolArg(bool b) {
+    VARIANT v;
+    V_VT(&v) = VT_BOOL;
+    V_BOOL(&v) = b ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// What the stand-in Excel saw.
+
+std::vector<CFakeCall> CallsOfKind(const CFakeExcel& fake, const wchar_t* key, const wchar_t* kind) {
+    std::vector<CFakeCall> out;
+    for (const CFakeCall& call : fake.CallsTo(key))
+        if (call.kind == kind) out.push_back(call);
+    return out;
+}
+
+long ReferencesOn(const CFakeExcel& fake, const std::wstring& object) {
+    long count = 0;
+    for (const CFakeReference& r : fake.References())
+        if (r.object == object) count += r.count;
+    return count;
+}
+
+int ConnectedSinks(const CFakeExcel& fake) {
+    int sinks = 0;
+    std::vector<CFakeControlInfo> controls;
+    for (const CFakeBarInfo& bar : fake.CommandBars()) controls.insert(controls.end(), bar.controls.begin(), bar.controls.end());
+    while (!controls.empty()) {
+        CFakeControlInfo control = controls.back();
+        controls.pop_back();
+        sinks += control.sinks;
+        controls.insert(controls.end(), control.controls.begin(), control.controls.end());
+    }
+    return sinks;
 }
