@@ -550,6 +550,66 @@ TEST_F(AddinObjectTest, EveryCallbackNameResolvesToItsNumber) {
     addin->Release();
 }
 
+// The host interfaces are described by type information of their own,
+// which names them and their members as the host does; the registered
+// library describes the add-in's own interface only.
+TEST_F(AddinObjectTest, HostInterfacesAreDescribedByTheirOwnTypeInformation) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    struct Row {
+        const char* name;
+        IID iid;
+        const wchar_t* typeName;
+        std::vector<std::wstring> members;   // dispatch identifiers 1, 2, ...
+    } rows[] = {
+        {"_IDTExtensibility2", ExcelIds::IID__IDTExtensibility2, L"_IDTExtensibility2",
+         {L"OnConnection", L"OnDisconnection", L"OnAddInsUpdate", L"OnStartupComplete", L"OnBeginShutdown"}},
+        {"IRibbonExtensibility", ExcelIds::IID_IRibbonExtensibility, L"IRibbonExtensibility", {L"GetCustomUI"}},
+    };
+    for (const Row& row : rows) {
+        IDispatch* part = Query<IDispatch>(addin, row.iid);
+        ASSERT_NE(part, nullptr) << row.name;
+        UINT count = 0;
+        EXPECT_EQ(part->GetTypeInfoCount(&count), S_OK) << row.name;
+        EXPECT_EQ(count, 1u) << row.name;
+        ITypeInfo* info = nullptr;
+        EXPECT_EQ(part->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX) << row.name;
+        ASSERT_EQ(part->GetTypeInfo(0, 0, &info), S_OK) << row.name;
+        TYPEATTR* attributes = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK) << row.name;
+        EXPECT_TRUE(IsEqualIID(attributes->guid, row.iid)) << row.name;
+        info->ReleaseTypeAttr(attributes);
+        for (size_t i = 0; i < row.members.size(); ++i) {
+            BSTR name = nullptr;
+            UINT names = 0;
+            EXPECT_EQ(info->GetNames(static_cast<MEMBERID>(i + 1), &name, 1, &names), S_OK) << row.name;
+            EXPECT_EQ(std::wstring(name ? name : L""), row.members[i]) << row.name << " member " << i + 1;
+            SysFreeString(name);
+        }
+        BSTR typeName = nullptr;
+        ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &typeName, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_EQ(std::wstring(typeName), row.typeName) << row.name;
+        SysFreeString(typeName);
+        info->Release();
+        part->Release();
+    }
+    // The module's first library, the one that is registered.
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(GetModuleHandleW(nullptr), path, MAX_PATH), 0u);
+    ITypeLib* registered = nullptr;
+    ASSERT_EQ(LoadTypeLibEx(path, REGKIND_NONE, &registered), S_OK);
+    std::vector<std::wstring> described;
+    for (UINT i = 0; i < registered->GetTypeInfoCount(); ++i) {
+        BSTR name = nullptr;
+        registered->GetDocumentation(static_cast<INT>(i), &name, nullptr, nullptr, nullptr);
+        described.push_back(name ? name : L"");
+        SysFreeString(name);
+    }
+    EXPECT_EQ(described, (std::vector<std::wstring>{L"IZvrExcelAddin", L"ZvrExcelAddin"}));
+    registered->Release();
+    addin->Release();
+}
+
 TEST_F(AddinObjectTest, MalformedDispatchCallsAreRefusedOnEveryPart) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
