@@ -6,7 +6,6 @@
 #include <olectl.h>
 
 #include <cctype>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -331,6 +330,81 @@ TEST_F(ComTest, CreatedByProgIdWithItsInterfaceTable) {
     EXPECT_EQ(addin->Release(), 0u);
 }
 
+// A parameter's type as C declares it; types of the library by their name.
+std::wstring ParameterTypeName(ITypeInfo* owner, const TYPEDESC& t) {
+    switch (t.vt) {
+        case VT_PTR: return ParameterTypeName(owner, *t.lptdesc) + L"*";
+        case VT_DISPATCH: return L"IDispatch*";
+        case VT_BSTR: return L"BSTR";
+        case VT_BOOL: return L"VARIANT_BOOL";
+        case VT_USERDEFINED: {
+            ITypeInfo* ref = nullptr;
+            BSTR refName = nullptr;
+            std::wstring text = L"?";
+            if (SUCCEEDED(owner->GetRefTypeInfo(t.hreftype, &ref)) &&
+                SUCCEEDED(ref->GetDocumentation(MEMBERID_NIL, &refName, nullptr, nullptr, nullptr))) {
+                text = refName;
+            }
+            SysFreeString(refName);
+            if (ref) ref->Release();
+            return text;
+        }
+        default: return L"vt " + std::to_wstring(t.vt);
+    }
+}
+
+// Each operation of the dual interface's vtable side in its slot, with its
+// number and parameters.
+void ExpectOperationsInTheirSlots(ITypeInfo* vtable) {
+    constexpr int kOut = 1, kRetval = 2;
+    struct Row {
+        const wchar_t* name;
+        int slot;
+        const wchar_t* first;    // the parameter types as C declares them
+        const wchar_t* second;   // null: no second parameter
+        int secondFlags;         // kOut, kRetval (both for out, retval)
+    } rows[] = {
+        {L"OnClickMenuButton", 7, L"IDispatch*", nullptr, 0},
+        {L"GetImage", 8, L"BSTR*", L"IPictureDisp**", kOut},
+        {L"GetImage1", 9, L"BSTR", L"IPictureDisp**", kOut},
+        {L"GetImage2", 10, L"BSTR*", L"IPictureDisp**", kOut | kRetval},
+        {L"OnClickSettingButton", 11, L"IDispatch*", nullptr, 0},
+        {L"OnClickEmailButton", 12, L"IDispatch*", nullptr, 0},
+        {L"OnClickCheckBoxLinkInit", 13, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxLink", 14, L"IDispatch*", L"VARIANT_BOOL*", 0},
+        {L"OnClickCheckBoxBookmarkInit", 15, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxBookmark", 16, L"IDispatch*", L"VARIANT_BOOL*", 0},
+        {L"OnClickCheckBoxDocinfoInit", 17, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxDocinfo", 18, L"IDispatch*", L"VARIANT_BOOL*", 0},
+    };
+    for (UINT i = 0; i < 12; ++i) {
+        const Row& row = rows[i];
+        FUNCDESC* function = nullptr;
+        ASSERT_EQ(vtable->GetFuncDesc(i, &function), S_OK) << Utf8(row.name);
+        BSTR member = nullptr;
+        UINT got = 0;
+        ASSERT_EQ(vtable->GetNames(function->memid, &member, 1, &got), S_OK) << Utf8(row.name);
+        EXPECT_EQ(std::wstring(member), row.name) << "function " << i;
+        SysFreeString(member);
+        EXPECT_EQ(function->memid, static_cast<MEMBERID>(i + 1)) << Utf8(row.name);
+        EXPECT_EQ(function->oVft, static_cast<SHORT>(row.slot * sizeof(void*))) << Utf8(row.name);
+        EXPECT_EQ(function->elemdescFunc.tdesc.vt, VT_HRESULT) << Utf8(row.name);
+        const SHORT params = row.second ? 2 : 1;
+        ASSERT_EQ(function->cParams, params) << Utf8(row.name);
+        const ELEMDESC* args = function->lprgelemdescParam;
+        EXPECT_EQ(ParameterTypeName(vtable, args[0].tdesc), row.first) << Utf8(row.name);
+        EXPECT_TRUE(args[0].paramdesc.wParamFlags & PARAMFLAG_FIN) << Utf8(row.name);
+        if (row.second) {
+            USHORT flags = args[1].paramdesc.wParamFlags;
+            EXPECT_EQ(ParameterTypeName(vtable, args[1].tdesc), row.second) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FOUT) != 0, (row.secondFlags & kOut) != 0) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FRETVAL) != 0, (row.secondFlags & kRetval) != 0) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FIN) != 0, (row.secondFlags & kOut) == 0) << Utf8(row.name);
+        }
+        vtable->ReleaseFuncDesc(function);
+    }
+}
+
 TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
     ITypeLib* library = nullptr;
     ASSERT_EQ(LoadRegTypeLib(LIBID_ZVR_EXCELADDINLib, 1, 0, 0x0409, &library), S_OK);
@@ -378,75 +452,7 @@ TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
     EXPECT_TRUE(type->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_EQ(type->cFuncs, 12) << "slots 7 to 18";
     vtable->ReleaseTypeAttr(type);
-    // Each operation in its slot, with its number and parameters.
-    constexpr int kOut = 1, kRetval = 2;
-    struct Row {
-        const wchar_t* name;
-        int slot;
-        const wchar_t* first;    // the parameter types as C declares them
-        const wchar_t* second;   // null: no second parameter
-        int secondFlags;         // kOut, kRetval (both for out, retval)
-    } rows[] = {
-        {L"OnClickMenuButton", 7, L"IDispatch*", nullptr, 0},
-        {L"GetImage", 8, L"BSTR*", L"IPictureDisp**", kOut},
-        {L"GetImage1", 9, L"BSTR", L"IPictureDisp**", kOut},
-        {L"GetImage2", 10, L"BSTR*", L"IPictureDisp**", kOut | kRetval},
-        {L"OnClickSettingButton", 11, L"IDispatch*", nullptr, 0},
-        {L"OnClickEmailButton", 12, L"IDispatch*", nullptr, 0},
-        {L"OnClickCheckBoxLinkInit", 13, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
-        {L"OnClickCheckBoxLink", 14, L"IDispatch*", L"VARIANT_BOOL*", 0},
-        {L"OnClickCheckBoxBookmarkInit", 15, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
-        {L"OnClickCheckBoxBookmark", 16, L"IDispatch*", L"VARIANT_BOOL*", 0},
-        {L"OnClickCheckBoxDocinfoInit", 17, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
-        {L"OnClickCheckBoxDocinfo", 18, L"IDispatch*", L"VARIANT_BOOL*", 0},
-    };
-    std::function<std::wstring(const TYPEDESC&)> typeName = [&](const TYPEDESC& t) -> std::wstring {
-        switch (t.vt) {
-            case VT_PTR: return typeName(*t.lptdesc) + L"*";
-            case VT_DISPATCH: return L"IDispatch*";
-            case VT_BSTR: return L"BSTR";
-            case VT_BOOL: return L"VARIANT_BOOL";
-            case VT_USERDEFINED: {
-                ITypeInfo* ref = nullptr;
-                BSTR refName = nullptr;
-                std::wstring text = L"?";
-                if (SUCCEEDED(vtable->GetRefTypeInfo(t.hreftype, &ref)) &&
-                    SUCCEEDED(ref->GetDocumentation(MEMBERID_NIL, &refName, nullptr, nullptr, nullptr))) {
-                    text = refName;
-                }
-                SysFreeString(refName);
-                if (ref) ref->Release();
-                return text;
-            }
-            default: return L"vt " + std::to_wstring(t.vt);
-        }
-    };
-    for (UINT i = 0; i < 12; ++i) {
-        const Row& row = rows[i];
-        FUNCDESC* function = nullptr;
-        ASSERT_EQ(vtable->GetFuncDesc(i, &function), S_OK) << Utf8(row.name);
-        BSTR member = nullptr;
-        UINT got = 0;
-        ASSERT_EQ(vtable->GetNames(function->memid, &member, 1, &got), S_OK) << Utf8(row.name);
-        EXPECT_EQ(std::wstring(member), row.name) << "function " << i;
-        SysFreeString(member);
-        EXPECT_EQ(function->memid, static_cast<MEMBERID>(i + 1)) << Utf8(row.name);
-        EXPECT_EQ(function->oVft, static_cast<SHORT>(row.slot * sizeof(void*))) << Utf8(row.name);
-        EXPECT_EQ(function->elemdescFunc.tdesc.vt, VT_HRESULT) << Utf8(row.name);
-        const SHORT params = row.second ? 2 : 1;
-        ASSERT_EQ(function->cParams, params) << Utf8(row.name);
-        const ELEMDESC* args = function->lprgelemdescParam;
-        EXPECT_EQ(typeName(args[0].tdesc), row.first) << Utf8(row.name);
-        EXPECT_TRUE(args[0].paramdesc.wParamFlags & PARAMFLAG_FIN) << Utf8(row.name);
-        if (row.second) {
-            USHORT flags = args[1].paramdesc.wParamFlags;
-            EXPECT_EQ(typeName(args[1].tdesc), row.second) << Utf8(row.name);
-            EXPECT_EQ((flags & PARAMFLAG_FOUT) != 0, (row.secondFlags & kOut) != 0) << Utf8(row.name);
-            EXPECT_EQ((flags & PARAMFLAG_FRETVAL) != 0, (row.secondFlags & kRetval) != 0) << Utf8(row.name);
-            EXPECT_EQ((flags & PARAMFLAG_FIN) != 0, (row.secondFlags & kOut) == 0) << Utf8(row.name);
-        }
-        vtable->ReleaseFuncDesc(function);
-    }
+    ExpectOperationsInTheirSlots(vtable);
     vtable->Release();
     ASSERT_EQ(iface->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
     EXPECT_EQ(std::wstring(doc), L"IZvrExcelAddin Interface");
@@ -458,13 +464,9 @@ TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
 }
 
 HRESULT InvokeByName(IDispatch* target, const std::wstring& name, std::vector<VARIANT> args, VARIANT* result) {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR n = const_cast<LPOLESTR>(name.c_str());
-    HRESULT hr = target->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
-    if (FAILED(hr)) return hr;
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    return target->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+    CNamedCall call{target};
+    HRESULT hr = call.Resolve(name.c_str());
+    return FAILED(hr) ? hr : call.Call(std::move(args), result);
 }
 
 TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {

@@ -52,6 +52,11 @@ struct CRegValue {
     DWORD Number() const;          // REG_DWORD data
 };
 CRegValue ReadRegValue(HKEY root, const std::wstring& key, const wchar_t* name);
+// Values to write: of a type and bytes as given, a REG_DWORD, a REG_SZ of
+// text with its terminator.
+CRegValue RawValue(DWORD type, std::vector<BYTE> bytes);
+CRegValue DwordValue(DWORD number);
+CRegValue TextValue(const std::wstring& text);
 bool KeyExists(HKEY root, const std::wstring& key);
 DWORD SubkeyCount(HKEY root, const std::wstring& key);   // 0 when absent
 void WriteRegText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text);

@@ -51,24 +51,6 @@ private:
 };
 
 CRegValue Absent() { return CRegValue(); }
-CRegValue Raw(DWORD type, std::vector<BYTE> bytes) {
-    CRegValue v;
-    v.exists = true;
-    v.type = type;
-    v.data = std::move(bytes);
-    return v;
-}
-CRegValue Dword(DWORD number) {
-    std::vector<BYTE> bytes(4);
-    std::memcpy(bytes.data(), &number, 4);
-    return Raw(REG_DWORD, bytes);
-}
-// REG_SZ of text with its terminator.
-CRegValue Text(const std::wstring& text) {
-    std::vector<BYTE> bytes((text.size() + 1) * sizeof(wchar_t));
-    std::memcpy(bytes.data(), text.c_str(), bytes.size());
-    return Raw(REG_SZ, bytes);
-}
 void SetState(const wchar_t* name, const CRegValue& value) { WriteRegValue(HKEY_CURRENT_USER, kStateKey, name, value); }
 CRegValue State(const wchar_t* name) { return ReadRegValue(HKEY_CURRENT_USER, kStateKey, name); }
 
@@ -382,28 +364,9 @@ protected:
     }
 };
 
-TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
-    auto fake = Excel11();
-    ASSERT_TRUE(fake);
-    IZvrExcelAddin* addin = Connect(*fake);
-    ASSERT_NE(addin, nullptr);
-
-    // The bar did not exist: asked for by name, then added at the top as a
-    // temporary bar, and made visible.
-    auto items = CallsOfKind(*fake, L"_CommandBars.Item", L"get");
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].args, std::vector<std::wstring>{L"BSTR:\"Zarvo BriskenPDF Printer\""});
-    EXPECT_TRUE(FAILED(items[0].result));
-    auto adds = CallsOfKind(*fake, L"_CommandBars.Add", L"method");
-    ASSERT_EQ(adds.size(), 1u);
-    EXPECT_EQ(Joined(adds[0].args), L"BSTR:\"Zarvo BriskenPDF Printer\", I2:1, missing, I2:1");
-    CFakeBarInfo bar = Bar(*fake);
-    EXPECT_TRUE(bar.visible);
-    EXPECT_TRUE(bar.temporary);
-    EXPECT_EQ(bar.position, 1);
-    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.RowIndex", L"put").empty()) << "no stored row index";
-    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.Left", L"put").empty()) << "no stored left position";
-
+// The bar's three buttons and, after the host's own pop-ups, ours with its
+// four items, each as the connection left it.
+void ExpectTheControlsAsBuilt(const CFakeBarInfo& bar, const CFakeBarInfo& menu) {
     struct Control {
         const wchar_t* caption;
         const wchar_t* tooltip;
@@ -440,7 +403,6 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
     for (size_t i = 0; i < 3; ++i) check(bar.controls[i], barButtons[i], false);
 
     // The pop-up comes after the host's own, temporary, with four items.
-    CFakeBarInfo menu = MenuBar(*fake);
     EXPECT_EQ(Captions(menu.controls),
               (std::vector<std::wstring>{L"&File", L"&Edit", L"&View", L"&Help", L"Zarvo PDF"}));
     const CFakeControlInfo& popup = menu.controls.back();
@@ -449,26 +411,13 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
     ASSERT_EQ(popup.controls.size(), 4u);
     for (size_t i = 0; i < 4; ++i) check(popup.controls[i], menuItems[i], true);
 
-    // The arguments of every Add: the buttons of the bar, the pop-up after
-    // the fourth control, the items.
-    std::vector<std::wstring> controlAdds;
-    for (const CFakeCall& call : CallsOfKind(*fake, L"CommandBarControls.Add", L"method"))
-        controlAdds.push_back(call.object + L" " + Joined(call.args));
-    EXPECT_EQ(controlAdds, (std::vector<std::wstring>{
-                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
-                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
-                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
-                               L"CommandBarControls[Worksheet Menu Bar] I4:10, missing, missing, I4:5, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                           }));
+}
 
-    // What each control was told, in order, and the sinks advised buttons
-    // first, then the items.
+// What each control was told, in order, and the sinks advised buttons first,
+// then the items.
+void ExpectControlStepsInOrder(const CFakeExcel& fake) {
     std::vector<std::wstring> steps;
-    for (const CFakeCall& call : fake->Calls()) {
+    for (const CFakeCall& call : fake.Calls()) {
         // A control without a caption yet has no label.
         bool control = call.object == L"CommandBarControl" || call.object.rfind(L"CommandBarControl[", 0) == 0;
         if (!control || call.kind == L"names" || call.kind == L"query") continue;
@@ -525,6 +474,49 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
         L"Convert document information.Advise advise",
     };
     EXPECT_EQ(steps, expected) << Utf8(Joined(steps));
+}
+
+TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
+    auto fake = Excel11();
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = Connect(*fake);
+    ASSERT_NE(addin, nullptr);
+
+    // The bar did not exist: asked for by name, then added at the top as a
+    // temporary bar, and made visible.
+    auto items = CallsOfKind(*fake, L"_CommandBars.Item", L"get");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].args, std::vector<std::wstring>{L"BSTR:\"Zarvo BriskenPDF Printer\""});
+    EXPECT_TRUE(FAILED(items[0].result));
+    auto adds = CallsOfKind(*fake, L"_CommandBars.Add", L"method");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(Joined(adds[0].args), L"BSTR:\"Zarvo BriskenPDF Printer\", I2:1, missing, I2:1");
+    CFakeBarInfo bar = Bar(*fake);
+    EXPECT_TRUE(bar.visible);
+    EXPECT_TRUE(bar.temporary);
+    EXPECT_EQ(bar.position, 1);
+    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.RowIndex", L"put").empty()) << "no stored row index";
+    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.Left", L"put").empty()) << "no stored left position";
+
+    ExpectTheControlsAsBuilt(bar, MenuBar(*fake));
+
+    // The arguments of every Add: the buttons of the bar, the pop-up after
+    // the fourth control, the items.
+    std::vector<std::wstring> controlAdds;
+    for (const CFakeCall& call : CallsOfKind(*fake, L"CommandBarControls.Add", L"method"))
+        controlAdds.push_back(call.object + L" " + Joined(call.args));
+    EXPECT_EQ(controlAdds, (std::vector<std::wstring>{
+                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
+                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
+                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
+                               L"CommandBarControls[Worksheet Menu Bar] I4:10, missing, missing, I4:5, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                           }));
+
+    ExpectControlStepsInOrder(*fake);
     EXPECT_EQ(ConnectedSinks(*fake), 7);
     EXPECT_EQ(ClipboardFormatCount(), 0) << "the menu items leave the clipboard empty";
 
@@ -569,23 +561,23 @@ TEST_F(LegacyToolbarTest, StoredStateDecidesVisibilityAndPosition) {
         const wchar_t* leftPut;
     } rows[] = {
         {"nothing stored", Absent(), Absent(), Absent(), true, nullptr, nullptr},
-        {"shown", Text(L"1"), Absent(), Absent(), true, nullptr, nullptr},
-        {"hidden", Text(L"0"), Absent(), Absent(), false, nullptr, nullptr},
-        {"a blank after the one", Text(L"1 "), Absent(), Absent(), false, nullptr, nullptr},
-        {"empty text", Text(L""), Absent(), Absent(), false, nullptr, nullptr},
-        {"text of another word", Text(L"true"), Absent(), Absent(), false, nullptr, nullptr},
-        {"text longer than its buffer is absent", Text(std::wstring(300, L'0')), Absent(), Absent(), true, nullptr,
+        {"shown", TextValue(L"1"), Absent(), Absent(), true, nullptr, nullptr},
+        {"hidden", TextValue(L"0"), Absent(), Absent(), false, nullptr, nullptr},
+        {"a blank after the one", TextValue(L"1 "), Absent(), Absent(), false, nullptr, nullptr},
+        {"empty text", TextValue(L""), Absent(), Absent(), false, nullptr, nullptr},
+        {"text of another word", TextValue(L"true"), Absent(), Absent(), false, nullptr, nullptr},
+        {"text longer than its buffer is absent", TextValue(std::wstring(300, L'0')), Absent(), Absent(), true, nullptr,
          nullptr},
-        {"a one stored without terminator", Raw(REG_SZ, {'1', 0}), Absent(), Absent(), true, nullptr, nullptr},
-        {"a number instead of text is absent", Dword(0), Absent(), Absent(), true, nullptr, nullptr},
-        {"expandable text is of another type", Raw(REG_EXPAND_SZ, {'0', 0, 0, 0}), Absent(), Absent(), true, nullptr,
+        {"a one stored without terminator", RawValue(REG_SZ, {'1', 0}), Absent(), Absent(), true, nullptr, nullptr},
+        {"a number instead of text is absent", DwordValue(0), Absent(), Absent(), true, nullptr, nullptr},
+        {"expandable text is of another type", RawValue(REG_EXPAND_SZ, {'0', 0, 0, 0}), Absent(), Absent(), true, nullptr,
          nullptr},
-        {"row and left", Absent(), Dword(2), Dword(300), true, L"I4:2", L"I4:300"},
-        {"left of the screen", Absent(), Dword(0), Dword(0xFFFFFF9C), true, L"I4:0", L"I4:-100"},
-        {"left alone", Text(L"0"), Absent(), Dword(40), false, nullptr, L"I4:40"},
-        {"row index as text is absent", Absent(), Text(L"5"), Absent(), true, nullptr, nullptr},
-        {"two bytes are of another size", Absent(), Raw(REG_DWORD, {7, 0}), Dword(9), true, nullptr, L"I4:9"},
-        {"eight bytes are of another type", Absent(), Raw(REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}), Absent(), true,
+        {"row and left", Absent(), DwordValue(2), DwordValue(300), true, L"I4:2", L"I4:300"},
+        {"left of the screen", Absent(), DwordValue(0), DwordValue(0xFFFFFF9C), true, L"I4:0", L"I4:-100"},
+        {"left alone", TextValue(L"0"), Absent(), DwordValue(40), false, nullptr, L"I4:40"},
+        {"row index as text is absent", Absent(), TextValue(L"5"), Absent(), true, nullptr, nullptr},
+        {"two bytes are of another size", Absent(), RawValue(REG_DWORD, {7, 0}), DwordValue(9), true, nullptr, L"I4:9"},
+        {"eight bytes are of another type", Absent(), RawValue(REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}), Absent(), true,
          nullptr, nullptr},
     };
     for (const Row& row : rows) {
@@ -963,6 +955,51 @@ HBITMAP SmallSection(int width, int height, int bits) {
     return bitmap;
 }
 
+// Data of format for the clipboard, made as its kind needs; null for a
+// format its owner renders when asked. A private block is also left in
+// *privateBlock: it stays its owner's to free.
+HANDLE MakeClipboardData(UINT format, HGLOBAL* privateBlock) {
+    HANDLE data = nullptr;
+    switch (format) {
+        case CF_PALETTE: {
+            BYTE bytes[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)] = {};
+            LOGPALETTE* logical = reinterpret_cast<LOGPALETTE*>(bytes);
+            logical->palVersion = 0x300;
+            logical->palNumEntries = 3;
+            for (int i = 0; i < 3; ++i) logical->palPalEntry[i] = {BYTE(10 * i), BYTE(20 + i), BYTE(200 - i), 0};
+            data = CreatePalette(logical);
+            break;
+        }
+        case CF_METAFILEPICT: {
+            HDC recorder = CreateMetaFileW(nullptr);
+            Rectangle(recorder, 0, 0, 40, 30);
+            LineTo(recorder, 12, 17);
+            METAFILEPICT picture = {MM_ANISOTROPIC, 1000, 750, CloseMetaFile(recorder)};
+            data = Block(&picture, sizeof picture);
+            break;
+        }
+        case CF_DSPTEXT: {
+            const char text[] = "shown as text";
+            data = Block(text, sizeof text);
+            break;
+        }
+        case CF_DSPBITMAP: data = SmallSection(7, 5, 24); break;
+        case CF_DSPENHMETAFILE: {
+            HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+            Ellipse(recorder, 3, 4, 50, 40);
+            data = CloseEnhMetaFile(recorder);
+            break;
+        }
+        case CF_PRIVATEFIRST: {
+            const char bytes[] = "private";
+            data = *privateBlock = Block(bytes, sizeof bytes);
+            break;
+        }
+        default: break;   // any other: none, its owner renders it when asked
+    }
+    return data;
+}
+
 TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
     CZvrSavedClipboard saved;
     WNDCLASSW windowClass = {};
@@ -992,44 +1029,7 @@ TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
     for (const Row& row : rows) {
         ASSERT_TRUE(OpenClipboard(row.format == rendered ? owner : nullptr)) << row.name;
         EmptyClipboard();
-        HANDLE data = nullptr;
-        switch (row.format) {
-            case CF_PALETTE: {
-                BYTE bytes[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)] = {};
-                LOGPALETTE* logical = reinterpret_cast<LOGPALETTE*>(bytes);
-                logical->palVersion = 0x300;
-                logical->palNumEntries = 3;
-                for (int i = 0; i < 3; ++i) logical->palPalEntry[i] = {BYTE(10 * i), BYTE(20 + i), BYTE(200 - i), 0};
-                data = CreatePalette(logical);
-                break;
-            }
-            case CF_METAFILEPICT: {
-                HDC recorder = CreateMetaFileW(nullptr);
-                Rectangle(recorder, 0, 0, 40, 30);
-                LineTo(recorder, 12, 17);
-                METAFILEPICT picture = {MM_ANISOTROPIC, 1000, 750, CloseMetaFile(recorder)};
-                data = Block(&picture, sizeof picture);
-                break;
-            }
-            case CF_DSPTEXT: {
-                const char text[] = "shown as text";
-                data = Block(text, sizeof text);
-                break;
-            }
-            case CF_DSPBITMAP: data = SmallSection(7, 5, 24); break;
-            case CF_DSPENHMETAFILE: {
-                HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-                Ellipse(recorder, 3, 4, 50, 40);
-                data = CloseEnhMetaFile(recorder);
-                break;
-            }
-            case CF_PRIVATEFIRST: {
-                const char bytes[] = "private";
-                data = privateBlock = Block(bytes, sizeof bytes);
-                break;
-            }
-            default: break;   // rendered: none until asked
-        }
+        HANDLE data = MakeClipboardData(row.format, &privateBlock);
         ASSERT_TRUE(data || row.format == rendered) << row.name;
         SetClipboardData(row.format, data);
         CloseClipboard();
