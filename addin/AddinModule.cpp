@@ -1,11 +1,13 @@
 // AddinModule.cpp - the COM server module: lock count, class factory,
-// registration and the type information of the dual interface.
+// registration and the type information of the object's interfaces.
 #include "AddinModule.h"
 
+#include <cstdio>
 #include <new>
 #include <string>
 
 #include "AddinIds.h"
+#include "Owners.h"
 #include "Registrar.h"
 #include "ZvrExcelAddin.h"
 #include "resource.h"
@@ -17,9 +19,13 @@ namespace {
 LONG g_nLockCount = 0;
 CRITICAL_SECTION g_moduleLock;
 bool g_bModuleLockReady = false;
-IClassFactory* g_pClassFactory = nullptr;
-ITypeInfo* g_pTypeInfo = nullptr;
-bool g_bTypeInfoTried = false;
+CComRef<IClassFactory> g_classFactory;
+
+// The type information of each interface of EZvrDispatchInterface, by its
+// value, and whether loading it was tried (a failure is not retried).
+constexpr int kDispatchInterfaces = 4;
+CComRef<ITypeInfo> g_typeInfos[kDispatchInterfaces];
+bool g_typeInfoTried[kDispatchInterfaces] = {};
 
 class CModuleLockGuard {
 public:
@@ -62,12 +68,11 @@ public:
         IUnknown* inner = nullptr;
         HRESULT hr = CZvrExcelAddin::Create(outer, &inner);
         if (FAILED(hr)) return hr;
-        // The object starts with no reference: the first query gives it one,
-        // and an answer of "no" destroys it through the balancing Release.
-        inner->AddRef();
-        hr = inner->QueryInterface(iid, object);
-        inner->Release();
-        return hr;
+        // The object starts with no reference: this holder's keeps it alive
+        // through the query, and an answer of "no" destroys it when the
+        // holder lets go.
+        CComRef<IUnknown> holder = CComRef<IUnknown>::Retain(inner);
+        return holder->QueryInterface(iid, object);
     }
 
     STDMETHODIMP LockServer(BOOL lock) override {
@@ -135,15 +140,11 @@ void ZvrModuleInitialize(HINSTANCE instance) {
 }
 
 void ZvrModuleTerminate() {
-    if (g_pClassFactory) {
-        g_pClassFactory->Release();
-        g_pClassFactory = nullptr;
+    g_classFactory.reset();
+    for (int i = 0; i < kDispatchInterfaces; ++i) {
+        g_typeInfos[i].reset();
+        g_typeInfoTried[i] = false;
     }
-    if (g_pTypeInfo) {
-        g_pTypeInfo->Release();
-        g_pTypeInfo = nullptr;
-    }
-    g_bTypeInfoTried = false;
     if (g_bModuleLockReady) {
         DeleteCriticalSection(&g_moduleLock);
         g_bModuleLockReady = false;
@@ -160,17 +161,14 @@ HRESULT ZvrGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (!IsEqualCLSID(clsid, CLSID_ZvrExcelAddin)) return CLASS_E_CLASSNOTAVAILABLE;
-    IClassFactory* factory = nullptr;
+    CComRef<IClassFactory> factory;
     {
         CModuleLockGuard guard;
-        if (!g_pClassFactory) g_pClassFactory = new (std::nothrow) CZvrClassFactory();
-        factory = g_pClassFactory;
-        if (factory) factory->AddRef();
+        if (!g_classFactory) g_classFactory.reset(new (std::nothrow) CZvrClassFactory());
+        factory = CComRef<IClassFactory>::Retain(g_classFactory.get());
     }
     if (!factory) return E_OUTOFMEMORY;
-    HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return factory->QueryInterface(iid, object);
 }
 
 namespace {
@@ -181,23 +179,19 @@ HRESULT RegisterServer() {
     if (FAILED(hr)) return hr;
     hr = RunScript(ERegistrarMode::Register, path);
     if (FAILED(hr)) return hr;
-    ITypeLib* library = nullptr;
-    hr = LoadTypeLibEx(path, REGKIND_NONE, &library);
+    CComRef<ITypeLib> library;
+    hr = LoadTypeLibEx(path, REGKIND_NONE, library.put());
     if (FAILED(hr)) return hr;
     // The help folder is the folder of the library's help file; this
     // library names none.
-    BSTR helpFile = nullptr;
-    BSTR helpFolder = nullptr;
-    if (SUCCEEDED(library->GetDocumentation(-1, nullptr, nullptr, nullptr, &helpFile)) && helpFile) {
-        UINT slash = SysStringLen(helpFile);
-        while (slash > 0 && helpFile[slash - 1] != L'\\' && helpFile[slash - 1] != L'/') --slash;
-        if (slash > 1) helpFolder = SysAllocStringLen(helpFile, slash - 1);
+    CBstr helpFile;
+    CBstr helpFolder;
+    if (SUCCEEDED(library->GetDocumentation(-1, nullptr, nullptr, nullptr, helpFile.put())) && helpFile) {
+        UINT slash = helpFile.length();
+        while (slash > 0 && helpFile.get()[slash - 1] != L'\\' && helpFile.get()[slash - 1] != L'/') --slash;
+        if (slash > 1) helpFolder.reset(SysAllocStringLen(helpFile.get(), slash - 1));
     }
-    SysFreeString(helpFile);
-    hr = RegisterTypeLib(library, path, helpFolder);
-    SysFreeString(helpFolder);
-    library->Release();
-    return hr;
+    return RegisterTypeLib(library.get(), path, helpFolder.get());
 }
 
 HRESULT UnregisterServer() {
@@ -228,20 +222,43 @@ HRESULT ZvrUnregisterServer() {
     }
 }
 
-ITypeInfo* ZvrAddinTypeInfo() {
-    CModuleLockGuard guard;
-    if (g_pTypeInfo || g_bTypeInfoTried) return g_pTypeInfo;
-    g_bTypeInfoTried = true;
-    // No allocation of ours on this path: it serves IDispatch methods.
-    wchar_t path[MAX_PATH];
-    if (FAILED(ModulePath(path))) return nullptr;
-    ITypeLib* library = nullptr;
-    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, &library))) return nullptr;
-    HRESULT hr = S_OK;
-    ITypeInfo* info = nullptr;
-    hr = library->GetTypeInfoOfGuid(IID_IZvrExcelAddin, &info);
-    library->Release();
-    if (FAILED(hr)) return nullptr;
+namespace {
+
+// The library that describes which, and the interface's identifier in it.
+struct CDispatchSource {
+    int library;   // type library resource
+    const IID* iid;
+};
+
+CDispatchSource SourceOf(EZvrDispatchInterface which) {
+    switch (which) {
+        case EZvrDispatchInterface::Addin: return {IDTL_ZVREXCELADDIN, &IID_IZvrExcelAddin};
+        case EZvrDispatchInterface::Extensibility: return {IDTL_HOSTPARTS, &__uuidof(_IDTExtensibility2)};
+        case EZvrDispatchInterface::Ribbon: return {IDTL_HOSTPARTS, &__uuidof(IRibbonExtensibility)};
+        case EZvrDispatchInterface::ButtonEvents: return {IDTL_HOSTPARTS, &__uuidof(_CommandBarButtonEvents)};
+    }
+    return {0, nullptr};
+}
+
+// Loads the vtable-side type information of which; null on any failure.
+// No allocation of ours on this path: it serves IDispatch methods.
+CComRef<ITypeInfo> LoadTypeInfo(EZvrDispatchInterface which) {
+    const CDispatchSource source = SourceOf(which);
+    if (!source.iid) return CComRef<ITypeInfo>();
+    // The module's default library is its first; any other is named by its
+    // resource index after the path.
+    wchar_t modulePath[MAX_PATH];
+    if (FAILED(ModulePath(modulePath))) return CComRef<ITypeInfo>();
+    wchar_t path[MAX_PATH + 16];
+    if (source.library == IDTL_ZVREXCELADDIN) {
+        swprintf(path, sizeof path / sizeof path[0], L"%ls", modulePath);
+    } else {
+        swprintf(path, sizeof path / sizeof path[0], L"%ls\\%d", modulePath, source.library);
+    }
+    CComRef<ITypeLib> library;
+    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, library.put()))) return CComRef<ITypeInfo>();
+    CComRef<ITypeInfo> info;
+    if (FAILED(library->GetTypeInfoOfGuid(*source.iid, info.put()))) return CComRef<ITypeInfo>();
     // A dual interface is found as its dispatch description; invoking needs
     // the vtable description behind it.
     TYPEATTR* attributes = nullptr;
@@ -249,13 +266,24 @@ ITypeInfo* ZvrAddinTypeInfo() {
         bool dispatchSide = attributes->typekind == TKIND_DISPATCH && (attributes->wTypeFlags & TYPEFLAG_FDUAL);
         info->ReleaseTypeAttr(attributes);
         HREFTYPE vtableSide = 0;
-        ITypeInfo* vtableInfo = nullptr;
+        CComRef<ITypeInfo> vtableInfo;
         if (dispatchSide && SUCCEEDED(info->GetRefTypeOfImplType(-1, &vtableSide)) &&
-            SUCCEEDED(info->GetRefTypeInfo(vtableSide, &vtableInfo))) {
-            info->Release();
-            info = vtableInfo;
+            SUCCEEDED(info->GetRefTypeInfo(vtableSide, vtableInfo.put()))) {
+            info = std::move(vtableInfo);
         }
     }
-    g_pTypeInfo = info;
-    return g_pTypeInfo;
+    return info;
+}
+
+}  // namespace
+
+ITypeInfo* ZvrTypeInfo(EZvrDispatchInterface which) {
+    const int slot = static_cast<int>(which);
+    if (slot < 0 || slot >= kDispatchInterfaces) return nullptr;
+    CModuleLockGuard guard;
+    if (!g_typeInfos[slot] && !g_typeInfoTried[slot]) {
+        g_typeInfoTried[slot] = true;
+        g_typeInfos[slot] = LoadTypeInfo(which);
+    }
+    return g_typeInfos[slot].get();
 }

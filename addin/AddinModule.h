@@ -1,6 +1,6 @@
 // AddinModule.h - the COM server module: instance handle, lock count, the
 // class factory of CZvrExcelAddin, registration and the cached type
-// information of IZvrExcelAddin.
+// information of the object's interfaces.
 #ifndef ZVR_ADDIN_ADDINMODULE_H
 #define ZVR_ADDIN_ADDINMODULE_H
 
@@ -28,9 +28,14 @@ HRESULT ZvrGetClassObject(REFCLSID clsid, REFIID iid, void** object); // CLASS_E
 HRESULT ZvrRegisterServer();                                          // first failing HRESULT, else S_OK
 HRESULT ZvrUnregisterServer();                                        // first failing HRESULT, else S_OK
 
-// The type information of IZvrExcelAddin from the module's embedded type
-// library, loaded on first use and kept until ZvrModuleTerminate. Borrowed:
-// callers AddRef what they hand out. Null when the library cannot be loaded.
-ITypeInfo* ZvrAddinTypeInfo();
+// The interfaces of the add-in object whose IDispatch is served from type
+// information: its own dual interface from the registered library, the host
+// interfaces from the embedded library that is never registered.
+enum class EZvrDispatchInterface { Addin, Extensibility, Ribbon, ButtonEvents };
+
+// The vtable-side type information of one of them, loaded from the module's
+// resources on first use and kept until ZvrModuleTerminate. Borrowed: callers
+// AddRef what they hand out. Null when its library cannot be loaded.
+ITypeInfo* ZvrTypeInfo(EZvrDispatchInterface which);
 
 #endif  // ZVR_ADDIN_ADDINMODULE_H

@@ -11,6 +11,6 @@ void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command) {
         case EZvrCommand::CreatePdf: RunCreatePdfCommand(addin, false); break;
         case EZvrCommand::CreateAndEmail: RunCreatePdfCommand(addin, true); break;
         case EZvrCommand::PrinterSettings: (void)ShowPrinterProperties(); break;   // its result is not reported
-        case EZvrCommand::None: break;
+        case EZvrCommand::ToggleDocInfo: addin.ToggleDocInfoItem(); break;
     }
 }

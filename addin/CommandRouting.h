@@ -4,10 +4,12 @@
 
 class CZvrExcelAddin;
 
-enum class EZvrCommand { None, CreatePdf, CreateAndEmail, PrinterSettings };
+enum class EZvrCommand { ToggleDocInfo, CreatePdf, CreateAndEmail, PrinterSettings };
 
 // Runs command for addin: Create PDF and Create-and-email start the command
-// handler (e-mail flag 0 and 1), Settings shows the printer's properties.
+// handler (e-mail flag 0 and 1), Settings shows the printer's properties, and
+// the document-information toggle flips the option behind the legacy menu
+// item.
 void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command);
 
 #endif  // ZVR_ADDIN_COMMANDROUTING_H

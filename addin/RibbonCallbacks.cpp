@@ -93,8 +93,9 @@ STDMETHODIMP CZvrExcelAddin::GetImage2(BSTR* pbstrImageId, IPictureDisp** ppdisp
     description.picType = PICTYPE_BITMAP;
     description.bmp.hbitmap = handle.get();
     description.bmp.hpal = nullptr;
-    HRESULT hr = OleCreatePictureIndirect(&description, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(ppdispImage));
-    if (SUCCEEDED(hr)) (void)handle.release();   // the picture owns the bitmap now
+    // A picture that was made owns the bitmap from then on.
+    if (SUCCEEDED(OleCreatePictureIndirect(&description, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(ppdispImage))))
+        (void)handle.release();
     return S_OK;
 }
 

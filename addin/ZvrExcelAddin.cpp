@@ -1,8 +1,7 @@
-// ZvrExcelAddin.cpp - the add-in object: identity, aggregation, IDispatch,
+// ZvrExcelAddin.cpp - the add-in object: identity, aggregation,
 // construction and destruction, connection and disconnection.
 #include "ZvrExcelAddin.h"
 
-#include <climits>
 #include <new>
 #include <string>
 
@@ -15,14 +14,6 @@
 
 CZvrExcelAddin* g_pAddin = nullptr;
 
-namespace {
-
-void ReleaseAndClear(IDispatch*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction and destruction.
@@ -31,7 +22,16 @@ CZvrExcelAddin::CZvrExcelAddin(IUnknown* outer) {
     m_inner.m_pOwner = this;
     m_extensibility.m_pOwner = this;
     m_ribbon.m_pOwner = this;
+    for (int i = 0; i < kLegacySinkCount; ++i) {
+        m_buttonSinks[i].m_pOwner = this;
+        m_buttonSinks[i].m_sink = static_cast<ELegacySink>(i);
+    }
     m_pOuter = outer ? outer : &m_inner;
+}
+
+void CZvrExcelAddin::CSettingsStoreDelete::operator()(CBL_DataExchange* store) const {
+    store->~CBL_DataExchange();
+    ZV_Free(store);
 }
 
 // The steps that can fail, or that must only happen for an object that is
@@ -40,7 +40,7 @@ bool CZvrExcelAddin::FinishConstruction() {
     // Core runtime objects come from its memory manager.
     void* memory = ZV_Alloc(sizeof(CBL_DataExchange));
     if (!memory) return false;
-    m_pSettingsStore = new (memory) CBL_DataExchange();
+    m_pSettingsStore.reset(new (memory) CBL_DataExchange());
     g_pAddin = this;
     ZvrModuleLock();
     m_bModuleLocked = true;
@@ -60,25 +60,13 @@ HRESULT CZvrExcelAddin::Create(IUnknown* outer, IUnknown** unknown) {
     return S_OK;
 }
 
+// The module lock goes first, then what the object owns; the members then
+// give back their host references in reverse declared order.
 CZvrExcelAddin::~CZvrExcelAddin() {
     if (m_bModuleLocked) ZvrModuleUnlock();
-    if (m_pSettingsStore) {
-        m_pSettingsStore->~CBL_DataExchange();
-        ZV_Free(m_pSettingsStore);
-        m_pSettingsStore = nullptr;
-    }
+    m_pSettingsStore.reset();
     m_savedClipboard.clear();
-    delete m_pRequest;
-    m_pRequest = nullptr;
-    ReleaseAndClear(m_pApplication);
-    ReleaseAndClear(m_pMenuDocInfo);
-    ReleaseAndClear(m_pMenuCreateAndEmail);
-    ReleaseAndClear(m_pMenuSettings);
-    ReleaseAndClear(m_pMenuCreatePdf);
-    ReleaseAndClear(m_pBtnCreateAndEmail);
-    ReleaseAndClear(m_pBtnSettings);
-    ReleaseAndClear(m_pBtnCreatePdf);
-    ReleaseAndClear(m_pCommandBar);
+    m_pRequest.reset();
     // A pointer to a destroyed object would be followed by the next command
     // of any other live object.
     if (g_pAddin == this) g_pAddin = nullptr;
@@ -87,9 +75,8 @@ CZvrExcelAddin::~CZvrExcelAddin() {
 HINSTANCE CZvrExcelAddin::ModuleInstance() { return g_hModuleInstance; }
 
 void CZvrExcelAddin::ReplaceRequest(ConversionRequest* request) {
-    if (request == m_pRequest) return;
-    delete m_pRequest;
-    m_pRequest = request;
+    if (request == m_pRequest.get()) return;
+    m_pRequest.reset(request);
 }
 
 // ---------------------------------------------------------------------------
@@ -112,8 +99,7 @@ HRESULT CZvrExcelAddin::InnerQueryInterface(REFIID iid, void** object) {
     } else {
         return E_NOINTERFACE;
     }
-    answer->AddRef();
-    *object = answer;
+    *object = CComRef<IUnknown>::Retain(answer).release();
     return S_OK;
 }
 
@@ -132,72 +118,32 @@ STDMETHODIMP_(ULONG) CZvrExcelAddin::AddRef() { return m_pOuter->AddRef(); }
 STDMETHODIMP_(ULONG) CZvrExcelAddin::Release() { return m_pOuter->Release(); }
 
 // ---------------------------------------------------------------------------
-// IDispatch of IZvrExcelAddin: names and numbers come from the type library.
-
-STDMETHODIMP CZvrExcelAddin::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = ZvrAddinTypeInfo() ? 1 : 0;
-    return S_OK;
-}
-
-STDMETHODIMP CZvrExcelAddin::GetTypeInfo(UINT index, LCID /*lcid*/, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    ITypeInfo* typeInfo = ZvrAddinTypeInfo();
-    if (!typeInfo) return TYPE_E_CANTLOADLIBRARY;
-    typeInfo->AddRef();
-    *info = typeInfo;
-    return S_OK;
-}
-
-STDMETHODIMP CZvrExcelAddin::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID /*lcid*/, DISPID* ids) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    // The type information would follow these pointers unchecked.
-    if (!names || !ids || count == 0) return E_INVALIDARG;
-    for (UINT i = 0; i < count; ++i) {
-        if (!names[i]) return E_INVALIDARG;
-    }
-    ITypeInfo* typeInfo = ZvrAddinTypeInfo();
-    if (!typeInfo) return TYPE_E_CANTLOADLIBRARY;
-    return DispGetIDsOfNames(typeInfo, names, count, ids);
-}
-
-STDMETHODIMP CZvrExcelAddin::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags, DISPPARAMS* params,
-                                    VARIANT* result, EXCEPINFO* exception, UINT* argError) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!params || (params->cArgs != 0 && !params->rgvarg) || (params->cNamedArgs != 0 && !params->rgdispidNamedArgs) ||
-        params->cNamedArgs > params->cArgs) {
-        return E_INVALIDARG;
-    }
-    ITypeInfo* typeInfo = ZvrAddinTypeInfo();
-    if (!typeInfo) return TYPE_E_CANTLOADLIBRARY;
-    return DispInvoke(static_cast<IZvrExcelAddin*>(this), typeInfo, id, flags, params, result, exception, argError);
-}
-
-// ---------------------------------------------------------------------------
 // Connection.
 
 void CZvrExcelAddin::ConnectToHost(IDispatch* application) {
-    // 1. Excel's _Application replaces any earlier one, also when the query
-    //    fails: a host without it leaves the pointer null, any other failure
-    //    ends the sequence with the pointer null as well.
-    ReleaseAndClear(m_pApplication);
+    // Excel's _Application replaces any earlier one, also when the query
+    // fails: a host without it leaves the pointer null, any other failure
+    // ends the connection with the pointer null as well.
+    m_pApplication.reset();
     CHostObject app = CHostObject::QueryOptional(application, ZvrHost::IID__Application);
-    m_pApplication = app.release();
-    // 2. The options, whatever the host.
+    m_pApplication.reset(app.release());
+    // The options are the add-in's own: read whatever the host.
     ReadAddinSettings();
-    // 3.
+    // A host that is not Excel gets no user interface of ours.
     if (!m_pApplication) return;
-    CHostObject excel = CHostObject::Retain(m_pApplication, ZvrHost::IID__Application);
-    // 4. The major version decides between ribbon and legacy toolbar.
+    CHostObject excel = CHostObject::Retain(m_pApplication.get(), ZvrHost::IID__Application);
+    // The major version decides between ribbon and legacy toolbar.
     m_nExcelVersion = ParseMajorVersion(excel.GetString(L"Version"));
-    // 5. The command bars, held until the end of the sequence.
+    // Read whatever the version: a host that cannot give its command bars
+    // is not one to build on.
     CHostObject commandBars = excel.GetObj(L"CommandBars", ZvrHost::IID__CommandBars);
-    // 6. and 7. Ribbon hosts ask for the ribbon themselves.
+    // Ribbon hosts ask for the ribbon themselves; older hosts than the
+    // legacy toolbar's get nothing.
     if (m_nExcelVersion == 11) BuildLegacyUi(commandBars.Dispatch());
 }
 
+// Only Application is used; AddInInst reaches here from the vtable and
+// through IDispatch alike.
 HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*ConnectMode*/, IDispatch* /*AddInInst*/,
                                      SAFEARRAY** /*custom*/) {
     try {
@@ -221,76 +167,9 @@ HRESULT CZvrExcelAddin::OnDisconnection(ext_DisconnectMode /*RemoveMode*/, SAFEA
 }
 
 // ---------------------------------------------------------------------------
-// The connection part. Its IDispatch is answered here by hand: the interface
-// belongs to the host's type library, which the add-in neither ships nor
-// registers.
-
-namespace {
-
-struct CNamedMember {
-    const wchar_t* name;
-    DISPID id;
-};
-
-HRESULT LookUpNames(const CNamedMember* table, size_t rows, LPOLESTR* names, UINT count, DISPID* ids) {
-    if (!names || !ids || count == 0) return E_INVALIDARG;
-    HRESULT hr = S_OK;
-    ids[0] = DISPID_UNKNOWN;
-    for (size_t i = 0; i < rows; ++i) {
-        if (names[0] && _wcsicmp(names[0], table[i].name) == 0) ids[0] = table[i].id;
-    }
-    if (ids[0] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
-    // The methods take positional arguments only.
-    for (UINT i = 1; i < count; ++i) {
-        ids[i] = DISPID_UNKNOWN;
-        hr = DISP_E_UNKNOWNNAME;
-    }
-    return hr;
-}
-
-// Argument n (declared order) of a method call.
-const VARIANT* Argument(const DISPPARAMS* params, UINT n) { return &params->rgvarg[params->cArgs - 1 - n]; }
-
-// An object argument as IDispatch (borrowed or held in holder).
-HRESULT DispatchArgument(const VARIANT* v, IDispatch*& out, IDispatch*& holder) {
-    out = nullptr;
-    holder = nullptr;
-    VARTYPE type = V_VT(v);
-    if (type == VT_DISPATCH) {
-        out = V_DISPATCH(v);
-    } else if (type == (VT_DISPATCH | VT_BYREF)) {
-        out = V_DISPATCHREF(v) ? *V_DISPATCHREF(v) : nullptr;
-    } else if (type == VT_UNKNOWN || type == (VT_UNKNOWN | VT_BYREF)) {
-        IUnknown* unknown = type == VT_UNKNOWN ? V_UNKNOWN(v) : (V_UNKNOWNREF(v) ? *V_UNKNOWNREF(v) : nullptr);
-        if (unknown && SUCCEEDED(unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&holder)))) {
-            out = holder;
-        }
-    } else if (type != VT_EMPTY && type != VT_NULL && type != VT_ERROR) {
-        return DISP_E_TYPEMISMATCH;
-    }
-    return S_OK;
-}
-
-SAFEARRAY** ArrayArgument(const VARIANT* v) {
-    return (V_VT(v) & VT_ARRAY) && (V_VT(v) & VT_BYREF) ? V_ARRAYREF(v) : nullptr;
-}
-
-HRESULT CheckMethodCall(WORD flags, const DISPPARAMS* params, UINT expected, UINT* argError) {
-    if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-    if (!params || (params->cArgs != 0 && !params->rgvarg)) return E_INVALIDARG;
-    if (params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
-    if (params->cArgs != expected) return DISP_E_BADPARAMCOUNT;
-    if (argError) *argError = 0;
-    return S_OK;
-}
-
-constexpr CNamedMember kExtensibilityMembers[] = {
-    {L"OnConnection", 1}, {L"OnDisconnection", 2}, {L"OnAddInsUpdate", 3},
-    {L"OnStartupComplete", 4}, {L"OnBeginShutdown", 5},
-};
-constexpr CNamedMember kRibbonMembers[] = {{L"GetCustomUI", 1}};
-
-}  // namespace
+// The connection and ribbon parts. Their AddRef and Release forward to the
+// controlling unknown: that is the object's one identity and one count, not
+// a reference of the part's own.
 
 STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::QueryInterface(REFIID iid, void** object) {
     return m_pOwner->m_pOuter->QueryInterface(iid, object);
@@ -298,68 +177,6 @@ STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::QueryInterface(REFIID iid, void
 STDMETHODIMP_(ULONG) CZvrExcelAddin::CExtensibilityPart::AddRef() { return m_pOwner->m_pOuter->AddRef(); }
 STDMETHODIMP_(ULONG) CZvrExcelAddin::CExtensibilityPart::Release() { return m_pOwner->m_pOuter->Release(); }
 
-STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::GetTypeInfo(UINT /*index*/, LCID /*lcid*/, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    return DISP_E_BADINDEX;
-}
-STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID /*lcid*/,
-                                                               DISPID* ids) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    return LookUpNames(kExtensibilityMembers, sizeof kExtensibilityMembers / sizeof kExtensibilityMembers[0], names,
-                       count, ids);
-}
-STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags,
-                                                        DISPPARAMS* params, VARIANT* result, EXCEPINFO* /*exception*/,
-                                                        UINT* argError) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (result) VariantInit(result);
-    HRESULT hr = S_OK;
-    switch (id) {
-        case 1: {
-            if (FAILED(hr = CheckMethodCall(flags, params, 4, argError))) return hr;
-            IDispatch* application = nullptr;
-            IDispatch* holder = nullptr;
-            if (FAILED(hr = DispatchArgument(Argument(params, 0), application, holder))) {
-                if (argError) *argError = params->cArgs - 1;
-                return hr;
-            }
-            VARIANT mode;
-            VariantInit(&mode);
-            hr = VariantChangeType(&mode, const_cast<VARIANT*>(Argument(params, 1)), 0, VT_I4);
-            if (FAILED(hr)) {
-                if (holder) holder->Release();
-                if (argError) *argError = params->cArgs - 2;
-                return DISP_E_TYPEMISMATCH;
-            }
-            hr = OnConnection(application, static_cast<ext_ConnectMode>(V_I4(&mode)), nullptr,
-                              ArrayArgument(Argument(params, 3)));
-            if (holder) holder->Release();
-            return hr;
-        }
-        case 2: {
-            if (FAILED(hr = CheckMethodCall(flags, params, 2, argError))) return hr;
-            VARIANT mode;
-            VariantInit(&mode);
-            if (FAILED(VariantChangeType(&mode, const_cast<VARIANT*>(Argument(params, 0)), 0, VT_I4))) {
-                if (argError) *argError = params->cArgs - 1;
-                return DISP_E_TYPEMISMATCH;
-            }
-            return OnDisconnection(static_cast<ext_DisconnectMode>(V_I4(&mode)), ArrayArgument(Argument(params, 1)));
-        }
-        case 3:
-        case 4:
-        case 5:
-            if (FAILED(hr = CheckMethodCall(flags, params, 1, argError))) return hr;
-            return E_NOTIMPL;
-        default: return DISP_E_MEMBERNOTFOUND;
-    }
-}
 STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode,
                                                               IDispatch* AddInInst, SAFEARRAY** custom) {
     return m_pOwner->OnConnection(Application, ConnectMode, AddInInst, custom);
@@ -371,55 +188,12 @@ STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::OnAddInsUpdate(SAFEARRAY** /*cu
 STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::OnStartupComplete(SAFEARRAY** /*custom*/) { return E_NOTIMPL; }
 STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::OnBeginShutdown(SAFEARRAY** /*custom*/) { return E_NOTIMPL; }
 
-// ---------------------------------------------------------------------------
-// The ribbon part.
-
 STDMETHODIMP CZvrExcelAddin::CRibbonPart::QueryInterface(REFIID iid, void** object) {
     return m_pOwner->m_pOuter->QueryInterface(iid, object);
 }
 STDMETHODIMP_(ULONG) CZvrExcelAddin::CRibbonPart::AddRef() { return m_pOwner->m_pOuter->AddRef(); }
 STDMETHODIMP_(ULONG) CZvrExcelAddin::CRibbonPart::Release() { return m_pOwner->m_pOuter->Release(); }
 
-STDMETHODIMP CZvrExcelAddin::CRibbonPart::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-STDMETHODIMP CZvrExcelAddin::CRibbonPart::GetTypeInfo(UINT /*index*/, LCID /*lcid*/, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    return DISP_E_BADINDEX;
-}
-STDMETHODIMP CZvrExcelAddin::CRibbonPart::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID /*lcid*/,
-                                                        DISPID* ids) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    return LookUpNames(kRibbonMembers, 1, names, count, ids);
-}
-STDMETHODIMP CZvrExcelAddin::CRibbonPart::Invoke(DISPID id, REFIID iid, LCID /*lcid*/, WORD flags, DISPPARAMS* params,
-                                                 VARIANT* result, EXCEPINFO* /*exception*/, UINT* argError) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (id != 1) return DISP_E_MEMBERNOTFOUND;
-    if (result) VariantInit(result);
-    HRESULT hr = CheckMethodCall(flags, params, 1, argError);
-    if (FAILED(hr)) return hr;
-    const VARIANT* ribbonId = Argument(params, 0);
-    BSTR idText = nullptr;
-    if (V_VT(ribbonId) == VT_BSTR) {
-        idText = V_BSTR(ribbonId);
-    } else if (V_VT(ribbonId) == (VT_BSTR | VT_BYREF)) {
-        idText = V_BSTRREF(ribbonId) ? *V_BSTRREF(ribbonId) : nullptr;
-    }
-    BSTR document = nullptr;
-    hr = m_pOwner->GetCustomUI(idText, &document);
-    if (FAILED(hr)) return hr;
-    if (result) {
-        V_VT(result) = VT_BSTR;
-        V_BSTR(result) = document;
-    } else {
-        SysFreeString(document);
-    }
-    return hr;
-}
 STDMETHODIMP CZvrExcelAddin::CRibbonPart::GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) {
     return m_pOwner->GetCustomUI(RibbonID, RibbonXml);
 }

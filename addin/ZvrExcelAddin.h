@@ -8,23 +8,43 @@
 #include <oaidl.h>
 
 #include <cstdint>
-#include <utility>
-#include <vector>
+#include <memory>
+#include <string>
 
 #include "AddinIds.h"
 #include "ClipboardCopy.h"
+#include "CommandRouting.h"
 #include "ConversionHost.h"
+#include "ConversionRequest.h"
+#include "HostObject.h"
+#include "Owners.h"
+#include "RibbonDocument.h"
+#include "TypeInfoDispatch.h"
 
 class CBL_DataExchange;
 
 // An event sink that is not connected holds this cookie.
 constexpr DWORD kZvrSinkNotConnected = 0xFEFEFEFE;
 
+// The seven event sinks of the legacy controls, one per control; each
+// carries its own advise cookie.
+enum class ELegacySink {
+    CreatePdfButton,
+    CreatePdfItem,
+    CreateAndEmailButton,
+    CreateAndEmailItem,
+    SettingsButton,
+    SettingsItem,
+    DocInfoItem,
+};
+constexpr int kLegacySinkCount = 7;
+
 // The object's own vtable is IZvrExcelAddin (also its IUnknown and IDispatch);
-// the connection and ribbon interfaces are embedded parts that forward here,
-// each with an IDispatch of its own. The conversion commands see the object
-// only as their IConversionHost.
-class CZvrExcelAddin final : public IZvrExcelAddin, public IConversionHost {
+// the connection and ribbon interfaces are embedded parts that forward here.
+// Every IDispatch of the object is answered from type information. The
+// conversion commands see the object only as their IConversionHost.
+class CZvrExcelAddin final : public CTypeInfoDispatch<IZvrExcelAddin, EZvrDispatchInterface::Addin>,
+                             public IConversionHost {
 public:
     // Builds the object for the class factory. outer: the controlling
     // unknown when aggregated, else null. E_OUTOFMEMORY when the object or its
@@ -37,13 +57,6 @@ public:
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-
-    // IDispatch of IZvrExcelAddin, served from the embedded type library.
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* exception, UINT* argError) override;
 
     // IZvrExcelAddin: the ribbon callbacks.
     STDMETHODIMP OnClickMenuButton(IDispatch* pIDispControl) override;
@@ -70,17 +83,82 @@ public:
     // RibbonID); E_OUTOFMEMORY when it cannot be built.
     HRESULT GetCustomUI(BSTR RibbonID, BSTR* RibbonXml);
 
-    // Loads the three options from the settings file (defaults for absent
-    // keys); 1.
-    int ReadAddinSettings();
     // Writes the three options to the settings file; 1.
     int SaveAddinSettings() override;
 
     // IConversionHost.
-    IDispatch* Application() override { return m_pApplication; }
+    IDispatch* Application() override { return m_pApplication.get(); }
     int32_t DocInfoOption() override { return m_bDocInfo; }
     HINSTANCE ModuleInstance() override;
     void ReplaceRequest(ConversionRequest* request) override;
+
+    // The legacy menu item's command: the document-information option flips,
+    // is saved at once as the ribbon's check box saves it (so that it
+    // survives the host closing before any conversion), and the item's style
+    // shows it.
+    void ToggleDocInfoItem();
+
+private:
+    // The non-delegating IUnknown handed to an aggregating outer object.
+    struct CInnerUnknown : IUnknown {
+        CZvrExcelAddin* m_pOwner = nullptr;
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+    };
+    // The connection interface.
+    struct CExtensibilityPart : CTypeInfoDispatch<_IDTExtensibility2, EZvrDispatchInterface::Extensibility> {
+        CZvrExcelAddin* m_pOwner = nullptr;
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+        STDMETHODIMP OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode, IDispatch* AddInInst,
+                                  SAFEARRAY** custom) override;
+        STDMETHODIMP OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) override;
+        STDMETHODIMP OnAddInsUpdate(SAFEARRAY** custom) override;
+        STDMETHODIMP OnStartupComplete(SAFEARRAY** custom) override;
+        STDMETHODIMP OnBeginShutdown(SAFEARRAY** custom) override;
+    };
+    // The ribbon interface.
+    struct CRibbonPart : CTypeInfoDispatch<IRibbonExtensibility, EZvrDispatchInterface::Ribbon> {
+        CZvrExcelAddin* m_pOwner = nullptr;
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+        STDMETHODIMP GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) override;
+    };
+    // The event sink of one legacy control: answers IUnknown, IDispatch and
+    // _CommandBarButtonEvents (not reachable from the object's own
+    // QueryInterface), and runs the control's command on Click.
+    struct CButtonSinkPart : CTypeInfoDispatch<_CommandBarButtonEvents, EZvrDispatchInterface::ButtonEvents> {
+        CZvrExcelAddin* m_pOwner = nullptr;
+        ELegacySink m_sink = ELegacySink::CreatePdfButton;
+        DWORD m_cookie = kZvrSinkNotConnected;
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+        // Both arguments are left as they came.
+        STDMETHODIMP Click(IDispatch* Ctrl, VARIANT_BOOL* CancelDefault) override;
+    };
+    // Each sink's control and the command its Click runs, by ELegacySink.
+    struct CSinkBinding {
+        CComRef<IDispatch> CZvrExcelAddin::*control;
+        EZvrCommand command;
+    };
+    static const CSinkBinding kSinkBindings[kLegacySinkCount];
+
+    explicit CZvrExcelAddin(IUnknown* outer);
+    ~CZvrExcelAddin();
+    CZvrExcelAddin(const CZvrExcelAddin&) = delete;
+    CZvrExcelAddin& operator=(const CZvrExcelAddin&) = delete;
+    bool FinishConstruction();
+    HRESULT InnerQueryInterface(REFIID iid, void** object);
+    // True when this object is part of an aggregate.
+    bool IsAggregated() const { return m_pOuter != &m_inner; }
+    void ConnectToHost(IDispatch* application);
+    // Loads the three options from the settings file (defaults for absent
+    // keys); 1.
+    int ReadAddinSettings();
 
     // The legacy toolbar and menu (hosts of major version 11). These throw
     // CHostError when a host call fails; what was done before stays.
@@ -89,6 +167,12 @@ public:
     // of the active menu bar deleted, a new pop-up with four items, then the
     // seven button sinks connected.
     void BuildLegacyUi(IDispatch* commandBars);
+    CHostObject BuildCommandBar(const CHostObject& bars);
+    void BuildBarButtons(const CHostObject& bar, const CRibbonTexts& texts);
+    void DeleteEarlierPopups(const CHostObject& menuControls, const std::wstring& caption);
+    void BuildMenuItems(const CHostObject& menuControls, const CRibbonTexts& texts);
+    void ConnectLegacySinks();
+    void ConnectLegacySink(CButtonSinkPart& sink);
     // The command bar's visibility, row index and left position to the
     // registry.
     void SaveLegacyUiState();
@@ -106,110 +190,40 @@ public:
     // Each opens and closes the clipboard; false when it cannot be opened.
     bool SaveClipboard();
     bool RestoreClipboard();
-    // The Click handler of button sink sink (0 to 6).
-    void OnLegacyButtonClick(int sink);
+    // The Click of the control of sink.
+    void OnLegacyButtonClick(ELegacySink sink);
 
-    // The state, in declared order. Interface pointers are counted
-    // references, null when absent.
-private:
+    // Frees the settings store the way the core runtime allocated it.
+    struct CSettingsStoreDelete {
+        void operator()(CBL_DataExchange* store) const;
+    };
+
+    // The state, in declared order. The references are given back in the
+    // reverse order when the object goes: the application first, the command
+    // bar last.
     ULONG m_cRef = 0;
-public:
-    IDispatch* m_pCommandBar = nullptr;
-    IDispatch* m_pBtnCreatePdf = nullptr;
-    IDispatch* m_pBtnSettings = nullptr;
-    IDispatch* m_pBtnCreateAndEmail = nullptr;
-    IDispatch* m_pMenuCreatePdf = nullptr;
-    IDispatch* m_pMenuSettings = nullptr;
-    IDispatch* m_pMenuCreateAndEmail = nullptr;
-    IDispatch* m_pMenuDocInfo = nullptr;
-    IDispatch* m_pApplication = nullptr;                          // Excel's _Application
+    CComRef<IDispatch> m_pCommandBar;
+    CComRef<IDispatch> m_pBtnCreatePdf;
+    CComRef<IDispatch> m_pBtnSettings;
+    CComRef<IDispatch> m_pBtnCreateAndEmail;
+    CComRef<IDispatch> m_pMenuCreatePdf;
+    CComRef<IDispatch> m_pMenuSettings;
+    CComRef<IDispatch> m_pMenuCreateAndEmail;
+    CComRef<IDispatch> m_pMenuDocInfo;
+    CComRef<IDispatch> m_pApplication;                            // Excel's _Application
     CZvrSavedClipboard m_savedClipboard;                          // (format, copy) while a face is pasted
     int32_t m_nExcelVersion = 0;
-    ConversionRequest* m_pRequest = nullptr;                      // the current command's request (owned)
+    std::unique_ptr<ConversionRequest> m_pRequest;                // the current command's request
     int32_t m_bLink = 1;
     int32_t m_bBookmark = 0;
     int32_t m_bDocInfo = 1;
-    CBL_DataExchange* m_pSettingsStore = nullptr;                 // owned
-    // Advise cookies of the seven button sinks: Create PDF button and menu
-    // item, Create and email button and item, Settings button and item, the
-    // document-information item.
-    DWORD m_sinkCookies[7] = {kZvrSinkNotConnected, kZvrSinkNotConnected, kZvrSinkNotConnected,
-                              kZvrSinkNotConnected, kZvrSinkNotConnected, kZvrSinkNotConnected,
-                              kZvrSinkNotConnected};
-
-    // True when this object is part of an aggregate.
-    bool IsAggregated() const { return m_pOuter != &m_inner; }
-
-private:
-    // The non-delegating IUnknown handed to an aggregating outer object.
-    struct CInnerUnknown : IUnknown {
-        CZvrExcelAddin* m_pOwner = nullptr;
-        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
-    };
-    // The connection interface; its IDispatch answers the five member names.
-    struct CExtensibilityPart : _IDTExtensibility2 {
-        CZvrExcelAddin* m_pOwner = nullptr;
-        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
-        STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-        STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-        STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-        STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                            EXCEPINFO* exception, UINT* argError) override;
-        STDMETHODIMP OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode, IDispatch* AddInInst,
-                                  SAFEARRAY** custom) override;
-        STDMETHODIMP OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** custom) override;
-        STDMETHODIMP OnAddInsUpdate(SAFEARRAY** custom) override;
-        STDMETHODIMP OnStartupComplete(SAFEARRAY** custom) override;
-        STDMETHODIMP OnBeginShutdown(SAFEARRAY** custom) override;
-    };
-    // The ribbon interface; its IDispatch answers "GetCustomUI".
-    struct CRibbonPart : IRibbonExtensibility {
-        CZvrExcelAddin* m_pOwner = nullptr;
-        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
-        STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-        STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-        STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-        STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                            EXCEPINFO* exception, UINT* argError) override;
-        STDMETHODIMP GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) override;
-    };
-    // The event sink of one legacy button: answers IUnknown, IDispatch and
-    // _CommandBarButtonEvents (not reachable from the object's own
-    // QueryInterface), and runs the button's handler on Click.
-    struct CButtonSinkPart : IDispatch {
-        CButtonSinkPart(CZvrExcelAddin* owner, int sink) : m_pOwner(owner), m_nSink(sink) {}
-        CZvrExcelAddin* m_pOwner;
-        int m_nSink;   // 0 to 6, the index of its cookie
-        STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
-        STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-        STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-        STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-        STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                            EXCEPINFO* exception, UINT* argError) override;
-    };
-    HRESULT InnerQueryInterface(REFIID iid, void** object);
-    void ConnectLegacySink(int sink);
-
-    explicit CZvrExcelAddin(IUnknown* outer);
-    ~CZvrExcelAddin();
-    CZvrExcelAddin(const CZvrExcelAddin&) = delete;
-    CZvrExcelAddin& operator=(const CZvrExcelAddin&) = delete;
-    bool FinishConstruction();
-    void ConnectToHost(IDispatch* application);
+    std::unique_ptr<CBL_DataExchange, CSettingsStoreDelete> m_pSettingsStore;
 
     CInnerUnknown m_inner;
     CExtensibilityPart m_extensibility;
     CRibbonPart m_ribbon;
-    CButtonSinkPart m_buttonSinks[7] = {{this, 0}, {this, 1}, {this, 2}, {this, 3}, {this, 4}, {this, 5}, {this, 6}};
-    IUnknown* m_pOuter = nullptr;
+    CButtonSinkPart m_buttonSinks[kLegacySinkCount];
+    IUnknown* m_pOuter = nullptr;   // the controlling unknown: not a counted reference
     bool m_bModuleLocked = false;
 };
 

@@ -5,6 +5,11 @@
 // Registration script (type "REGISTRY", ANSI text).
 #define IDR_ZVREXCELADDIN 105
 
+// Type libraries (type "TYPELIB"): the registered one, and the host
+// interfaces' one, loaded by index as "<module path>\2".
+#define IDTL_ZVREXCELADDIN 1
+#define IDTL_HOSTPARTS 2
+
 // Ribbon pictures, 32 x 32, 32 bits per pixel.
 #define IDB_BITMAP4 204   // Settings
 #define IDB_BITMAP5 205   // Create and email

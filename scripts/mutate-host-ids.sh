@@ -3,7 +3,8 @@
 # the add-in uses in its own sources (the interface identifiers and the
 # numbers it calls or answers in host/HostIds.h, the identifiers of the host
 # interfaces it implements in resources/ZVR_ExcelAddin.idl, and the numbers
-# its connection and ribbon interfaces answer in addin/ZvrExcelAddin.cpp),
+# its connection, ribbon and button-event interfaces answer, which the
+# embedded library of resources/ZVR_HostParts.idl takes from that IDL),
 # rebuilds the Windows build and runs the Windows tests, and prints one line
 # per change: whether the suite failed, and the first tests that did (the
 # run stops at the first failure; ZVR_MUTATE_FULL=1 runs every test).
@@ -56,15 +57,7 @@ for member in 1:OnConnection 2:OnDisconnection 3:OnAddInsUpdate 4:OnStartupCompl
   n=${member%%:*} m=${member#*:}
   mutations+=("$idl"$'\t'"IDL [id($n)] of $m"$'\t'"s/\\[id\\($n\\)\\] HRESULT $m\\(/[id($((n + 10)))] HRESULT $m(/")
 done
-src=addin/ZvrExcelAddin.cpp
-for member in 1:OnConnection 2:OnDisconnection 3:OnAddInsUpdate 4:OnStartupComplete 5:OnBeginShutdown 1:GetCustomUI; do
-  n=${member%%:*} m=${member#*:}
-  mutations+=("$src"$'\t'"name table: $m = $n"$'\t'"s/\\{L\"$m\", $n\\}/{L\"$m\", $((n + 10))}/")
-done
-for n in 1 2 3 4 5; do
-  mutations+=("$src"$'\t'"connection Invoke: case $n"$'\t'"s/^        case $n:/        case $((n + 10)):/")
-done
-mutations+=("$src"$'\t'"ribbon Invoke: number 1"$'\t'"s/if \\(id != 1\\) return DISP_E_MEMBERNOTFOUND;/if (id != 11) return DISP_E_MEMBERNOTFOUND;/")
+mutations+=("$idl"$'\t'"IDL [id(1)] of Click"$'\t'"s/\\[id\\(1\\)\\] HRESULT Click\\(/[id(11)] HRESULT Click(/")
 
 run_suite() {   # run_suite LOG: the Windows build and tests; exit status of the tests
   cmake --build --preset windows -j "$jobs" >"$1" 2>&1 || { echo "build failed" >>"$1"; return 2; }
@@ -90,7 +83,10 @@ fi
 echo "passes"
 echo
 # What widl makes of the IDL, to tell a change that reaches no built file.
-generated() { cat build/windows/resources/ZVR_ExcelAddin.tlb; grep -v '^#.*_h__' build/windows/resources/ZVR_ExcelAddin_h.h; }
+generated() {
+  cat build/windows/resources/ZVR_ExcelAddin.tlb build/windows/resources/ZVR_HostParts.tlb
+  grep -v '^#.*_h__' build/windows/resources/ZVR_ExcelAddin_h.h
+}
 generated | cksum >"$work/generated"
 printf '%-48s | %s\n' "change" "Windows suite"
 printf '%-48s-|-%s\n' "$(printf '%.0s-' {1..48})" "-------------"

@@ -6,7 +6,6 @@
 #include <olectl.h>
 
 #include <cctype>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "addin_test_support.h"
 #include "excel_ids.h"
 #include "fake_excel.h"
-#include "host_ribbon_check.h"
 #include "version.h"
 
 namespace {
@@ -44,12 +42,6 @@ long RunProgram(const std::wstring& commandLine) {
     CloseHandle(process.hProcess);
     return static_cast<long>(code);
 }
-
-class CComApartment {
-public:
-    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~CComApartment() { CoUninitialize(); }
-};
 
 // Leaves the class registered as it found it: a registration of another
 // copy of the DLL is put back afterwards.
@@ -306,13 +298,6 @@ protected:
     CComApartment m_apartment;
 };
 
-template <class T>
-T* Query(IUnknown* from, REFIID iid) {
-    T* p = nullptr;
-    from->QueryInterface(iid, reinterpret_cast<void**>(&p));
-    return p;
-}
-
 TEST_F(ComTest, CreatedByProgIdWithItsInterfaceTable) {
     for (const wchar_t* progId : {kZvrProgId, kZvrVersionIndependentProgId}) {
         CLSID clsid = CLSID_NULL;
@@ -343,6 +328,81 @@ TEST_F(ComTest, CreatedByProgIdWithItsInterfaceTable) {
         if (p) p->Release();
     }
     EXPECT_EQ(addin->Release(), 0u);
+}
+
+// A parameter's type as C declares it; types of the library by their name.
+std::wstring ParameterTypeName(ITypeInfo* owner, const TYPEDESC& t) {
+    switch (t.vt) {
+        case VT_PTR: return ParameterTypeName(owner, *t.lptdesc) + L"*";
+        case VT_DISPATCH: return L"IDispatch*";
+        case VT_BSTR: return L"BSTR";
+        case VT_BOOL: return L"VARIANT_BOOL";
+        case VT_USERDEFINED: {
+            ITypeInfo* ref = nullptr;
+            BSTR refName = nullptr;
+            std::wstring text = L"?";
+            if (SUCCEEDED(owner->GetRefTypeInfo(t.hreftype, &ref)) &&
+                SUCCEEDED(ref->GetDocumentation(MEMBERID_NIL, &refName, nullptr, nullptr, nullptr))) {
+                text = refName;
+            }
+            SysFreeString(refName);
+            if (ref) ref->Release();
+            return text;
+        }
+        default: return L"vt " + std::to_wstring(t.vt);
+    }
+}
+
+// Each operation of the dual interface's vtable side in its slot, with its
+// number and parameters.
+void ExpectOperationsInTheirSlots(ITypeInfo* vtable) {
+    constexpr int kOut = 1, kRetval = 2;
+    struct Row {
+        const wchar_t* name;
+        int slot;
+        const wchar_t* first;    // the parameter types as C declares them
+        const wchar_t* second;   // null: no second parameter
+        int secondFlags;         // kOut, kRetval (both for out, retval)
+    } rows[] = {
+        {L"OnClickMenuButton", 7, L"IDispatch*", nullptr, 0},
+        {L"GetImage", 8, L"BSTR*", L"IPictureDisp**", kOut},
+        {L"GetImage1", 9, L"BSTR", L"IPictureDisp**", kOut},
+        {L"GetImage2", 10, L"BSTR*", L"IPictureDisp**", kOut | kRetval},
+        {L"OnClickSettingButton", 11, L"IDispatch*", nullptr, 0},
+        {L"OnClickEmailButton", 12, L"IDispatch*", nullptr, 0},
+        {L"OnClickCheckBoxLinkInit", 13, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxLink", 14, L"IDispatch*", L"VARIANT_BOOL*", 0},
+        {L"OnClickCheckBoxBookmarkInit", 15, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxBookmark", 16, L"IDispatch*", L"VARIANT_BOOL*", 0},
+        {L"OnClickCheckBoxDocinfoInit", 17, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
+        {L"OnClickCheckBoxDocinfo", 18, L"IDispatch*", L"VARIANT_BOOL*", 0},
+    };
+    for (UINT i = 0; i < 12; ++i) {
+        const Row& row = rows[i];
+        FUNCDESC* function = nullptr;
+        ASSERT_EQ(vtable->GetFuncDesc(i, &function), S_OK) << Utf8(row.name);
+        BSTR member = nullptr;
+        UINT got = 0;
+        ASSERT_EQ(vtable->GetNames(function->memid, &member, 1, &got), S_OK) << Utf8(row.name);
+        EXPECT_EQ(std::wstring(member), row.name) << "function " << i;
+        SysFreeString(member);
+        EXPECT_EQ(function->memid, static_cast<MEMBERID>(i + 1)) << Utf8(row.name);
+        EXPECT_EQ(function->oVft, static_cast<SHORT>(row.slot * sizeof(void*))) << Utf8(row.name);
+        EXPECT_EQ(function->elemdescFunc.tdesc.vt, VT_HRESULT) << Utf8(row.name);
+        const SHORT params = row.second ? 2 : 1;
+        ASSERT_EQ(function->cParams, params) << Utf8(row.name);
+        const ELEMDESC* args = function->lprgelemdescParam;
+        EXPECT_EQ(ParameterTypeName(vtable, args[0].tdesc), row.first) << Utf8(row.name);
+        EXPECT_TRUE(args[0].paramdesc.wParamFlags & PARAMFLAG_FIN) << Utf8(row.name);
+        if (row.second) {
+            USHORT flags = args[1].paramdesc.wParamFlags;
+            EXPECT_EQ(ParameterTypeName(vtable, args[1].tdesc), row.second) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FOUT) != 0, (row.secondFlags & kOut) != 0) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FRETVAL) != 0, (row.secondFlags & kRetval) != 0) << Utf8(row.name);
+            EXPECT_EQ((flags & PARAMFLAG_FIN) != 0, (row.secondFlags & kOut) == 0) << Utf8(row.name);
+        }
+        vtable->ReleaseFuncDesc(function);
+    }
 }
 
 TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
@@ -392,75 +452,7 @@ TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
     EXPECT_TRUE(type->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_EQ(type->cFuncs, 12) << "slots 7 to 18";
     vtable->ReleaseTypeAttr(type);
-    // Each operation in its slot, with its number and parameters.
-    constexpr int kOut = 1, kRetval = 2;
-    struct Row {
-        const wchar_t* name;
-        int slot;
-        const wchar_t* first;    // the parameter types as C declares them
-        const wchar_t* second;   // null: no second parameter
-        int secondFlags;         // kOut, kRetval (both for out, retval)
-    } rows[] = {
-        {L"OnClickMenuButton", 7, L"IDispatch*", nullptr, 0},
-        {L"GetImage", 8, L"BSTR*", L"IPictureDisp**", kOut},
-        {L"GetImage1", 9, L"BSTR", L"IPictureDisp**", kOut},
-        {L"GetImage2", 10, L"BSTR*", L"IPictureDisp**", kOut | kRetval},
-        {L"OnClickSettingButton", 11, L"IDispatch*", nullptr, 0},
-        {L"OnClickEmailButton", 12, L"IDispatch*", nullptr, 0},
-        {L"OnClickCheckBoxLinkInit", 13, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
-        {L"OnClickCheckBoxLink", 14, L"IDispatch*", L"VARIANT_BOOL*", 0},
-        {L"OnClickCheckBoxBookmarkInit", 15, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
-        {L"OnClickCheckBoxBookmark", 16, L"IDispatch*", L"VARIANT_BOOL*", 0},
-        {L"OnClickCheckBoxDocinfoInit", 17, L"IDispatch*", L"VARIANT_BOOL*", kOut | kRetval},
-        {L"OnClickCheckBoxDocinfo", 18, L"IDispatch*", L"VARIANT_BOOL*", 0},
-    };
-    std::function<std::wstring(const TYPEDESC&)> typeName = [&](const TYPEDESC& t) -> std::wstring {
-        switch (t.vt) {
-            case VT_PTR: return typeName(*t.lptdesc) + L"*";
-            case VT_DISPATCH: return L"IDispatch*";
-            case VT_BSTR: return L"BSTR";
-            case VT_BOOL: return L"VARIANT_BOOL";
-            case VT_USERDEFINED: {
-                ITypeInfo* ref = nullptr;
-                BSTR refName = nullptr;
-                std::wstring text = L"?";
-                if (SUCCEEDED(vtable->GetRefTypeInfo(t.hreftype, &ref)) &&
-                    SUCCEEDED(ref->GetDocumentation(MEMBERID_NIL, &refName, nullptr, nullptr, nullptr))) {
-                    text = refName;
-                }
-                SysFreeString(refName);
-                if (ref) ref->Release();
-                return text;
-            }
-            default: return L"vt " + std::to_wstring(t.vt);
-        }
-    };
-    for (UINT i = 0; i < 12; ++i) {
-        const Row& row = rows[i];
-        FUNCDESC* function = nullptr;
-        ASSERT_EQ(vtable->GetFuncDesc(i, &function), S_OK) << Utf8(row.name);
-        BSTR member = nullptr;
-        UINT got = 0;
-        ASSERT_EQ(vtable->GetNames(function->memid, &member, 1, &got), S_OK) << Utf8(row.name);
-        EXPECT_EQ(std::wstring(member), row.name) << "function " << i;
-        SysFreeString(member);
-        EXPECT_EQ(function->memid, static_cast<MEMBERID>(i + 1)) << Utf8(row.name);
-        EXPECT_EQ(function->oVft, static_cast<SHORT>(row.slot * sizeof(void*))) << Utf8(row.name);
-        EXPECT_EQ(function->elemdescFunc.tdesc.vt, VT_HRESULT) << Utf8(row.name);
-        const SHORT params = row.second ? 2 : 1;
-        ASSERT_EQ(function->cParams, params) << Utf8(row.name);
-        const ELEMDESC* args = function->lprgelemdescParam;
-        EXPECT_EQ(typeName(args[0].tdesc), row.first) << Utf8(row.name);
-        EXPECT_TRUE(args[0].paramdesc.wParamFlags & PARAMFLAG_FIN) << Utf8(row.name);
-        if (row.second) {
-            USHORT flags = args[1].paramdesc.wParamFlags;
-            EXPECT_EQ(typeName(args[1].tdesc), row.second) << Utf8(row.name);
-            EXPECT_EQ((flags & PARAMFLAG_FOUT) != 0, (row.secondFlags & kOut) != 0) << Utf8(row.name);
-            EXPECT_EQ((flags & PARAMFLAG_FRETVAL) != 0, (row.secondFlags & kRetval) != 0) << Utf8(row.name);
-            EXPECT_EQ((flags & PARAMFLAG_FIN) != 0, (row.secondFlags & kOut) == 0) << Utf8(row.name);
-        }
-        vtable->ReleaseFuncDesc(function);
-    }
+    ExpectOperationsInTheirSlots(vtable);
     vtable->Release();
     ASSERT_EQ(iface->GetDocumentation(MEMBERID_NIL, &name, &doc, nullptr, nullptr), S_OK);
     EXPECT_EQ(std::wstring(doc), L"IZvrExcelAddin Interface");
@@ -472,13 +464,9 @@ TEST_F(ComTest, TypeLibraryIsRegisteredAsDescribed) {
 }
 
 HRESULT InvokeByName(IDispatch* target, const std::wstring& name, std::vector<VARIANT> args, VARIANT* result) {
-    DISPID id = DISPID_UNKNOWN;
-    LPOLESTR n = const_cast<LPOLESTR>(name.c_str());
-    HRESULT hr = target->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
-    if (FAILED(hr)) return hr;
-    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    return target->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+    CNamedCall call{target};
+    HRESULT hr = call.Resolve(name.c_str());
+    return FAILED(hr) ? hr : call.Call(std::move(args), result);
 }
 
 TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
@@ -495,16 +483,16 @@ TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
     std::wstring document(xml, SysStringLen(xml));
     SysFreeString(xml);
     EXPECT_EQ(document.size(), 916u);
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     std::string error;
     ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
     int calls = 0;
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         bool found = false;
         std::wstring loadImage = e.Attribute(L"loadImage", &found);
         if (found) {
             // The picture of every image name in the document.
-            for (const CRibbonElement& withImage : elements) {
+            for (const CStrictRibbonElement& withImage : elements) {
                 bool has = false;
                 std::wstring image = withImage.Attribute(L"image", &has);
                 if (!has) continue;
@@ -691,7 +679,7 @@ std::string LanguageFile(const std::vector<std::pair<int, std::string>>& entries
 
 // Well-formed and within the host's rules for both readers; saved for the
 // xmllint check as language_<what>.xml.
-void ExpectSoundDocument(const std::wstring& document, std::vector<CRibbonElement>* elements, const char* what) {
+void ExpectSoundDocument(const std::wstring& document, std::vector<CStrictRibbonElement>* elements, const char* what) {
     std::wstring name = L"language_";
     for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? wchar_t(*c) : L'_';
     EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), name, document)) << what;
@@ -782,7 +770,7 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
         {221, "Dokument&quot;info"},
         {5138, "Info &amp; mehr"},
     }));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "translated");
     struct Row {
         const wchar_t* id;
@@ -797,8 +785,8 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
         {L"CheckBox3", L"Dokument\"info", L"Info & mehr"},
     };
     for (const Row& row : rows) {
-        const CRibbonElement* found = nullptr;
-        for (const CRibbonElement& e : elements)
+        const CStrictRibbonElement* found = nullptr;
+        for (const CStrictRibbonElement& e : elements)
             if (e.Attribute(L"id") == row.id) found = &e;
         ASSERT_NE(found, nullptr) << Utf8(row.id);
         EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
@@ -823,7 +811,7 @@ TEST_F(LanguageFileTest, CharactersXmlDoesNotAllowNeverReachTheDocument) {
         {221, "\xF0\x9F\x98\x80 Info"},
         {5138, "Info&#xB;&#xC;"},
     }));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "forbidden characters");
     struct Row {
         const wchar_t* id;
@@ -838,8 +826,8 @@ TEST_F(LanguageFileTest, CharactersXmlDoesNotAllowNeverReachTheDocument) {
         {L"CheckBox3", grin + L" Info", L"Info"},
     };
     for (const Row& row : rows) {
-        const CRibbonElement* found = nullptr;
-        for (const CRibbonElement& e : elements)
+        const CStrictRibbonElement* found = nullptr;
+        for (const CStrictRibbonElement& e : elements)
             if (e.Attribute(L"id") == row.id) found = &e;
         ASSERT_NE(found, nullptr) << Utf8(row.id);
         EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
@@ -858,11 +846,11 @@ TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {
         {5112, longText}, {5113, escaped}, {5114, longText}, {5115, longText}, {5117, escaped},
         {5118, longText}, {5119, escaped}, {221, longText}, {5138, longText},
     }));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "long");
     EXPECT_GT(document.size(), 1999u) << "not cut at the old buffer size";
     bool sawCheckBox = false;
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         if (e.tag == L"checkBox") {
             sawCheckBox = true;
             EXPECT_EQ(e.Attribute(L"screentip"), Wide(longText));
@@ -873,10 +861,10 @@ TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {
 
 TEST_F(LanguageFileTest, MissingEntriesLeaveTheirAttributesOut) {
     std::wstring document = DocumentWith(LanguageFile({{5112, "Zarvo PDF (de)"}, {5117, "Umwandeln"}, {221, ""}}));
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     ExpectSoundDocument(document, &elements, "incomplete");
     EXPECT_EQ(document.find(L"=\"\""), std::wstring::npos) << "no empty attribute value";
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         bool hasLabel = false, hasTip = false;
         std::wstring label = e.Attribute(L"label", &hasLabel);
         std::wstring tip = e.Attribute(L"screentip", &hasTip);

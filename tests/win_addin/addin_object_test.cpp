@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <olectl.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,6 @@
 #include "addin_test_support.h"
 #include "excel_ids.h"
 #include "fake_excel.h"
-#include "host_ribbon_check.h"
 #include "resource.h"
 #include "zvcrt/zv_basic.h"
 
@@ -37,46 +38,8 @@ const wchar_t kEnglishDocument[] =
 
 const IID kSomeOtherIid = {0x12345678, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
 
-std::string Hex(HRESULT hr) {
-    char text[16];
-    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
-    return text;
-}
-
-class CComApartment {
-public:
-    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~CComApartment() { CoUninitialize(); }
-};
-
-// Makes an add-in through the module's class factory, as COM would.
-IZvrExcelAddin* NewAddin() {
-    IClassFactory* factory = nullptr;
-    if (FAILED(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
-        return nullptr;
-    IZvrExcelAddin* addin = nullptr;
-    factory->CreateInstance(nullptr, IID_IZvrExcelAddin, reinterpret_cast<void**>(&addin));
-    factory->Release();
-    return addin;
-}
-
-CZvrExcelAddin* Object(IZvrExcelAddin* addin) { return static_cast<CZvrExcelAddin*>(addin); }
-
 // Property reads of key ("_Application.Version"), leaving out name lookups.
-std::vector<CFakeCall> Gets(const CFakeExcel& fake, const wchar_t* key) {
-    std::vector<CFakeCall> gets;
-    for (const CFakeCall& call : fake.CallsTo(key)) {
-        if (call.kind == L"get") gets.push_back(call);
-    }
-    return gets;
-}
-
-template <class T>
-T* Query(IUnknown* from, REFIID iid) {
-    T* p = nullptr;
-    from->QueryInterface(iid, reinterpret_cast<void**>(&p));
-    return p;
-}
+std::vector<CFakeCall> Gets(const CFakeExcel& fake, const wchar_t* key) { return CallsOfKind(fake, key, L"get"); }
 
 ULONG RefCount(IUnknown* p) {
     p->AddRef();
@@ -149,10 +112,10 @@ TEST_F(AddinObjectTest, ObjectHoldsTheModuleAndSetsTheGlobalPointer) {
     EXPECT_EQ(RefCount(first), 1u) << "the factory's query is the only reference";
     EXPECT_EQ(ZvrModuleLockCount(), before + 1);
     EXPECT_EQ(ZvrCanUnloadNow(), S_FALSE);
-    EXPECT_EQ(g_pAddin, Object(first));
+    EXPECT_EQ(static_cast<IZvrExcelAddin*>(g_pAddin), first);
     IZvrExcelAddin* second = NewAddin();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(g_pAddin, Object(second)) << "the most recently constructed object";
+    EXPECT_EQ(static_cast<IZvrExcelAddin*>(g_pAddin), second) << "the most recently constructed object";
     EXPECT_EQ(ZvrModuleLockCount(), before + 2);
     second->Release();
     EXPECT_EQ(g_pAddin, nullptr) << "never left pointing at a destroyed object";
@@ -164,34 +127,48 @@ TEST_F(AddinObjectTest, ObjectHoldsTheModuleAndSetsTheGlobalPointer) {
 TEST_F(AddinObjectTest, ConstructionStartsWithTheStatedState) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
-    EXPECT_EQ(o->m_bLink, 1);
-    EXPECT_EQ(o->m_bBookmark, 0);
-    EXPECT_EQ(o->m_bDocInfo, 1);
-    EXPECT_EQ(o->m_nExcelVersion, 0);
-    for (IDispatch* CZvrExcelAddin::*member :
-         {&CZvrExcelAddin::m_pCommandBar, &CZvrExcelAddin::m_pBtnCreatePdf, &CZvrExcelAddin::m_pBtnSettings,
-          &CZvrExcelAddin::m_pBtnCreateAndEmail, &CZvrExcelAddin::m_pMenuCreatePdf, &CZvrExcelAddin::m_pMenuSettings,
-          &CZvrExcelAddin::m_pMenuCreateAndEmail, &CZvrExcelAddin::m_pMenuDocInfo, &CZvrExcelAddin::m_pApplication}) {
-        EXPECT_EQ(o->*member, nullptr) << "every interface pointer starts null";
-    }
-    EXPECT_EQ(o->m_pRequest, nullptr);
-    EXPECT_TRUE(o->m_savedClipboard.empty());
-    EXPECT_NE(o->m_pSettingsStore, nullptr);
-    for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu);
-    addin->Release();
+    EXPECT_EQ(ReportedOptions(addin), (CReportedOptions{1, 0, 1})) << "links on, bookmarks off, document information on";
+    // No version yet: a disconnection before any connection is not a legacy
+    // one, and with no command bar and no sink it has nothing to save or
+    // take back.
+    std::vector<std::wstring> before = SnapshotRegTree(HKEY_CURRENT_USER, L"Software\\Zarvo Software");
+    EXPECT_EQ(DisconnectAddin(addin), S_OK);
+    EXPECT_EQ(SnapshotRegTree(HKEY_CURRENT_USER, L"Software\\Zarvo Software"), before);
+    EXPECT_EQ(addin->Release(), 0u);
 }
 
-// A host object that notes when its last reference goes, and what the
-// module lock count was then.
+// Stands between the add-in and the stand-in Excel: every object the add-in
+// gets from the host comes wrapped in a recorder of its own, labelled by the
+// way it was reached ("Application.CommandBars#1.Add#1"), which notes when
+// the add-in's last reference on it goes and what the module lock count was
+// then. Connection points pass unwrapped: they are the host's own business.
 class CReleaseRecorder final : public IDispatch {
 public:
-    CReleaseRecorder(const char* name, std::vector<std::string>* order, std::vector<LONG>* locks)
-        : m_name(name), m_order(order), m_locks(locks) {}
+    struct CLog {
+        std::vector<std::string> released;   // labels, in the order the last references went
+        std::vector<LONG> locks;             // the module lock count at each
+        std::map<std::string, int> reached;  // how often each way was taken
+        std::vector<std::unique_ptr<CReleaseRecorder>> recorders;
+    };
+    // A recorder around inner with one reference, kept alive by log.
+    static CReleaseRecorder* Wrap(IDispatch* inner, const std::string& label, CLog* log) {
+        log->recorders.emplace_back(new CReleaseRecorder(inner, label, log));
+        return log->recorders.back().get();
+    }
     STDMETHODIMP QueryInterface(REFIID iid, void** p) override {
         if (!p) return E_POINTER;
         *p = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
+        if (!m_inner) return E_UNEXPECTED;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) {
+            IUnknown* answer = nullptr;
+            HRESULT hr = m_inner->QueryInterface(iid, reinterpret_cast<void**>(&answer));
+            if (FAILED(hr)) return hr;
+            if (IsEqualIID(iid, IID_IConnectionPointContainer)) {
+                *p = answer;
+                return S_OK;
+            }
+            answer->Release();
+        }
         *p = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -199,74 +176,51 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
     STDMETHODIMP_(ULONG) Release() override {
         if (m_refs == 0) {
-            m_order->push_back(std::string("over-release of ") + m_name);
+            m_log->released.push_back("over-release of " + m_label);
             return 0;
         }
         ULONG n = --m_refs;
         if (n == 0) {
-            m_order->push_back(m_name);
-            m_locks->push_back(ZvrModuleLockCount());
+            m_log->released.push_back(m_label);
+            m_log->locks.push_back(ZvrModuleLockCount());
+            m_inner->Release();
+            m_inner = nullptr;
         }
         return n;
     }
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override { return m_inner->GetTypeInfoCount(count); }
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
+        return m_inner->GetTypeInfo(index, lcid, info);
     }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        *info = nullptr;
-        return E_NOTIMPL;
+    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+        HRESULT hr = m_inner->GetIDsOfNames(iid, names, count, lcid, ids);
+        if (SUCCEEDED(hr) && count > 0) m_names[ids[0]] = Utf8(names[0]);
+        return hr;
     }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argError) override {
+        HRESULT hr = m_inner->Invoke(id, iid, lcid, flags, params, result, exception, argError);
+        if (SUCCEEDED(hr) && result && V_VT(result) == VT_DISPATCH && V_DISPATCH(result)) {
+            std::string way = m_label + "." + m_names[id];
+            std::string label = way + "#" + std::to_string(++m_log->reached[way]);
+            IDispatch* inner = V_DISPATCH(result);
+            V_DISPATCH(result) = Wrap(inner, label, m_log);
+            inner->Release();   // the recorder holds its own
+        }
+        return hr;
     }
-    ULONG m_refs = 1;
 
 private:
-    const char* m_name;
-    std::vector<std::string>* m_order;
-    std::vector<LONG>* m_locks;
+    CReleaseRecorder(IDispatch* inner, std::string label, CLog* log)
+        : m_inner(inner), m_label(std::move(label)), m_log(log) {
+        m_inner->AddRef();
+    }
+    IDispatch* m_inner;
+    std::string m_label;
+    CLog* m_log;
+    ULONG m_refs = 1;
+    std::map<DISPID, std::string> m_names;
 };
-
-TEST_F(AddinObjectTest, DestructionGivesUpTheModuleLockThenEveryReferenceInOrder) {
-    LONG before = ZvrModuleLockCount();
-    IZvrExcelAddin* addin = NewAddin();
-    ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
-    std::vector<std::string> order;
-    std::vector<LONG> locks;
-    struct Row {
-        const char* name;
-        IDispatch* CZvrExcelAddin::*member;
-    } rows[] = {
-        {"m_pCommandBar", &CZvrExcelAddin::m_pCommandBar},
-        {"m_pBtnCreatePdf", &CZvrExcelAddin::m_pBtnCreatePdf},
-        {"m_pBtnSettings", &CZvrExcelAddin::m_pBtnSettings},
-        {"m_pBtnCreateAndEmail", &CZvrExcelAddin::m_pBtnCreateAndEmail},
-        {"m_pMenuCreatePdf", &CZvrExcelAddin::m_pMenuCreatePdf},
-        {"m_pMenuSettings", &CZvrExcelAddin::m_pMenuSettings},
-        {"m_pMenuCreateAndEmail", &CZvrExcelAddin::m_pMenuCreateAndEmail},
-        {"m_pMenuDocInfo", &CZvrExcelAddin::m_pMenuDocInfo},
-        {"m_pApplication", &CZvrExcelAddin::m_pApplication},
-    };
-    std::vector<CReleaseRecorder*> held;
-    for (const Row& row : rows) {
-        held.push_back(new CReleaseRecorder(row.name, &order, &locks));
-        o->*row.member = held.back();   // the object's own reference
-    }
-    EXPECT_EQ(addin->Release(), 0u);
-    const std::vector<std::string> expected = {
-        "m_pApplication",       "m_pMenuDocInfo",       "m_pMenuCreateAndEmail",
-        "m_pMenuSettings",      "m_pMenuCreatePdf",     "m_pBtnCreateAndEmail",
-        "m_pBtnSettings",       "m_pBtnCreatePdf",      "m_pCommandBar",
-    };
-    EXPECT_EQ(order, expected) << "each held reference given back once, application first, command bar last";
-    for (size_t i = 0; i < locks.size(); ++i) {
-        EXPECT_EQ(locks[i], before) << order[i] << ": the module lock goes before the references";
-    }
-    for (CReleaseRecorder* r : held) delete r;
-}
 
 TEST_F(AddinObjectTest, ClassFactoryRules) {
     IClassFactory* factory = nullptr;
@@ -399,7 +353,7 @@ TEST_F(AddinObjectTest, RibbonDocumentIsTheEnglishDocumentByteForByte) {
         EXPECT_EQ(document, kEnglishDocument);
         EXPECT_EQ(document.size(), 916u);
         EXPECT_EQ(document.find_first_of(L"\r\n"), std::wstring::npos);
-        std::vector<CRibbonElement> elements;
+        std::vector<CStrictRibbonElement> elements;
         std::string error;
         EXPECT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
         EXPECT_EQ(CheckCustomUiRules(elements), "");
@@ -454,13 +408,13 @@ TEST(RibbonDocumentTest, EscapesAndOmitsAndGrowsAsNeeded) {
                                 &t.emailTip, &t.settingsLabel, &t.settingsTip, &t.docInfoLabel, &t.docInfoTip})
             *s = row.text;
         std::wstring document = BuildRibbonDocument(t);
-        std::vector<CRibbonElement> elements;
+        std::vector<CStrictRibbonElement> elements;
         std::string error;
         ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << row.name << ": " << error;
         EXPECT_EQ(CheckCustomUiRules(elements), "") << row.name;
         EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << row.name;
         int labels = 0, tips = 0;
-        for (const CRibbonElement& e : elements) {
+        for (const CStrictRibbonElement& e : elements) {
             bool found = false;
             std::wstring label = e.Attribute(L"label", &found);
             if (found) {
@@ -521,13 +475,13 @@ TEST(RibbonDocumentTest, CharactersXmlDoesNotAllowAreLeftOut) {
         std::wstring document = BuildRibbonDocument(t);
         EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), std::wstring(L"object_") + row.file, document))
             << row.name;
-        std::vector<CRibbonElement> elements;
+        std::vector<CStrictRibbonElement> elements;
         std::string error;
         ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << row.name << ": " << error;
         EXPECT_EQ(CheckCustomUiRules(elements), "") << row.name;
         EXPECT_EQ(HostRibbonProblems(document), "") << row.name;
         int labels = 0, tips = 0;
-        for (const CRibbonElement& e : elements) {
+        for (const CStrictRibbonElement& e : elements) {
             bool hasLabel = false, hasTip = false;
             std::wstring label = e.Attribute(L"label", &hasLabel);
             std::wstring tip = e.Attribute(L"screentip", &hasTip);
@@ -551,7 +505,7 @@ TEST(RibbonDocumentTest, OnlyTheEmptyTextsAreLeftOut) {
     t.emailTip.clear();
     t.tabLabel.clear();
     std::wstring document = BuildRibbonDocument(t);
-    std::vector<CRibbonElement> elements;
+    std::vector<CStrictRibbonElement> elements;
     std::string error;
     ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
     EXPECT_EQ(CheckCustomUiRules(elements), "");
@@ -565,35 +519,6 @@ TEST(RibbonDocumentTest, OnlyTheEmptyTextsAreLeftOut) {
 
 // ---------------------------------------------------------------------------
 // Callbacks by name, as the host calls them.
-
-struct CNamedCall {
-    IDispatch* dispatch;
-    DISPID id = DISPID_UNKNOWN;
-    HRESULT Resolve(const wchar_t* name) {
-        LPOLESTR n = const_cast<LPOLESTR>(name);
-        return dispatch->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
-    }
-    // args in declared order
-    HRESULT Call(std::vector<VARIANT> args, VARIANT* result) {
-        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-        DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        UINT argError = 0;
-        return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, &argError);
-    }
-};
-
-VARIANT DispatchArg(IDispatch* p) {
-    VARIANT v;
-    V_VT(&v) = VT_DISPATCH;
-    V_DISPATCH(&v) = p;
-    return v;
-}
-VARIANT BoolArg(bool b) {
-    VARIANT v;
-    V_VT(&v) = VT_BOOL;
-    V_BOOL(&v) = b ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
 
 TEST_F(AddinObjectTest, EveryCallbackNameResolvesToItsNumber) {
     IZvrExcelAddin* addin = NewAddin();
@@ -622,6 +547,66 @@ TEST_F(AddinObjectTest, EveryCallbackNameResolvesToItsNumber) {
     SysFreeString(name);
     SysFreeString(doc);
     info->Release();
+    addin->Release();
+}
+
+// The host interfaces are described by type information of their own,
+// which names them and their members as the host does; the registered
+// library describes the add-in's own interface only.
+TEST_F(AddinObjectTest, HostInterfacesAreDescribedByTheirOwnTypeInformation) {
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    struct Row {
+        const char* name;
+        IID iid;
+        const wchar_t* typeName;
+        std::vector<std::wstring> members;   // dispatch identifiers 1, 2, ...
+    } rows[] = {
+        {"_IDTExtensibility2", ExcelIds::IID__IDTExtensibility2, L"_IDTExtensibility2",
+         {L"OnConnection", L"OnDisconnection", L"OnAddInsUpdate", L"OnStartupComplete", L"OnBeginShutdown"}},
+        {"IRibbonExtensibility", ExcelIds::IID_IRibbonExtensibility, L"IRibbonExtensibility", {L"GetCustomUI"}},
+    };
+    for (const Row& row : rows) {
+        IDispatch* part = Query<IDispatch>(addin, row.iid);
+        ASSERT_NE(part, nullptr) << row.name;
+        UINT count = 0;
+        EXPECT_EQ(part->GetTypeInfoCount(&count), S_OK) << row.name;
+        EXPECT_EQ(count, 1u) << row.name;
+        ITypeInfo* info = nullptr;
+        EXPECT_EQ(part->GetTypeInfo(1, 0, &info), DISP_E_BADINDEX) << row.name;
+        ASSERT_EQ(part->GetTypeInfo(0, 0, &info), S_OK) << row.name;
+        TYPEATTR* attributes = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK) << row.name;
+        EXPECT_TRUE(IsEqualIID(attributes->guid, row.iid)) << row.name;
+        info->ReleaseTypeAttr(attributes);
+        for (size_t i = 0; i < row.members.size(); ++i) {
+            BSTR name = nullptr;
+            UINT names = 0;
+            EXPECT_EQ(info->GetNames(static_cast<MEMBERID>(i + 1), &name, 1, &names), S_OK) << row.name;
+            EXPECT_EQ(std::wstring(name ? name : L""), row.members[i]) << row.name << " member " << i + 1;
+            SysFreeString(name);
+        }
+        BSTR typeName = nullptr;
+        ASSERT_EQ(info->GetDocumentation(MEMBERID_NIL, &typeName, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_EQ(std::wstring(typeName), row.typeName) << row.name;
+        SysFreeString(typeName);
+        info->Release();
+        part->Release();
+    }
+    // The module's first library, the one that is registered.
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(GetModuleHandleW(nullptr), path, MAX_PATH), 0u);
+    ITypeLib* registered = nullptr;
+    ASSERT_EQ(LoadTypeLibEx(path, REGKIND_NONE, &registered), S_OK);
+    std::vector<std::wstring> described;
+    for (UINT i = 0; i < registered->GetTypeInfoCount(); ++i) {
+        BSTR name = nullptr;
+        registered->GetDocumentation(static_cast<INT>(i), &name, nullptr, nullptr, nullptr);
+        described.push_back(name ? name : L"");
+        SysFreeString(name);
+    }
+    EXPECT_EQ(described, (std::vector<std::wstring>{L"IZvrExcelAddin", L"ZvrExcelAddin"}));
+    registered->Release();
     addin->Release();
 }
 
@@ -672,7 +657,7 @@ TEST_F(AddinObjectTest, MalformedDispatchCallsAreRefusedOnEveryPart) {
         LPOLESTR name = const_cast<LPOLESTR>(L"GetCustomUI");
         EXPECT_TRUE(FAILED(part.dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, nullptr))) << part.name << ": no ids";
     }
-    EXPECT_EQ(Object(addin)->m_bDocInfo, 1) << "no refused call ran";
+    EXPECT_EQ(ReportedOptions(addin).docInfo, 1) << "no refused call ran";
     connection->Release();
     ribbon->Release();
     EXPECT_EQ(addin->Release(), 0u);
@@ -710,53 +695,65 @@ TEST_F(AddinObjectTest, CheckBoxCallbacksReportAndToggleTheirOption) {
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
     IDispatch* control = fake->CreateRibbonControl(L"CheckBox3");
     struct Row {
         const wchar_t* init;
         const wchar_t* action;
-        int32_t CZvrExcelAddin::*option;
+        int CReportedOptions::*option;
     } rows[] = {
-        {L"OnClickCheckBoxLinkInit", L"OnClickCheckBoxLink", &CZvrExcelAddin::m_bLink},
-        {L"OnClickCheckBoxBookmarkInit", L"OnClickCheckBoxBookmark", &CZvrExcelAddin::m_bBookmark},
-        {L"OnClickCheckBoxDocinfoInit", L"OnClickCheckBoxDocinfo", &CZvrExcelAddin::m_bDocInfo},
+        {L"OnClickCheckBoxLinkInit", L"OnClickCheckBoxLink", &CReportedOptions::link},
+        {L"OnClickCheckBoxBookmarkInit", L"OnClickCheckBoxBookmark", &CReportedOptions::bookmark},
+        {L"OnClickCheckBoxDocinfoInit", L"OnClickCheckBoxDocinfo", &CReportedOptions::docInfo},
     };
     CNamedCall init{addin}, action{addin};
     for (const Row& row : rows) {
         ASSERT_EQ(init.Resolve(row.init), S_OK);
         ASSERT_EQ(action.Resolve(row.action), S_OK);
-        int32_t start = o->*row.option;
+        const int start = ReportedOptions(addin).*row.option;
         for (int round = 0; round < 3; ++round) {
             VARIANT pressed;
             VariantInit(&pressed);
             ASSERT_EQ(init.Call({DispatchArg(control)}, &pressed), S_OK) << Utf8(row.init);
             ASSERT_EQ(V_VT(&pressed), VT_BOOL) << Utf8(row.init);
-            EXPECT_EQ(V_BOOL(&pressed), o->*row.option ? VARIANT_TRUE : VARIANT_FALSE) << Utf8(row.init);
+            EXPECT_EQ(V_BOOL(&pressed), (round % 2 == 0 ? start : 1 - start) ? VARIANT_TRUE : VARIANT_FALSE)
+                << Utf8(row.init) << " round " << round;
             // The host passes the new state; the add-in inverts its own.
             VARIANT result;
             VariantInit(&result);
             ASSERT_EQ(action.Call({DispatchArg(control), BoolArg(V_BOOL(&pressed) == VARIANT_FALSE)}, &result), S_OK)
                 << Utf8(row.action);
-            EXPECT_EQ(o->*row.option, round % 2 == 0 ? 1 - start : start) << Utf8(row.action) << " round " << round;
+            const CReportedOptions now = ReportedOptions(addin);
+            EXPECT_EQ(now.*row.option, round % 2 == 0 ? 1 - start : start) << Utf8(row.action) << " round " << round;
             // Each change is in the settings file at once, all three options
             // in the store's form.
             std::string bytes;
             ASSERT_TRUE(ReadFileBytes(settings.Path(), &bytes)) << Utf8(row.action) << " round " << round;
-            EXPECT_EQ(bytes, "<ZVCreatorData><Excel Bookmark=\"" + std::to_string(o->m_bBookmark) + "\" DocInfo=\"" +
-                                 std::to_string(o->m_bDocInfo) + "\" Link=\"" + std::to_string(o->m_bLink) +
-                                 "\"/>\r\n</ZVCreatorData>\r\n")
-                << Utf8(row.action) << " round " << round;
+            EXPECT_EQ(bytes, SettingsFileOf(now.bookmark, now.docInfo, now.link)) << Utf8(row.action) << " round " << round;
         }
-        // Anything but 0 counts as set and toggles to 0.
-        o->*row.option = 7;
-        VARIANT result;
-        VariantInit(&result);
-        action.Call({DispatchArg(control), BoolArg(true)}, &result);
-        EXPECT_EQ(o->*row.option, 0) << Utf8(row.action);
     }
-    EXPECT_EQ(o->OnClickCheckBoxDocinfoInit(control, nullptr), E_POINTER);
+    EXPECT_EQ(addin->OnClickCheckBoxDocinfoInit(control, nullptr), E_POINTER);
     control->Release();
     addin->Release();
+
+    // Anything but 0 in the settings file counts as set and toggles to 0.
+    ASSERT_TRUE(WriteFileBytes(settings.Path(), "<ZVCreatorData><Excel Bookmark=\"7\" DocInfo=\"7\" Link=\"7\"/>\r\n</ZVCreatorData>\r\n"));
+    for (const Row& row : rows) {
+        addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        ASSERT_EQ(ConnectAddin(addin, fake->Application()), S_OK);
+        EXPECT_EQ(ReportedOptions(addin).*row.option, 1) << Utf8(row.init);
+        control = fake->CreateRibbonControl(L"CheckBox3");
+        action.dispatch = addin;
+        ASSERT_EQ(action.Resolve(row.action), S_OK);
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(action.Call({DispatchArg(control), BoolArg(true)}, &result), S_OK) << Utf8(row.action);
+        EXPECT_EQ(ReportedOptions(addin).*row.option, 0) << Utf8(row.action);
+        control->Release();
+        addin->Release();
+        ASSERT_TRUE(WriteFileBytes(settings.Path(), "<ZVCreatorData><Excel Bookmark=\"7\" DocInfo=\"7\" Link=\"7\"/>\r\n</ZVCreatorData>\r\n"));
+    }
+    EXPECT_EQ(fake->OutstandingReferences(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -877,9 +874,45 @@ protected:
         ASSERT_TRUE(fake);
         addin = NewAddin();
         ASSERT_NE(addin, nullptr);
-        ASSERT_EQ(Object(addin)->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+        ASSERT_EQ(ConnectAddin(addin, fake->Application()), S_OK);
     }
 };
+
+// Whether the add-in holds a reference on fake's application.
+bool HoldsApplication(const CFakeExcel& fake) { return ReferencesOn(fake, L"_Application") > 0; }
+
+// Whether the connection built the legacy toolbar: it asked for its bar.
+bool BuiltLegacyUi(const CFakeExcel& fake) { return !fake.CallsTo(L"_CommandBars.Item").empty(); }
+
+TEST_F(ConnectionTest, DestructionGivesUpTheModuleLockThenEveryReferenceInOrder) {
+    LONG before = ZvrModuleLockCount();
+    auto fake = CFakeExcel::FromText(L"[application]\nversion = 11.0\n");
+    ASSERT_TRUE(fake);
+    CReleaseRecorder::CLog log;
+    IDispatch* application = CReleaseRecorder::Wrap(fake->Application(), "Application", &log);
+    IZvrExcelAddin* addin = NewAddin();
+    ASSERT_NE(addin, nullptr);
+    ASSERT_EQ(ConnectAddin(addin, application), S_OK);
+    application->Release();   // the add-in holds its own now
+    ASSERT_TRUE(BuiltLegacyUi(*fake));
+    // The host's connection points let go of the sinks, which keep the object.
+    ASSERT_EQ(DisconnectAddin(addin), S_OK);
+    const size_t builtAndDropped = log.released.size();
+    EXPECT_EQ(addin->Release(), 0u);
+    const std::vector<std::string> released(log.released.begin() + builtAndDropped, log.released.end());
+    const std::string bar = "Application.CommandBars#1.Add#1";
+    const std::string button = bar + ".Controls#1.Add#";   // created: Create PDF, Create and email, Settings
+    const std::string item = "Application.CommandBars#1.ActiveMenuBar#1.Controls#1.Add#1.Controls#1.Add#";
+    // Items created: Create PDF, Create and email, Settings, document information.
+    const std::vector<std::string> expected = {
+        "Application", item + "4", item + "2", item + "3", item + "1", button + "2", button + "3", button + "1", bar,
+    };
+    EXPECT_EQ(released, expected) << "each held reference given back once, application first, command bar last";
+    for (size_t i = builtAndDropped; i < log.locks.size(); ++i) {
+        EXPECT_EQ(log.locks[i], before) << log.released[i] << ": the module lock goes before the references";
+    }
+    EXPECT_EQ(fake->OutstandingReferences(), 0);
+}
 
 TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
     struct Row {
@@ -889,7 +922,8 @@ TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
         {L"11.0", 11},  // legacy toolbar
         {L"12.0", 12},  {L"14.0", 14}, {L"15.0", 15}, {L"16.0", 16},
         {L"10.0", 10},  // neither ribbon nor toolbar built
-        {L"9.0", 9},    {L"Excel", 0}, {L"", 0}, {L" 11.0", 11}, {L"11", 11},
+        {L"9.0", 9},    {L"Excel", 0}, {L"", 0}, {L" 11.0", 11}, {L"11", 11}, {L"011.0", 11},
+        {L"110.0", 110}, {L"1.1", 1},
         {L"99999999999999.0", INT32_MAX},   // saturates, never overflows
     };
     for (const Row& row : rows) {
@@ -901,15 +935,14 @@ TEST_F(ConnectionTest, VersionDecidesTheModeAndEveryReferenceIsGivenBack) {
         _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
         ASSERT_NE(connection, nullptr);
         EXPECT_EQ(connection->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
-        CZvrExcelAddin* o = Object(addin);
-        EXPECT_EQ(o->m_nExcelVersion, row.major) << Utf8(row.version);
-        EXPECT_NE(o->m_pApplication, nullptr) << Utf8(row.version);
+        EXPECT_TRUE(HoldsApplication(*fake)) << Utf8(row.version);
         EXPECT_EQ(Gets(*fake, L"_Application.Version").size(), 1u) << Utf8(row.version);
         EXPECT_EQ(Gets(*fake, L"_Application.Version")[0].lcid, 0u) << Utf8(row.version);
         EXPECT_EQ(Gets(*fake, L"_Application.CommandBars").size(), 1u) << Utf8(row.version);
         // Ribbon hosts and old hosts get no toolbar at connection; version
         // 11 is the legacy toolbar's.
         const bool legacy = row.major == 11;
+        EXPECT_EQ(BuiltLegacyUi(*fake), legacy) << Utf8(row.version);
         if (!legacy) {
             EXPECT_TRUE(fake->CallsTo(L"_CommandBars.Add").empty()) << Utf8(row.version);
             EXPECT_TRUE(fake->CallsTo(L"_CommandBars.Item").empty()) << Utf8(row.version);
@@ -936,17 +969,15 @@ TEST_F(ConnectionTest, FailingHostCallsEndTheSequenceQuietly) {
         const char* name;
         const wchar_t* failing;   // "Interface.Member"
         HRESULT hr;
-        bool application;         // m_pApplication set afterwards
+        bool application;         // the application held afterwards
         bool settingsRead;
-        int32_t version;
         size_t versionCalls, commandBarCalls;
     } rows[] = {
-        {"host that is not Excel", L"_Application.QueryInterface", E_NOINTERFACE, false, true, 0, 0, 0},
-        {"query fails otherwise", L"_Application.QueryInterface", E_FAIL, false, false, 0, 0, 0},
-        {"query out of memory", L"_Application.QueryInterface", E_OUTOFMEMORY, false, false, 0, 0, 0},
-        {"Version fails", L"_Application.Version", E_FAIL, true, true, 0, 1, 0},
-        {"CommandBars fails", L"_Application.CommandBars", DISP_E_EXCEPTION, true, true, 11, 1, 1},
-        {"nothing fails", L"_Application.Nothing", E_FAIL, true, true, 11, 1, 1},
+        {"host that is not Excel", L"_Application.QueryInterface", E_NOINTERFACE, false, true, 0, 0},
+        {"query fails otherwise", L"_Application.QueryInterface", E_FAIL, false, false, 0, 0},
+        {"query out of memory", L"_Application.QueryInterface", E_OUTOFMEMORY, false, false, 0, 0},
+        {"Version fails", L"_Application.Version", E_FAIL, true, true, 1, 0},
+        {"CommandBars fails", L"_Application.CommandBars", DISP_E_EXCEPTION, true, true, 1, 1},
     };
     for (const Row& row : rows) {
         auto fake = CFakeExcel::FromText(L"[application]\nversion = 11.0\n");
@@ -954,21 +985,21 @@ TEST_F(ConnectionTest, FailingHostCallsEndTheSequenceQuietly) {
         fake->FailCall(row.failing, row.hr);
         IZvrExcelAddin* addin = NewAddin();
         ASSERT_NE(addin, nullptr);
-        CZvrExcelAddin* o = Object(addin);
-        EXPECT_EQ(o->OnConnection(fake->Application(), ext_cm_AfterStartup, nullptr, nullptr), S_OK) << row.name;
-        EXPECT_EQ(o->m_pApplication != nullptr, row.application) << row.name;
-        EXPECT_EQ(o->m_bDocInfo, row.settingsRead ? 0 : 1) << row.name;
-        EXPECT_EQ(o->m_bLink, 1) << row.name;
-        EXPECT_EQ(o->m_bBookmark, 0) << row.name;
-        EXPECT_EQ(o->m_nExcelVersion, row.version) << row.name;
+        EXPECT_EQ(ConnectAddin(addin, fake->Application(), ext_cm_AfterStartup), S_OK) << row.name;
+        EXPECT_EQ(HoldsApplication(*fake), row.application) << row.name;
+        EXPECT_EQ(ReportedOptions(addin), (CReportedOptions{1, 0, row.settingsRead ? 0 : 1})) << row.name;
+        EXPECT_FALSE(BuiltLegacyUi(*fake)) << row.name << ": no command bars, no toolbar";
         EXPECT_EQ(Gets(*fake, L"_Application.Version").size(), row.versionCalls) << row.name;
         EXPECT_EQ(Gets(*fake, L"_Application.CommandBars").size(), row.commandBarCalls) << row.name;
         // The ribbon answers whatever the host.
+        IRibbonExtensibility* ribbon = Query<IRibbonExtensibility>(addin, ExcelIds::IID_IRibbonExtensibility);
+        ASSERT_NE(ribbon, nullptr);
         BSTR xml = nullptr;
-        EXPECT_EQ(o->GetCustomUI(nullptr, &xml), S_OK) << row.name;
+        EXPECT_EQ(ribbon->GetCustomUI(nullptr, &xml), S_OK) << row.name;
         EXPECT_EQ(SysStringLen(xml), 916u) << row.name;
         SysFreeString(xml);
-        EXPECT_EQ(o->OnDisconnection(ext_dm_UserClosed, nullptr), S_OK) << row.name;
+        ribbon->Release();
+        EXPECT_EQ(DisconnectAddin(addin, ext_dm_UserClosed), S_OK) << row.name;
         EXPECT_EQ(addin->Release(), 0u);
         EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
     }
@@ -978,7 +1009,7 @@ TEST_F(ConnectionTest, ASecondConnectionReplacesTheApplicationWhateverItsQueryAn
     struct Row {
         const char* name;
         HRESULT hr;   // the second host's answer to the query; S_OK: it is Excel
-        bool held;    // m_pApplication set afterwards
+        bool held;    // the second application held afterwards
     } rows[] = {
         {"another Excel", S_OK, true},
         {"a host that is not Excel", E_NOINTERFACE, false},
@@ -991,13 +1022,12 @@ TEST_F(ConnectionTest, ASecondConnectionReplacesTheApplicationWhateverItsQueryAn
         if (FAILED(row.hr)) second->FailCall(L"_Application.QueryInterface", row.hr);
         IZvrExcelAddin* addin = NewAddin();
         ASSERT_NE(addin, nullptr);
-        CZvrExcelAddin* o = Object(addin);
-        ASSERT_EQ(o->OnConnection(first->Application(), ext_cm_Startup, nullptr, nullptr), S_OK) << row.name;
-        ASSERT_NE(o->m_pApplication, nullptr) << row.name;
-        EXPECT_EQ(o->OnConnection(second->Application(), ext_cm_AfterStartup, nullptr, nullptr), S_OK) << row.name;
+        ASSERT_EQ(ConnectAddin(addin, first->Application()), S_OK) << row.name;
+        ASSERT_TRUE(HoldsApplication(*first)) << row.name;
+        EXPECT_EQ(ConnectAddin(addin, second->Application(), ext_cm_AfterStartup), S_OK) << row.name;
         EXPECT_EQ(first->OutstandingReferences(), 0) << row.name << ": the earlier application is given back";
         EXPECT_EQ(first->OverReleases(), 0) << row.name;
-        EXPECT_EQ(o->m_pApplication != nullptr, row.held) << row.name;
+        EXPECT_EQ(HoldsApplication(*second), row.held) << row.name;
         EXPECT_EQ(addin->Release(), 0u) << row.name;
         EXPECT_EQ(second->OutstandingReferences(), 0) << row.name;
         EXPECT_EQ(second->OverReleases(), 0) << row.name;
@@ -1007,8 +1037,10 @@ TEST_F(ConnectionTest, ASecondConnectionReplacesTheApplicationWhateverItsQueryAn
 TEST_F(ConnectionTest, ANullApplicationEndsQuietly) {
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    EXPECT_EQ(Object(addin)->OnConnection(nullptr, ext_cm_Startup, nullptr, nullptr), S_OK);
-    EXPECT_EQ(Object(addin)->m_pApplication, nullptr);
+    WriteSettings("<ZVCreatorData><Excel DocInfo=\"0\"/>\r\n</ZVCreatorData>\r\n");
+    EXPECT_EQ(ConnectAddin(addin, nullptr), S_OK);
+    EXPECT_EQ(ReportedOptions(addin).docInfo, 1) << "no application to ask: the connection ends at once";
+    EXPECT_EQ(DisconnectAddin(addin), S_OK);
     addin->Release();
 }
 
@@ -1042,34 +1074,77 @@ TEST_F(ConnectionTest, OtherMethodsAreNotImplemented) {
     addin->Release();
 }
 
+// The type information decides how the arguments may come: by value or by
+// reference, by position or by name, AddInInst null or the host's record.
 TEST_F(ConnectionTest, OnConnectionThroughDispatchAsAHostMightCallIt) {
-    auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
-    ASSERT_TRUE(fake);
-    IZvrExcelAddin* addin = NewAddin();
-    ASSERT_NE(addin, nullptr);
-    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, ExcelIds::IID__IDTExtensibility2);
-    ASSERT_NE(connection, nullptr);
-    CNamedCall call{connection};
-    ASSERT_EQ(call.Resolve(L"OnConnection"), S_OK);
-    VARIANT mode, inst, custom;
-    V_VT(&mode) = VT_I4;
-    V_I4(&mode) = ext_cm_Startup;
-    V_VT(&inst) = VT_DISPATCH;
-    V_DISPATCH(&inst) = nullptr;
-    SAFEARRAY* none = nullptr;
-    V_VT(&custom) = VT_ARRAY | VT_VARIANT | VT_BYREF;
-    V_ARRAYREF(&custom) = &none;
-    EXPECT_EQ(call.Call({DispatchArg(fake->Application()), mode, inst, custom}, nullptr), S_OK);
-    EXPECT_EQ(Object(addin)->m_nExcelVersion, 16);
-    EXPECT_EQ(call.Call({DispatchArg(fake->Application())}, nullptr), DISP_E_BADPARAMCOUNT);
-    ASSERT_EQ(call.Resolve(L"OnDisconnection"), S_OK);
-    VARIANT removeMode;
-    V_VT(&removeMode) = VT_I4;
-    V_I4(&removeMode) = ext_dm_HostShutdown;
-    EXPECT_EQ(call.Call({removeMode, custom}, nullptr), S_OK);
-    connection->Release();
-    addin->Release();
-    EXPECT_EQ(fake->OutstandingReferences(), 0);
+    enum class Way { Positional, ApplicationByReference, NamedInReverse, WithAddInRecord };
+    const struct {
+        const char* name;
+        Way way;
+    } rows[] = {
+        {"by position", Way::Positional},
+        {"the application by reference", Way::ApplicationByReference},
+        {"by name, last first", Way::NamedInReverse},
+        {"with the host's record of the add-in", Way::WithAddInRecord},
+    };
+    for (const auto& row : rows) {
+        auto fake = CFakeExcel::FromText(L"[application]\nversion = 16.0\n");
+        ASSERT_TRUE(fake);
+        IZvrExcelAddin* addin = NewAddin();
+        ASSERT_NE(addin, nullptr);
+        IDispatch* connection = Query<IDispatch>(addin, ExcelIds::IID__IDTExtensibility2);
+        ASSERT_NE(connection, nullptr);
+        const wchar_t* names[] = {L"OnConnection", L"Application", L"ConnectMode", L"AddInInst", L"custom"};
+        DISPID ids[5] = {};
+        ASSERT_EQ(connection->GetIDsOfNames(IID_NULL, const_cast<LPOLESTR*>(names), 5, 0, ids), S_OK) << row.name;
+        EXPECT_EQ(ids[0], 1) << row.name;
+        EXPECT_EQ(std::vector<DISPID>(ids + 1, ids + 5), (std::vector<DISPID>{0, 1, 2, 3})) << row.name;
+
+        IDispatch* application = fake->Application();
+        IDispatch* record = row.way == Way::WithAddInRecord
+                                ? fake->CreateAddInObject(kZvrProgId, L"ZvrExcelAddin Class")
+                                : nullptr;
+        VARIANT mode, inst, custom, app;
+        V_VT(&mode) = VT_I4;
+        V_I4(&mode) = ext_cm_Startup;
+        V_VT(&inst) = VT_DISPATCH;
+        V_DISPATCH(&inst) = record;
+        SAFEARRAY* none = nullptr;
+        V_VT(&custom) = VT_ARRAY | VT_VARIANT | VT_BYREF;
+        V_ARRAYREF(&custom) = &none;
+        if (row.way == Way::ApplicationByReference) {
+            V_VT(&app) = VT_DISPATCH | VT_BYREF;
+            V_DISPATCHREF(&app) = &application;
+        } else {
+            app = DispatchArg(application);
+        }
+        // Positional arguments come last first; named ones in the order of their names.
+        std::vector<VARIANT> args = {custom, inst, mode, app};
+        std::vector<DISPID> named;
+        if (row.way == Way::NamedInReverse) {
+            args = {custom, inst, mode, app};
+            named = {3, 2, 1, 0};
+        }
+        DISPPARAMS params = {args.data(), named.empty() ? nullptr : named.data(), 4, static_cast<UINT>(named.size())};
+        UINT argError = 0;
+        EXPECT_EQ(connection->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, &argError), S_OK)
+            << row.name;
+        EXPECT_EQ(Gets(*fake, L"_Application.Version").size(), 1u) << row.name << ": the application reached it";
+        EXPECT_TRUE(HoldsApplication(*fake)) << row.name;
+
+        CNamedCall call{connection};
+        ASSERT_EQ(call.Resolve(L"OnConnection"), S_OK);
+        EXPECT_EQ(call.Call({DispatchArg(fake->Application())}, nullptr), DISP_E_BADPARAMCOUNT) << row.name;
+        ASSERT_EQ(call.Resolve(L"OnDisconnection"), S_OK);
+        VARIANT removeMode;
+        V_VT(&removeMode) = VT_I4;
+        V_I4(&removeMode) = ext_dm_HostShutdown;
+        EXPECT_EQ(call.Call({removeMode, custom}, nullptr), S_OK) << row.name;
+        if (record) record->Release();
+        connection->Release();
+        EXPECT_EQ(addin->Release(), 0u) << row.name;
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
+    }
 }
 
 TEST_F(ConnectionTest, DisconnectionInRibbonModeTouchesNeitherRegistryNorHost) {
@@ -1077,18 +1152,25 @@ TEST_F(ConnectionTest, DisconnectionInRibbonModeTouchesNeitherRegistryNorHost) {
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
-    ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
-    o->m_bDocInfo = 0;   // a toggle made after the last conversion
+    ASSERT_EQ(ConnectAddin(addin, fake->Application()), S_OK);
+    // A toggle made after the last conversion: saved at once, then the file
+    // is taken away to see that the disconnection writes none.
+    CNamedCall toggle{addin};
+    ASSERT_EQ(toggle.Resolve(L"OnClickCheckBoxDocinfo"), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(toggle.Call({DispatchArg(nullptr), BoolArg(false)}, &result), S_OK);
+    ASSERT_EQ(ReportedOptions(addin).docInfo, 0);
+    ASSERT_TRUE(DeleteFileW(m_settings.Path().c_str()));
     fake->ClearCalls();
     std::vector<std::wstring> before = SnapshotRegTree(HKEY_CURRENT_USER, L"Software\\Zarvo Software");
-    EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
+    EXPECT_EQ(DisconnectAddin(addin), S_OK);
     EXPECT_EQ(fake->CallLogText(), L"");
     EXPECT_EQ(SnapshotRegTree(HKEY_CURRENT_USER, L"Software\\Zarvo Software"), before);
     EXPECT_FALSE(FileExists(m_settings.Path())) << "the options are not written at disconnection";
-    EXPECT_NE(o->m_pApplication, nullptr) << "the application stays referenced until destruction";
+    EXPECT_TRUE(HoldsApplication(*fake)) << "the application stays referenced until destruction";
     // A second connection repeats the whole sequence.
-    ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_AfterStartup, nullptr, nullptr), S_OK);
+    ASSERT_EQ(ConnectAddin(addin, fake->Application(), ext_cm_AfterStartup), S_OK);
     EXPECT_EQ(Gets(*fake, L"_Application.Version").size(), 1u);
     addin->Release();
     EXPECT_EQ(fake->OutstandingReferences(), 0);
@@ -1099,14 +1181,13 @@ TEST_F(ConnectionTest, LegacyDisconnectionResetsTheSinkCookies) {
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
     for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
-        EXPECT_EQ(o->m_nExcelVersion, 11);
-        // The connection advised every sink; the disconnection takes each back.
-        for (DWORD cookie : o->m_sinkCookies) EXPECT_NE(cookie, 0xFEFEFEFEu) << "round " << round;
-        EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
-        for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, 0xFEFEFEFEu) << "round " << round;
+        ASSERT_EQ(ConnectAddin(addin, fake->Application()), S_OK);
+        // The connection advised every sink; the disconnection takes each
+        // back, so that the next connection can advise them again.
+        EXPECT_EQ(ConnectedSinks(*fake), 7) << "round " << round;
+        EXPECT_EQ(DisconnectAddin(addin), S_OK);
+        EXPECT_EQ(ConnectedSinks(*fake), 0) << "round " << round;
         EXPECT_EQ(fake->CallsTo(L"CommandBarControl.Unadvise").size(), 7u * (round + 1)) << "round " << round;
     }
     addin->Release();
@@ -1133,10 +1214,7 @@ TEST_F(ConnectionTest, SettingsAreReadAtConnectionWithDefaultsForAbsentKeys) {
         std::unique_ptr<CFakeExcel> fake;
         IZvrExcelAddin* addin = nullptr;
         ASSERT_NO_FATAL_FAILURE(ConnectWithSettings(row.file, fake, addin)) << row.name;
-        CZvrExcelAddin* o = Object(addin);
-        EXPECT_EQ(o->m_bLink, row.link) << row.name;
-        EXPECT_EQ(o->m_bBookmark, row.bookmark) << row.name;
-        EXPECT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
+        EXPECT_EQ(ReportedOptions(addin), (CReportedOptions{row.link, row.bookmark, row.docInfo})) << row.name;
         std::string after;
         EXPECT_EQ(ReadFileBytes(m_settings.Path(), &after), row.file != nullptr) << row.name << ": reading writes nothing";
         if (row.file) { EXPECT_EQ(after, row.file) << row.name; }
@@ -1175,10 +1253,7 @@ TEST_F(ConnectionTest, OptionsHandedOverAreKeptInTheSettingsFile) {
         std::unique_ptr<CFakeExcel> fake;
         IZvrExcelAddin* addin = nullptr;
         ASSERT_NO_FATAL_FAILURE(ConnectWithSettings(row.file, fake, addin)) << row.name;
-        CZvrExcelAddin* o = Object(addin);
-        EXPECT_EQ(o->m_bLink, row.link) << row.name;
-        EXPECT_EQ(o->m_bBookmark, row.bookmark) << row.name;
-        EXPECT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
+        EXPECT_EQ(ReportedOptions(addin), (CReportedOptions{row.link, row.bookmark, row.docInfo})) << row.name;
         EXPECT_FALSE(FileExists(handOver)) << row.name << ": the hand-over is read once";
         std::string bytes;
         EXPECT_EQ(ReadFileBytes(m_settings.Path(), &bytes), row.after != nullptr) << row.name;
@@ -1188,10 +1263,9 @@ TEST_F(ConnectionTest, OptionsHandedOverAreKeptInTheSettingsFile) {
         // The next start reads the settings file as it was left.
         IZvrExcelAddin* next = NewAddin();
         ASSERT_NE(next, nullptr);
-        ASSERT_EQ(Object(next)->OnConnection(fake->Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
-        EXPECT_EQ(Object(next)->m_bLink, row.nextLink) << row.name << ", next start";
-        EXPECT_EQ(Object(next)->m_bBookmark, row.nextBookmark) << row.name << ", next start";
-        EXPECT_EQ(Object(next)->m_bDocInfo, row.nextDocInfo) << row.name << ", next start";
+        ASSERT_EQ(ConnectAddin(next, fake->Application()), S_OK);
+        EXPECT_EQ(ReportedOptions(next), (CReportedOptions{row.nextLink, row.nextBookmark, row.nextDocInfo}))
+            << row.name << ", next start";
         next->Release();
         EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
     }
@@ -1218,7 +1292,6 @@ TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
         std::unique_ptr<CFakeExcel> fake;
         IZvrExcelAddin* addin = nullptr;
         ASSERT_NO_FATAL_FAILURE(ConnectWithSettings(row.file, fake, addin)) << row.name;
-        CZvrExcelAddin* o = Object(addin);
         IDispatch* control = fake->CreateRibbonControl(L"CheckBox3");
         CNamedCall toggle{addin};
         ASSERT_EQ(toggle.Resolve(L"OnClickCheckBoxDocinfo"), S_OK);
@@ -1230,7 +1303,7 @@ TEST_F(ConnectionTest, SaveWritesAllThreeKeysInTheStoreForm) {
         std::string bytes;
         ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name << ": the toggle saved the options";
         EXPECT_EQ(bytes, row.expected) << row.name;
-        EXPECT_EQ(g_pAddin, o);
+        EXPECT_EQ(static_cast<IZvrExcelAddin*>(g_pAddin), addin);
         EXPECT_EQ(g_pAddin->SaveAddinSettings(), 1) << row.name;
         ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name;
         EXPECT_EQ(bytes, row.expected) << row.name;

@@ -51,12 +51,6 @@ public:
     CRefusingHeap& operator=(const CRefusingHeap&) = delete;
 };
 
-class CComApartment {
-public:
-    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~CComApartment() { CoUninitialize(); }
-};
-
 const wchar_t kClassKey[] = L"CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}";
 const wchar_t kAddinKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins\\ZVR_ExcelAddin.ZvrExcelAddin";
 
@@ -96,6 +90,11 @@ TEST(OutOfMemoryTest, DispatchCallsAnswerWithoutThrowing) {
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IZvrExcelAddin, reinterpret_cast<void**>(&addin)), S_OK);
     IRibbonExtensibility* ribbon = nullptr;
     ASSERT_EQ(addin->QueryInterface(__uuidof(IRibbonExtensibility), reinterpret_cast<void**>(&ribbon)), S_OK);
+    IDispatch* connection = nullptr;
+    ASSERT_EQ(addin->QueryInterface(__uuidof(_IDTExtensibility2), reinterpret_cast<void**>(&connection)), S_OK);
+    UINT hostCount = 0;
+    HRESULT hostCountResult = E_FAIL, hostNamesResult = E_FAIL, hostInvokeResult = S_OK;
+    DISPID hostId = DISPID_UNKNOWN;
 
     UINT count = 0;
     HRESULT countResult = E_FAIL, namesResult = E_FAIL, invokeResult = E_FAIL, ribbonResult = S_OK;
@@ -119,6 +118,16 @@ TEST(OutOfMemoryTest, DispatchCallsAnswerWithoutThrowing) {
             DISPPARAMS params = {&control, nullptr, 1, 0};
             invokeResult = addin->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &pressed, nullptr, nullptr);
             ribbonResult = ribbon->GetCustomUI(nullptr, &xml);
+            // The host interfaces' library is loaded here for the first time.
+            hostCountResult = connection->GetTypeInfoCount(&hostCount);
+            LPOLESTR hostName = const_cast<LPOLESTR>(L"OnAddInsUpdate");
+            hostNamesResult = connection->GetIDsOfNames(IID_NULL, &hostName, 1, 0, &hostId);
+            SAFEARRAY* none = nullptr;
+            VARIANT custom;
+            V_VT(&custom) = VT_ARRAY | VT_VARIANT | VT_BYREF;
+            V_ARRAYREF(&custom) = &none;
+            DISPPARAMS hostParams = {&custom, nullptr, 1, 0};
+            hostInvokeResult = connection->Invoke(hostId, IID_NULL, 0, DISPATCH_METHOD, &hostParams, nullptr, nullptr, nullptr);
             createResult = factory->CreateInstance(nullptr, IID_IZvrExcelAddin, &created);
         } catch (...) {
             thrown = true;
@@ -133,10 +142,16 @@ TEST(OutOfMemoryTest, DispatchCallsAnswerWithoutThrowing) {
     EXPECT_EQ(V_VT(&pressed), VT_BOOL);
     EXPECT_EQ(V_BOOL(&pressed), VARIANT_TRUE);
     EXPECT_EQ(ribbonResult, E_OUTOFMEMORY) << "the document cannot be built";
+    EXPECT_EQ(hostCountResult, S_OK);
+    EXPECT_EQ(hostCount, 1u) << "the host interfaces' type information loads without the C++ heap";
+    EXPECT_EQ(hostNamesResult, S_OK);
+    EXPECT_EQ(hostId, 3);
+    EXPECT_EQ(hostInvokeResult, E_NOTIMPL) << "the method's own answer, not an exception";
     EXPECT_EQ(xml, nullptr);
     EXPECT_EQ(createResult, E_OUTOFMEMORY) << "no object without memory";
     EXPECT_EQ(created, nullptr);
 
+    connection->Release();
     ribbon->Release();
     EXPECT_EQ(addin->Release(), 0u);
     factory->Release();

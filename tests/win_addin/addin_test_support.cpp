@@ -4,9 +4,13 @@
 #include <shlobj.h>
 
 #include <cstdio>
+
+#include "AddinModule.h"
 #include <set>
 
-std::wstring CRibbonElement::Attribute(const std::wstring& name, bool* found) const {
+#include "ribbon_xml.h"
+
+std::wstring CStrictRibbonElement::Attribute(const std::wstring& name, bool* found) const {
     for (const auto& a : attributes) {
         if (a.first == name) {
             if (found) *found = true;
@@ -69,127 +73,163 @@ bool CharacterReference(const std::wstring& text, size_t i, unsigned long* code,
 
 }  // namespace
 
-bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* elements, std::string* error) {
-    std::vector<std::wstring> open;
-    size_t i = 0;
-    int roots = 0;
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + " at " + std::to_string(i);
-        return false;
-    };
-    size_t bad = FirstNonXmlChar(xml);
-    if (bad != std::wstring::npos) {
-        i = bad;
-        return fail("character not allowed in XML 1.0");
+namespace {
+
+// The strict reader's walk through one document.
+class CStrictReader {
+public:
+    CStrictReader(const std::wstring& xml, std::string* error) : m_xml(xml), m_error(error) {}
+
+    bool Read(std::vector<CStrictRibbonElement>* elements) {
+        size_t bad = FirstNonXmlChar(m_xml);
+        if (bad != std::wstring::npos) {
+            m_i = bad;
+            return Fail("character not allowed in XML 1.0");
+        }
+        while (m_i < m_xml.size()) {
+            if (IsBlank(m_xml[m_i])) {
+                ++m_i;
+                continue;
+            }
+            if (m_xml[m_i] != L'<') return Fail("text outside a tag");
+            ++m_i;
+            bool closing = m_i < m_xml.size() && m_xml[m_i] == L'/';
+            if (closing) ++m_i;
+            std::wstring tag = Name();
+            if (tag.empty()) return Fail("missing tag name");
+            if (closing) {
+                if (!EndTag(tag)) return false;
+                continue;
+            }
+            if (m_open.empty() && ++m_roots > 1) return Fail("second root");
+            CStrictRibbonElement element;
+            element.tag = tag;
+            element.depth = static_cast<int>(m_open.size());
+            if (!Attributes(&element)) return false;
+            if (elements) elements->push_back(std::move(element));
+        }
+        if (!m_open.empty()) return Fail("unclosed element");
+        if (m_roots != 1) return Fail("no root");
+        return true;
     }
-    while (i < xml.size()) {
-        if (IsBlank(xml[i])) {
-            ++i;
-            continue;
-        }
-        if (xml[i] != L'<') return fail("text outside a tag");
-        ++i;
-        bool closing = i < xml.size() && xml[i] == L'/';
-        if (closing) ++i;
-        size_t start = i;
-        while (i < xml.size() && IsNameChar(xml[i])) ++i;
-        std::wstring tag = xml.substr(start, i - start);
-        if (tag.empty()) return fail("missing tag name");
-        if (closing) {
-            while (i < xml.size() && IsBlank(xml[i])) ++i;
-            if (i >= xml.size() || xml[i] != L'>') return fail("bad end tag");
-            ++i;
-            if (open.empty() || open.back() != tag) return fail("unbalanced end tag");
-            open.pop_back();
-            continue;
-        }
-        if (open.empty() && ++roots > 1) return fail("second root");
-        CRibbonElement element;
-        element.tag = tag;
-        element.depth = static_cast<int>(open.size());
+
+private:
+    bool Fail(const std::string& what) {
+        if (m_error) *m_error = what + " at " + std::to_string(m_i);
+        return false;
+    }
+    void Blanks() {
+        while (m_i < m_xml.size() && IsBlank(m_xml[m_i])) ++m_i;
+    }
+    std::wstring Name() {
+        size_t start = m_i;
+        while (m_i < m_xml.size() && IsNameChar(m_xml[m_i])) ++m_i;
+        return m_xml.substr(start, m_i - start);
+    }
+    bool EndTag(const std::wstring& tag) {
+        Blanks();
+        if (m_i >= m_xml.size() || m_xml[m_i] != L'>') return Fail("bad end tag");
+        ++m_i;
+        if (m_open.empty() || m_open.back() != tag) return Fail("unbalanced end tag");
+        m_open.pop_back();
+        return true;
+    }
+    // The attributes up to the end of the start tag; an element that is not
+    // empty stays open.
+    bool Attributes(CStrictRibbonElement* element) {
         std::set<std::wstring> seen;
         for (;;) {
-            size_t blanks = i;
-            while (i < xml.size() && IsBlank(xml[i])) ++i;
-            if (i >= xml.size()) return fail("unterminated tag");
-            if (xml[i] == L'>') {
-                ++i;
-                open.push_back(tag);
-                break;
+            size_t blanks = m_i;
+            Blanks();
+            if (m_i >= m_xml.size()) return Fail("unterminated tag");
+            if (m_xml[m_i] == L'>') {
+                ++m_i;
+                m_open.push_back(element->tag);
+                return true;
             }
-            if (xml[i] == L'/') {
-                if (i + 1 >= xml.size() || xml[i + 1] != L'>') return fail("bad empty-element tag");
-                i += 2;
-                break;
+            if (m_xml[m_i] == L'/') {
+                if (m_i + 1 >= m_xml.size() || m_xml[m_i + 1] != L'>') return Fail("bad empty-element tag");
+                m_i += 2;
+                return true;
             }
-            if (blanks == i) return fail("attribute without a blank before it");
-            size_t nameStart = i;
-            while (i < xml.size() && IsNameChar(xml[i])) ++i;
-            std::wstring name = xml.substr(nameStart, i - nameStart);
-            if (name.empty()) return fail("bad attribute name");
-            if (!seen.insert(name).second) return fail("attribute twice");
-            if (i >= xml.size() || xml[i] != L'=') return fail("attribute without =");
-            ++i;
-            if (i >= xml.size() || (xml[i] != L'"' && xml[i] != L'\'')) return fail("unquoted attribute");
-            wchar_t quote = xml[i++];
+            if (blanks == m_i) return Fail("attribute without a blank before it");
+            std::wstring name = Name();
+            if (name.empty()) return Fail("bad attribute name");
+            if (!seen.insert(name).second) return Fail("attribute twice");
+            if (m_i >= m_xml.size() || m_xml[m_i] != L'=') return Fail("attribute without =");
+            ++m_i;
+            if (m_i >= m_xml.size() || (m_xml[m_i] != L'"' && m_xml[m_i] != L'\'')) return Fail("unquoted attribute");
             std::wstring value;
-            for (;;) {
-                if (i >= xml.size()) return fail("unterminated attribute value");
-                wchar_t c = xml[i];
-                if (c == quote) {
-                    ++i;
-                    break;
-                }
-                if (c == L'<') return fail("raw < in attribute value");
-                if (c == L'&') {
-                    static const struct {
-                        const wchar_t* ref;
-                        wchar_t ch;
-                    } kRefs[] = {{L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
-                    bool matched = false;
-                    for (const auto& r : kRefs) {
-                        size_t n = wcslen(r.ref);
-                        if (xml.compare(i, n, r.ref) == 0) {
-                            value += r.ch;
-                            i += n;
-                            matched = true;
-                            break;
-                        }
-                    }
-                    unsigned long code = 0;
-                    size_t length = 0;
-                    if (!matched && CharacterReference(xml, i, &code, &length)) {
-                        if (!IsXmlChar(code)) return fail("character reference to a character not allowed in XML 1.0");
-                        if (code >= 0x10000) {
-                            value += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
-                            value += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-                        } else {
-                            value += static_cast<wchar_t>(code);
-                        }
-                        i += length;
-                        matched = true;
-                    }
-                    if (!matched) return fail("bad entity reference");
-                    continue;
-                }
-                value += c;
-                ++i;
-            }
-            element.attributes.emplace_back(name, value);
+            if (!Value(&value)) return false;
+            element->attributes.emplace_back(name, value);
         }
-        if (elements) elements->push_back(std::move(element));
     }
-    if (!open.empty()) return fail("unclosed element");
-    if (roots != 1) return fail("no root");
-    return true;
+    // A quoted value at m_i, its references resolved.
+    bool Value(std::wstring* value) {
+        wchar_t quote = m_xml[m_i++];
+        for (;;) {
+            if (m_i >= m_xml.size()) return Fail("unterminated attribute value");
+            wchar_t c = m_xml[m_i];
+            if (c == quote) {
+                ++m_i;
+                return true;
+            }
+            if (c == L'<') return Fail("raw < in attribute value");
+            if (c == L'&') {
+                if (!Reference(value)) return false;
+                continue;
+            }
+            *value += c;
+            ++m_i;
+        }
+    }
+    // One of the five entities or a character reference at m_i.
+    bool Reference(std::wstring* value) {
+        static const struct {
+            const wchar_t* ref;
+            wchar_t ch;
+        } kRefs[] = {{L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
+        for (const auto& r : kRefs) {
+            size_t n = wcslen(r.ref);
+            if (m_xml.compare(m_i, n, r.ref) == 0) {
+                *value += r.ch;
+                m_i += n;
+                return true;
+            }
+        }
+        unsigned long code = 0;
+        size_t length = 0;
+        if (!CharacterReference(m_xml, m_i, &code, &length)) return Fail("bad entity reference");
+        if (!IsXmlChar(code)) return Fail("character reference to a character not allowed in XML 1.0");
+        if (code >= 0x10000) {
+            *value += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+            *value += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            *value += static_cast<wchar_t>(code);
+        }
+        m_i += length;
+        return true;
+    }
+
+    const std::wstring& m_xml;
+    std::string* m_error;
+    size_t m_i = 0;
+    int m_roots = 0;
+    std::vector<std::wstring> m_open;
+};
+
+}  // namespace
+
+bool ReadRibbonDocument(const std::wstring& xml, std::vector<CStrictRibbonElement>* elements, std::string* error) {
+    return CStrictReader(xml, error).Read(elements);
 }
 
-std::string CheckCustomUiRules(const std::vector<CRibbonElement>& elements) {
+std::string CheckCustomUiRules(const std::vector<CStrictRibbonElement>& elements) {
     if (elements.empty() || elements[0].tag != L"customUI") return "root is not customUI";
     if (elements[0].Attribute(L"xmlns") != L"http://schemas.microsoft.com/office/2006/01/customui")
         return "wrong namespace";
     std::set<std::wstring> ids;
-    for (const CRibbonElement& e : elements) {
+    for (const CStrictRibbonElement& e : elements) {
         bool found = false;
         std::wstring id = e.Attribute(L"id", &found);
         if (found && !ids.insert(id).second) return "id twice: " + Utf8(id);
@@ -202,6 +242,15 @@ std::string CheckCustomUiRules(const std::vector<CRibbonElement>& elements) {
         if (found && size != L"normal" && size != L"large") return "bad size " + Utf8(size);
     }
     return std::string();
+}
+
+std::string HostRibbonProblems(const std::wstring& document) {
+    CRibbonElement root;
+    std::wstring error;
+    if (!ParseRibbonXml(document, &root, &error)) return "not well-formed: " + Utf8(error);
+    std::string problems;
+    for (const std::wstring& breach : CheckRibbonRules(root)) problems += Utf8(breach) + "\n";
+    return problems;
 }
 
 std::wstring CRegValue::Text() const {
@@ -487,4 +536,131 @@ CSettingsFileGuard::~CSettingsFileGuard() {
     } else {
         DeleteFileW(m_path.c_str());
     }
+}
+
+// ---------------------------------------------------------------------------
+// The add-in object hosted in this process.
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(hr));
+    return text;
+}
+
+IZvrExcelAddin* NewAddin() {
+    IClassFactory* factory = nullptr;
+    if (FAILED(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
+        return nullptr;
+    IZvrExcelAddin* addin = nullptr;
+    factory->CreateInstance(nullptr, IID_IZvrExcelAddin, reinterpret_cast<void**>(&addin));
+    factory->Release();
+    return addin;
+}
+
+HRESULT ConnectAddin(IUnknown* addin, IDispatch* application, int connectMode) {
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, __uuidof(_IDTExtensibility2));
+    if (!connection) return E_NOINTERFACE;
+    HRESULT hr = connection->OnConnection(application, static_cast<ext_ConnectMode>(connectMode), nullptr, nullptr);
+    connection->Release();
+    return hr;
+}
+
+HRESULT DisconnectAddin(IUnknown* addin, int removeMode) {
+    _IDTExtensibility2* connection = Query<_IDTExtensibility2>(addin, __uuidof(_IDTExtensibility2));
+    if (!connection) return E_NOINTERFACE;
+    HRESULT hr = connection->OnDisconnection(static_cast<ext_DisconnectMode>(removeMode), nullptr);
+    connection->Release();
+    return hr;
+}
+
+CReportedOptions ReportedOptions(IZvrExcelAddin* addin) {
+    auto reported = [](HRESULT hr, VARIANT_BOOL pressed) { return FAILED(hr) ? -1 : pressed != VARIANT_FALSE ? 1 : 0; };
+    CReportedOptions options;
+    VARIANT_BOOL pressed = VARIANT_FALSE;
+    HRESULT hr = addin->OnClickCheckBoxLinkInit(nullptr, &pressed);
+    options.link = reported(hr, pressed);
+    hr = addin->OnClickCheckBoxBookmarkInit(nullptr, &pressed);
+    options.bookmark = reported(hr, pressed);
+    hr = addin->OnClickCheckBoxDocinfoInit(nullptr, &pressed);
+    options.docInfo = reported(hr, pressed);
+    return options;
+}
+
+std::string SettingsFileOf(int bookmark, int docInfo, int link) {
+    return "<ZVCreatorData><Excel Bookmark=\"" + std::to_string(bookmark) + "\" DocInfo=\"" + std::to_string(docInfo) +
+           "\" Link=\"" + std::to_string(link) + "\"/>\r\n</ZVCreatorData>\r\n";
+}
+
+HRESULT CNamedCall::Resolve(const wchar_t* name) {
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    return dispatch->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+}
+
+HRESULT CNamedCall::Call(std::vector<VARIANT> args, VARIANT* result) {
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    UINT argError = 0;
+    return dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, &argError);
+}
+
+VARIANT DispatchArg(IDispatch* p) {
+    VARIANT v;
+    V_VT(&v) = VT_DISPATCH;
+    V_DISPATCH(&v) = p;
+    return v;
+}
+
+VARIANT BoolArg(bool b) {
+    VARIANT v;
+    V_VT(&v) = VT_BOOL;
+    V_BOOL(&v) = b ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// What the stand-in Excel saw.
+
+std::vector<CFakeCall> CallsOfKind(const CFakeExcel& fake, const wchar_t* key, const wchar_t* kind) {
+    std::vector<CFakeCall> out;
+    for (const CFakeCall& call : fake.CallsTo(key))
+        if (call.kind == kind) out.push_back(call);
+    return out;
+}
+
+long ReferencesOn(const CFakeExcel& fake, const std::wstring& object) {
+    long count = 0;
+    for (const CFakeReference& r : fake.References())
+        if (r.object == object) count += r.count;
+    return count;
+}
+
+int ConnectedSinks(const CFakeExcel& fake) {
+    int sinks = 0;
+    std::vector<CFakeControlInfo> controls;
+    for (const CFakeBarInfo& bar : fake.CommandBars()) controls.insert(controls.end(), bar.controls.begin(), bar.controls.end());
+    while (!controls.empty()) {
+        CFakeControlInfo control = controls.back();
+        controls.pop_back();
+        sinks += control.sinks;
+        controls.insert(controls.end(), control.controls.begin(), control.controls.end());
+    }
+    return sinks;
+}
+
+CRegValue RawValue(DWORD type, std::vector<BYTE> bytes) {
+    CRegValue v;
+    v.exists = true;
+    v.type = type;
+    v.data = std::move(bytes);
+    return v;
+}
+
+CRegValue DwordValue(DWORD number) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(&number);
+    return RawValue(REG_DWORD, std::vector<BYTE>(p, p + sizeof number));
+}
+
+CRegValue TextValue(const std::wstring& text) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
+    return RawValue(REG_SZ, std::vector<BYTE>(p, p + (text.size() + 1) * sizeof(wchar_t)));
 }

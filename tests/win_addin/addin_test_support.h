@@ -1,17 +1,24 @@
 // addin_test_support.h - helpers of the add-in tests: a strict reader of the
-// ribbon document, registry snapshots and values, files and folders.
+// ribbon document and the stand-in host's verdict on it, registry snapshots
+// and values, files and folders.
 #ifndef ZVR_TESTS_WIN_ADDIN_SUPPORT_H
 #define ZVR_TESTS_WIN_ADDIN_SUPPORT_H
 
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-// One element of a ribbon document: its tag and attributes (values with the
-// entity references resolved), in document order.
-struct CRibbonElement {
+#include "AddinIds.h"
+#include "fake_excel.h"
+
+// One element of a ribbon document as the tests' strict reader gives it: its
+// tag and attributes (values with the entity references resolved), in
+// document order. The stand-in host's reader (tools/excel-host) has its own
+// element type, CRibbonElement.
+struct CStrictRibbonElement {
     std::wstring tag;
     std::vector<std::pair<std::wstring, std::wstring>> attributes;
     int depth = 0;
@@ -24,12 +31,17 @@ struct CRibbonElement {
 // only as &amp; &lt; &gt; &quot; &apos; or a character reference to an
 // allowed character, no attribute twice, one root, nothing but blanks
 // between tags. False with *error set otherwise.
-bool ReadRibbonDocument(const std::wstring& xml, std::vector<CRibbonElement>* elements, std::string* error);
+bool ReadRibbonDocument(const std::wstring& xml, std::vector<CStrictRibbonElement>* elements, std::string* error);
 
 // The schema rules of the host that the document relies on: ids unique,
 // label and screentip 1 to 1024 characters, size normal or large, the
 // namespace of 2006/01. Empty when all hold, else what broke.
-std::string CheckCustomUiRules(const std::vector<CRibbonElement>& elements);
+std::string CheckCustomUiRules(const std::vector<CStrictRibbonElement>& elements);
+
+// The same document read by the stand-in host's own reader, the way the host
+// reads it before it shows a tab: empty when the reader takes it and finds no
+// breach of its rules; otherwise what it reported, one line per finding.
+std::string HostRibbonProblems(const std::wstring& document);
 
 // Registry: a value read back (type and raw bytes); exists false when absent.
 struct CRegValue {
@@ -40,6 +52,11 @@ struct CRegValue {
     DWORD Number() const;          // REG_DWORD data
 };
 CRegValue ReadRegValue(HKEY root, const std::wstring& key, const wchar_t* name);
+// Values to write: of a type and bytes as given, a REG_DWORD, a REG_SZ of
+// text with its terminator.
+CRegValue RawValue(DWORD type, std::vector<BYTE> bytes);
+CRegValue DwordValue(DWORD number);
+CRegValue TextValue(const std::wstring& text);
 bool KeyExists(HKEY root, const std::wstring& key);
 DWORD SubkeyCount(HKEY root, const std::wstring& key);   // 0 when absent
 void WriteRegText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text);
@@ -88,5 +105,66 @@ private:
     bool m_had = false;
     std::string m_bytes;
 };
+
+
+// ---------------------------------------------------------------------------
+// The add-in object hosted in this process, seen as the host sees it.
+
+class CComApartment {
+public:
+    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~CComApartment() { CoUninitialize(); }
+    CComApartment(const CComApartment&) = delete;
+    CComApartment& operator=(const CComApartment&) = delete;
+};
+
+std::string Hex(HRESULT hr);   // "0x80004001"
+
+// A new add-in made through the module's class factory, as COM would; null
+// when the factory refuses.
+IZvrExcelAddin* NewAddin();
+
+template <class T>
+T* Query(IUnknown* from, REFIID iid) {
+    T* p = nullptr;
+    from->QueryInterface(iid, reinterpret_cast<void**>(&p));
+    return p;
+}
+
+// OnConnection and OnDisconnection through the object's _IDTExtensibility2,
+// as the host calls them; their HRESULT (E_NOINTERFACE without the interface).
+HRESULT ConnectAddin(IUnknown* addin, IDispatch* application, int connectMode = 1 /* ext_cm_Startup */);
+HRESULT DisconnectAddin(IUnknown* addin, int removeMode = 0 /* ext_dm_HostShutdown */);
+
+// The three options as the add-in reports them to its check boxes' state
+// callbacks, each 0 or 1.
+struct CReportedOptions {
+    int link = -1, bookmark = -1, docInfo = -1;
+    bool operator==(const CReportedOptions& other) const {
+        return link == other.link && bookmark == other.bookmark && docInfo == other.docInfo;
+    }
+};
+CReportedOptions ReportedOptions(IZvrExcelAddin* addin);
+// The settings file's bytes for these options, in the store's form.
+std::string SettingsFileOf(int bookmark, int docInfo, int link);
+
+// A call by name through IDispatch, as the host makes the ribbon's.
+struct CNamedCall {
+    IDispatch* dispatch;
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT Resolve(const wchar_t* name);
+    // args in declared order
+    HRESULT Call(std::vector<VARIANT> args, VARIANT* result);
+};
+VARIANT DispatchArg(IDispatch* p);
+VARIANT BoolArg(bool b);
+
+// What the stand-in Excel saw of the add-in.
+// The calls of key of one kind ("get", "put", "method", ...), in order.
+std::vector<CFakeCall> CallsOfKind(const CFakeExcel& fake, const wchar_t* key, const wchar_t* kind);
+// The references held on the object of that name ("_Application"); 0 for none.
+long ReferencesOn(const CFakeExcel& fake, const std::wstring& object);
+// The event sinks connected to the controls of every command bar.
+int ConnectedSinks(const CFakeExcel& fake);
 
 #endif  // ZVR_TESTS_WIN_ADDIN_SUPPORT_H

@@ -17,23 +17,6 @@ const wchar_t kStateKey[] = L"Software\\Zarvo Software\\PDF Creator";
 const wchar_t* const kStateValues[] = {L"BtnShowExcel", L"BarRowIndex", L"BarLeft"};
 const wchar_t kClassKey[] = L"CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}\\InprocServer32";
 
-CRegValue Dword(DWORD number) {
-    CRegValue v;
-    v.exists = true;
-    v.type = REG_DWORD;
-    v.data.assign(reinterpret_cast<const BYTE*>(&number), reinterpret_cast<const BYTE*>(&number) + 4);
-    return v;
-}
-
-CRegValue Text(const std::wstring& text) {
-    CRegValue v;
-    v.exists = true;
-    v.type = REG_SZ;
-    const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
-    v.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
-    return v;
-}
-
 // The DLL registered for the test; an earlier registration (of another
 // copy) and the bar's state values are put back afterwards.
 class LegacyHostProgramTest : public testing::Test {
@@ -57,6 +40,45 @@ protected:
     std::vector<CRegValue> m_state;
 };
 
+// The host's log of one run, line by line: what the bar was told
+// (barPutsWanted), the faces the DLL pasted, the option's style flipped twice,
+// every sink advised and taken back.
+void ExpectTheLoggedRun(const std::string& logText, const std::vector<std::wstring>& barPutsWanted, const char* name) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < logText.size();) {
+        size_t end = logText.find('\n', start);
+        if (end == std::string::npos) end = logText.size();
+        lines.push_back(logText.substr(start, end - start));
+        start = end + 1;
+    }
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (const std::string& l : lines) n += l.find(part) != std::string::npos;
+        return n;
+    };
+    std::vector<std::string> barPuts;
+    for (const std::string& l : lines)
+        if (l.rfind("CommandBar[Zarvo BriskenPDF Printer].", 0) == 0 && l.find(" put(") != std::string::npos)
+            barPuts.push_back(l);
+    std::vector<std::string> expectedPuts;
+    for (const std::wstring& w : barPutsWanted) expectedPuts.push_back(Utf8(w));
+    EXPECT_EQ(barPuts, expectedPuts) << name;
+    EXPECT_EQ(count(".PasteFace method() lcid=0 -> 0x00000000"), 7u) << name << "\n" << logText;
+    std::vector<std::string> styles;
+    for (const std::string& l : lines)
+        if (l.rfind("CommandBarControl[Convert document information].Style put(", 0) == 0) styles.push_back(l);
+    EXPECT_EQ(styles, (std::vector<std::string>{
+                          "CommandBarControl[Convert document information].Style put(I4:2) lcid=0 -> 0x00000000",
+                          "CommandBarControl[Convert document information].Style put(I4:3) lcid=0 -> 0x00000000",
+                      }))
+        << name;
+    EXPECT_EQ(count(".Advise advise() lcid=0 -> 0x00000000"), 7u) << name;
+    size_t takenBack = 0;
+    for (const std::string& l : lines)
+        takenBack += l.find(".Unadvise unadvise(UI4:") != std::string::npos && l.find(" -> 0x00000000") != std::string::npos;
+    EXPECT_EQ(takenBack, 7u) << name << "\n" << logText;
+}
+
 TEST_F(LegacyHostProgramTest, TheHostBuildsTheToolbarFromTheDllClicksItAndKeepsItsState) {
     struct Row {
         const char* name;
@@ -65,7 +87,7 @@ TEST_F(LegacyHostProgramTest, TheHostBuildsTheToolbarFromTheDllClicksItAndKeepsI
     } rows[] = {
         {"nothing stored", CRegValue(), CRegValue(), CRegValue(),
          {L"CommandBar[Zarvo BriskenPDF Printer].Visible put(BOOL:-1) lcid=0 -> 0x00000000"}},
-        {"hidden and moved", Text(L"0"), Dword(2), Dword(40),
+        {"hidden and moved", TextValue(L"0"), DwordValue(2), DwordValue(40),
          {L"CommandBar[Zarvo BriskenPDF Printer].RowIndex put(I4:2) lcid=0 -> 0x00000000",
           L"CommandBar[Zarvo BriskenPDF Printer].Left put(I4:40) lcid=0 -> 0x00000000",
           L"CommandBar[Zarvo BriskenPDF Printer].Visible put(BOOL:0) lcid=0 -> 0x00000000"}},
@@ -97,42 +119,7 @@ TEST_F(LegacyHostProgramTest, TheHostBuildsTheToolbarFromTheDllClicksItAndKeepsI
             EXPECT_NE(text.find(line), std::string::npos) << row.name << ": " << line << "\n" << text;
         }
 
-        // The log, line by line: what the bar was told, the faces the DLL
-        // pasted, the option's style flipped twice, every sink advised and
-        // taken back.
-        std::vector<std::string> lines;
-        for (size_t start = 0; start < logText.size();) {
-            size_t end = logText.find('\n', start);
-            if (end == std::string::npos) end = logText.size();
-            lines.push_back(logText.substr(start, end - start));
-            start = end + 1;
-        }
-        auto count = [&](const std::string& part) {
-            size_t n = 0;
-            for (const std::string& l : lines) n += l.find(part) != std::string::npos;
-            return n;
-        };
-        std::vector<std::string> barPuts;
-        for (const std::string& l : lines)
-            if (l.rfind("CommandBar[Zarvo BriskenPDF Printer].", 0) == 0 && l.find(" put(") != std::string::npos)
-                barPuts.push_back(l);
-        std::vector<std::string> expectedPuts;
-        for (const std::wstring& w : row.barPuts) expectedPuts.push_back(Utf8(w));
-        EXPECT_EQ(barPuts, expectedPuts) << row.name;
-        EXPECT_EQ(count(".PasteFace method() lcid=0 -> 0x00000000"), 7u) << row.name << "\n" << logText;
-        std::vector<std::string> styles;
-        for (const std::string& l : lines)
-            if (l.rfind("CommandBarControl[Convert document information].Style put(", 0) == 0) styles.push_back(l);
-        EXPECT_EQ(styles, (std::vector<std::string>{
-                              "CommandBarControl[Convert document information].Style put(I4:2) lcid=0 -> 0x00000000",
-                              "CommandBarControl[Convert document information].Style put(I4:3) lcid=0 -> 0x00000000",
-                          }))
-            << row.name;
-        EXPECT_EQ(count(".Advise advise() lcid=0 -> 0x00000000"), 7u) << row.name;
-        size_t takenBack = 0;
-        for (const std::string& l : lines)
-            takenBack += l.find(".Unadvise unadvise(UI4:") != std::string::npos && l.find(" -> 0x00000000") != std::string::npos;
-        EXPECT_EQ(takenBack, 7u) << row.name << "\n" << logText;
+        ExpectTheLoggedRun(logText, row.barPuts, row.name);
 
         // The shutdown kept the bar's state as the host had it.
         bool shown = !row.show.exists;

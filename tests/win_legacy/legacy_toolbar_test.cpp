@@ -12,6 +12,7 @@
 #include "AddinIds.h"
 #include "AddinModule.h"
 #include "BL_Language.h"
+#include "ClipboardCopy.h"
 #include "ConversionRequest.h"
 #include "HostIds.h"
 #include "HostObject.h"
@@ -19,6 +20,7 @@
 #include "addin_test_support.h"
 #include "dialog_driver.h"
 #include "fake_excel.h"
+#include "RangeDialog.h"
 #include "printer_product_install.h"
 
 namespace {
@@ -27,15 +29,8 @@ const wchar_t kBar[] = L"Zarvo BriskenPDF Printer";
 const wchar_t kMenuBar[] = L"Worksheet Menu Bar";
 const wchar_t kStateKey[] = L"Software\\Zarvo Software\\PDF Creator";
 const wchar_t* const kStateValues[] = {L"BtnShowExcel", L"BarRowIndex", L"BarLeft"};
-const DWORD kNotConnected = 0xFEFEFEFE;
 // The range choice the range dialog starts from.
 const wchar_t kChoiceKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
-
-class CComApartment {
-public:
-    CComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~CComApartment() { CoUninitialize(); }
-};
 
 // The three state values moved aside for a test (absent while it runs) and
 // put back afterwards.
@@ -56,38 +51,8 @@ private:
 };
 
 CRegValue Absent() { return CRegValue(); }
-CRegValue Raw(DWORD type, std::vector<BYTE> bytes) {
-    CRegValue v;
-    v.exists = true;
-    v.type = type;
-    v.data = std::move(bytes);
-    return v;
-}
-CRegValue Dword(DWORD number) {
-    std::vector<BYTE> bytes(4);
-    std::memcpy(bytes.data(), &number, 4);
-    return Raw(REG_DWORD, bytes);
-}
-// REG_SZ of text with its terminator.
-CRegValue Text(const std::wstring& text) {
-    std::vector<BYTE> bytes((text.size() + 1) * sizeof(wchar_t));
-    std::memcpy(bytes.data(), text.c_str(), bytes.size());
-    return Raw(REG_SZ, bytes);
-}
 void SetState(const wchar_t* name, const CRegValue& value) { WriteRegValue(HKEY_CURRENT_USER, kStateKey, name, value); }
 CRegValue State(const wchar_t* name) { return ReadRegValue(HKEY_CURRENT_USER, kStateKey, name); }
-
-IZvrExcelAddin* NewAddin() {
-    IClassFactory* factory = nullptr;
-    if (FAILED(ZvrGetClassObject(CLSID_ZvrExcelAddin, IID_IClassFactory, reinterpret_cast<void**>(&factory))))
-        return nullptr;
-    IZvrExcelAddin* addin = nullptr;
-    factory->CreateInstance(nullptr, IID_IZvrExcelAddin, reinterpret_cast<void**>(&addin));
-    factory->Release();
-    return addin;
-}
-
-CZvrExcelAddin* Object(IZvrExcelAddin* addin) { return static_cast<CZvrExcelAddin*>(addin); }
 
 std::unique_ptr<CFakeExcel> Excel11() { return CFakeExcel::FromText(L"[application]\nversion = 11.0\n"); }
 
@@ -109,24 +74,29 @@ std::vector<std::wstring> Captions(const std::vector<CFakeControlInfo>& controls
     return out;
 }
 
-// The calls of key of one kind ("get", "put", "method", ...), in order.
-std::vector<CFakeCall> CallsOfKind(const CFakeExcel& fake, const wchar_t* key, const wchar_t* kind) {
-    std::vector<CFakeCall> out;
-    for (const CFakeCall& call : fake.CallsTo(key))
-        if (call.kind == kind) out.push_back(call);
-    return out;
-}
-
 std::wstring Joined(const std::vector<std::wstring>& parts) {
     std::wstring out;
     for (const std::wstring& p : parts) out += (out.empty() ? L"" : L", ") + p;
     return out;
 }
 
-int ConnectedCookies(const CZvrExcelAddin* o) {
-    int n = 0;
-    for (DWORD cookie : o->m_sinkCookies) n += cookie != kNotConnected;
-    return n;
+// The sinks connected to the add-in's controls, by the sink of each: the
+// Create PDF button and item, the Create and email button and item, the
+// Settings button and item, the document-information item.
+std::vector<int> ConnectedSinksByControl(const CFakeExcel& fake) {
+    std::vector<int> connected;
+    CFakeBarInfo bar, menu;
+    fake.FindCommandBar(kBar, &bar);
+    fake.FindCommandBar(kMenuBar, &menu);
+    const std::vector<CFakeControlInfo> none;
+    const std::vector<CFakeControlInfo>& items =
+        !menu.controls.empty() && menu.controls.back().caption == L"Zarvo PDF" ? menu.controls.back().controls : none;
+    for (size_t i = 0; i < 3; ++i) {
+        if (i < bar.controls.size() && bar.controls[i].sinks > 0) connected.push_back(static_cast<int>(2 * i));
+        if (i < items.size() && items[i].sinks > 0) connected.push_back(static_cast<int>(2 * i + 1));
+    }
+    if (items.size() > 3 && items[3].sinks > 0) connected.push_back(6);
+    return connected;
 }
 
 // ---------------------------------------------------------------------------
@@ -381,42 +351,22 @@ protected:
         IZvrExcelAddin* addin = NewAddin();
         EXPECT_NE(addin, nullptr);
         if (addin) {
-            EXPECT_EQ(Object(addin)->OnConnection(fake.Application(), ext_cm_Startup, nullptr, nullptr), S_OK);
+            EXPECT_EQ(ConnectAddin(addin, fake.Application()), S_OK);
         }
         return addin;
     }
     // Disconnects and releases addin; every reference on fake is given back.
     void Finish(IZvrExcelAddin* addin, CFakeExcel& fake, const std::string& what = "") {
-        EXPECT_EQ(Object(addin)->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK) << what;
+        EXPECT_EQ(DisconnectAddin(addin), S_OK) << what;
         EXPECT_EQ(addin->Release(), 0u) << what;
         EXPECT_EQ(fake.OutstandingReferences(), 0) << what;
         EXPECT_EQ(fake.OverReleases(), 0) << what;
     }
 };
 
-TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
-    auto fake = Excel11();
-    ASSERT_TRUE(fake);
-    IZvrExcelAddin* addin = Connect(*fake);
-    ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
-
-    // The bar did not exist: asked for by name, then added at the top as a
-    // temporary bar, and made visible.
-    auto items = CallsOfKind(*fake, L"_CommandBars.Item", L"get");
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].args, std::vector<std::wstring>{L"BSTR:\"Zarvo BriskenPDF Printer\""});
-    EXPECT_TRUE(FAILED(items[0].result));
-    auto adds = CallsOfKind(*fake, L"_CommandBars.Add", L"method");
-    ASSERT_EQ(adds.size(), 1u);
-    EXPECT_EQ(Joined(adds[0].args), L"BSTR:\"Zarvo BriskenPDF Printer\", I2:1, missing, I2:1");
-    CFakeBarInfo bar = Bar(*fake);
-    EXPECT_TRUE(bar.visible);
-    EXPECT_TRUE(bar.temporary);
-    EXPECT_EQ(bar.position, 1);
-    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.RowIndex", L"put").empty()) << "no stored row index";
-    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.Left", L"put").empty()) << "no stored left position";
-
+// The bar's three buttons and, after the host's own pop-ups, ours with its
+// four items, each as the connection left it.
+void ExpectTheControlsAsBuilt(const CFakeBarInfo& bar, const CFakeBarInfo& menu) {
     struct Control {
         const wchar_t* caption;
         const wchar_t* tooltip;
@@ -453,7 +403,6 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
     for (size_t i = 0; i < 3; ++i) check(bar.controls[i], barButtons[i], false);
 
     // The pop-up comes after the host's own, temporary, with four items.
-    CFakeBarInfo menu = MenuBar(*fake);
     EXPECT_EQ(Captions(menu.controls),
               (std::vector<std::wstring>{L"&File", L"&Edit", L"&View", L"&Help", L"Zarvo PDF"}));
     const CFakeControlInfo& popup = menu.controls.back();
@@ -462,26 +411,13 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
     ASSERT_EQ(popup.controls.size(), 4u);
     for (size_t i = 0; i < 4; ++i) check(popup.controls[i], menuItems[i], true);
 
-    // The arguments of every Add: the buttons of the bar, the pop-up after
-    // the fourth control, the items.
-    std::vector<std::wstring> controlAdds;
-    for (const CFakeCall& call : CallsOfKind(*fake, L"CommandBarControls.Add", L"method"))
-        controlAdds.push_back(call.object + L" " + Joined(call.args));
-    EXPECT_EQ(controlAdds, (std::vector<std::wstring>{
-                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
-                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
-                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
-                               L"CommandBarControls[Worksheet Menu Bar] I4:10, missing, missing, I4:5, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
-                           }));
+}
 
-    // What each control was told, in order, and the sinks advised buttons
-    // first, then the items.
+// What each control was told, in order, and the sinks advised buttons first,
+// then the items.
+void ExpectControlStepsInOrder(const CFakeExcel& fake) {
     std::vector<std::wstring> steps;
-    for (const CFakeCall& call : fake->Calls()) {
+    for (const CFakeCall& call : fake.Calls()) {
         // A control without a caption yet has no label.
         bool control = call.object == L"CommandBarControl" || call.object.rfind(L"CommandBarControl[", 0) == 0;
         if (!control || call.kind == L"names" || call.kind == L"query") continue;
@@ -538,7 +474,50 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
         L"Convert document information.Advise advise",
     };
     EXPECT_EQ(steps, expected) << Utf8(Joined(steps));
-    EXPECT_EQ(ConnectedCookies(o), 7);
+}
+
+TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
+    auto fake = Excel11();
+    ASSERT_TRUE(fake);
+    IZvrExcelAddin* addin = Connect(*fake);
+    ASSERT_NE(addin, nullptr);
+
+    // The bar did not exist: asked for by name, then added at the top as a
+    // temporary bar, and made visible.
+    auto items = CallsOfKind(*fake, L"_CommandBars.Item", L"get");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].args, std::vector<std::wstring>{L"BSTR:\"Zarvo BriskenPDF Printer\""});
+    EXPECT_TRUE(FAILED(items[0].result));
+    auto adds = CallsOfKind(*fake, L"_CommandBars.Add", L"method");
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(Joined(adds[0].args), L"BSTR:\"Zarvo BriskenPDF Printer\", I2:1, missing, I2:1");
+    CFakeBarInfo bar = Bar(*fake);
+    EXPECT_TRUE(bar.visible);
+    EXPECT_TRUE(bar.temporary);
+    EXPECT_EQ(bar.position, 1);
+    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.RowIndex", L"put").empty()) << "no stored row index";
+    EXPECT_TRUE(CallsOfKind(*fake, L"CommandBar.Left", L"put").empty()) << "no stored left position";
+
+    ExpectTheControlsAsBuilt(bar, MenuBar(*fake));
+
+    // The arguments of every Add: the buttons of the bar, the pop-up after
+    // the fourth control, the items.
+    std::vector<std::wstring> controlAdds;
+    for (const CFakeCall& call : CallsOfKind(*fake, L"CommandBarControls.Add", L"method"))
+        controlAdds.push_back(call.object + L" " + Joined(call.args));
+    EXPECT_EQ(controlAdds, (std::vector<std::wstring>{
+                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
+                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
+                               L"CommandBarControls[Zarvo BriskenPDF Printer] I4:1, missing, missing, missing, missing",
+                               L"CommandBarControls[Worksheet Menu Bar] I4:10, missing, missing, I4:5, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                               L"CommandBarControls[Zarvo PDF] I4:1, missing, missing, missing, I2:-1",
+                           }));
+
+    ExpectControlStepsInOrder(*fake);
+    EXPECT_EQ(ConnectedSinks(*fake), 7);
     EXPECT_EQ(ClipboardFormatCount(), 0) << "the menu items leave the clipboard empty";
 
     // The user moves the bar; the disconnection keeps where it is.
@@ -548,7 +527,7 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
         moved.Put(L"RowIndex", 3);
         moved.Put(L"Left", 250);
     }
-    EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
+    EXPECT_EQ(DisconnectAddin(addin), S_OK);
     CRegValue shown = State(L"BtnShowExcel");
     EXPECT_EQ(shown.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(shown.data, (std::vector<BYTE>{'1', 0, 0, 0})) << "the terminator is stored";
@@ -559,7 +538,7 @@ TEST_F(LegacyToolbarTest, AConnectionBuildsTheBarTheMenuAndTheSinksInOrder) {
     CRegValue left = State(L"BarLeft");
     EXPECT_EQ(left.type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(left.Number(), 250u);
-    for (DWORD cookie : o->m_sinkCookies) EXPECT_EQ(cookie, kNotConnected);
+    EXPECT_EQ(ConnectedSinks(*fake), 0);
     EXPECT_EQ(CallsOfKind(*fake, L"CommandBarControl.Unadvise", L"unadvise").size(), 7u);
     for (const CFakeCall& call : CallsOfKind(*fake, L"CommandBarControl.Unadvise", L"unadvise"))
         EXPECT_EQ(call.result, S_OK) << Utf8(call.Text());
@@ -582,23 +561,23 @@ TEST_F(LegacyToolbarTest, StoredStateDecidesVisibilityAndPosition) {
         const wchar_t* leftPut;
     } rows[] = {
         {"nothing stored", Absent(), Absent(), Absent(), true, nullptr, nullptr},
-        {"shown", Text(L"1"), Absent(), Absent(), true, nullptr, nullptr},
-        {"hidden", Text(L"0"), Absent(), Absent(), false, nullptr, nullptr},
-        {"a blank after the one", Text(L"1 "), Absent(), Absent(), false, nullptr, nullptr},
-        {"empty text", Text(L""), Absent(), Absent(), false, nullptr, nullptr},
-        {"text of another word", Text(L"true"), Absent(), Absent(), false, nullptr, nullptr},
-        {"text longer than its buffer is absent", Text(std::wstring(300, L'0')), Absent(), Absent(), true, nullptr,
+        {"shown", TextValue(L"1"), Absent(), Absent(), true, nullptr, nullptr},
+        {"hidden", TextValue(L"0"), Absent(), Absent(), false, nullptr, nullptr},
+        {"a blank after the one", TextValue(L"1 "), Absent(), Absent(), false, nullptr, nullptr},
+        {"empty text", TextValue(L""), Absent(), Absent(), false, nullptr, nullptr},
+        {"text of another word", TextValue(L"true"), Absent(), Absent(), false, nullptr, nullptr},
+        {"text longer than its buffer is absent", TextValue(std::wstring(300, L'0')), Absent(), Absent(), true, nullptr,
          nullptr},
-        {"a one stored without terminator", Raw(REG_SZ, {'1', 0}), Absent(), Absent(), true, nullptr, nullptr},
-        {"a number instead of text is absent", Dword(0), Absent(), Absent(), true, nullptr, nullptr},
-        {"expandable text is of another type", Raw(REG_EXPAND_SZ, {'0', 0, 0, 0}), Absent(), Absent(), true, nullptr,
+        {"a one stored without terminator", RawValue(REG_SZ, {'1', 0}), Absent(), Absent(), true, nullptr, nullptr},
+        {"a number instead of text is absent", DwordValue(0), Absent(), Absent(), true, nullptr, nullptr},
+        {"expandable text is of another type", RawValue(REG_EXPAND_SZ, {'0', 0, 0, 0}), Absent(), Absent(), true, nullptr,
          nullptr},
-        {"row and left", Absent(), Dword(2), Dword(300), true, L"I4:2", L"I4:300"},
-        {"left of the screen", Absent(), Dword(0), Dword(0xFFFFFF9C), true, L"I4:0", L"I4:-100"},
-        {"left alone", Text(L"0"), Absent(), Dword(40), false, nullptr, L"I4:40"},
-        {"row index as text is absent", Absent(), Text(L"5"), Absent(), true, nullptr, nullptr},
-        {"two bytes are of another size", Absent(), Raw(REG_DWORD, {7, 0}), Dword(9), true, nullptr, L"I4:9"},
-        {"eight bytes are of another type", Absent(), Raw(REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}), Absent(), true,
+        {"row and left", Absent(), DwordValue(2), DwordValue(300), true, L"I4:2", L"I4:300"},
+        {"left of the screen", Absent(), DwordValue(0), DwordValue(0xFFFFFF9C), true, L"I4:0", L"I4:-100"},
+        {"left alone", TextValue(L"0"), Absent(), DwordValue(40), false, nullptr, L"I4:40"},
+        {"row index as text is absent", Absent(), TextValue(L"5"), Absent(), true, nullptr, nullptr},
+        {"two bytes are of another size", Absent(), RawValue(REG_DWORD, {7, 0}), DwordValue(9), true, nullptr, L"I4:9"},
+        {"eight bytes are of another type", Absent(), RawValue(REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}), Absent(), true,
          nullptr, nullptr},
     };
     for (const Row& row : rows) {
@@ -630,7 +609,7 @@ TEST_F(LegacyToolbarTest, StoredStateDecidesVisibilityAndPosition) {
         if (row.leftPut) expectedOrder.push_back(L"Left");
         expectedOrder.push_back(L"Visible");
         EXPECT_EQ(order, expectedOrder) << row.name;
-        EXPECT_EQ(ConnectedCookies(Object(addin)), 7) << row.name;
+        EXPECT_EQ(ConnectedSinks(*fake), 7) << row.name;
         Finish(addin, *fake, row.name);
     }
 }
@@ -711,9 +690,8 @@ TEST_F(LegacyToolbarTest, ASecondConnectionInTheSameHostRunReusesTheBar) {
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = NewAddin();
     ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
     for (int round = 1; round <= 2; ++round) {
-        ASSERT_EQ(o->OnConnection(fake->Application(), ext_cm_AfterStartup, nullptr, nullptr), S_OK);
+        ASSERT_EQ(ConnectAddin(addin, fake->Application(), ext_cm_AfterStartup), S_OK);
         std::string name = "connection " + std::to_string(round);
         EXPECT_EQ(CallsOfKind(*fake, L"_CommandBars.Add", L"method").size(), 1u) << name << ": one bar added";
         auto items = CallsOfKind(*fake, L"_CommandBars.Item", L"get");
@@ -729,9 +707,9 @@ TEST_F(LegacyToolbarTest, ASecondConnectionInTheSameHostRunReusesTheBar) {
         EXPECT_EQ(ours, 1) << name << ": the old pop-up is replaced";
         ASSERT_EQ(menu.controls.back().controls.size(), 4u) << name;
         for (const CFakeControlInfo& item : menu.controls.back().controls) EXPECT_EQ(item.sinks, 1) << name;
-        EXPECT_EQ(ConnectedCookies(o), 7) << name;
-        EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK) << name;
-        EXPECT_EQ(ConnectedCookies(o), 0) << name;
+        EXPECT_EQ(ConnectedSinks(*fake), 7) << name;
+        EXPECT_EQ(DisconnectAddin(addin), S_OK) << name;
+        EXPECT_EQ(ConnectedSinks(*fake), 0) << name;
     }
     EXPECT_EQ(addin->Release(), 0u);
     EXPECT_EQ(fake->OutstandingReferences(), 0);
@@ -757,8 +735,7 @@ TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesSavesAndShowsTheOptio
         ASSERT_TRUE(fake);
         IZvrExcelAddin* addin = Connect(*fake);
         ASSERT_NE(addin, nullptr);
-        CZvrExcelAddin* o = Object(addin);
-        ASSERT_EQ(o->m_bDocInfo, row.docInfo) << row.name;
+        ASSERT_EQ(ReportedOptions(addin).docInfo, row.docInfo) << row.name;
         auto itemStyle = [&] { return MenuBar(*fake).controls.back().controls.at(3).style; };
         EXPECT_EQ(itemStyle(), row.style) << row.name;
         for (int click = 1; click <= 2; ++click) {
@@ -766,13 +743,14 @@ TEST_F(LegacyToolbarTest, TheDocumentInformationItemTogglesSavesAndShowsTheOptio
             ASSERT_EQ(fake->ClickControl(kItem, &cancel), S_OK) << row.name;
             EXPECT_FALSE(cancel) << row.name << ": CancelDefault is left alone";
             bool flipped = click == 1;
-            EXPECT_EQ(o->m_bDocInfo, flipped ? 1 - row.docInfo : row.docInfo) << row.name << " click " << click;
+            const int docInfo = ReportedOptions(addin).docInfo;
+            EXPECT_EQ(docInfo, flipped ? 1 - row.docInfo : row.docInfo) << row.name << " click " << click;
             EXPECT_EQ(itemStyle(), flipped ? 5 - row.style : row.style) << row.name << " click " << click;
             // Each change is in the settings file at once, beside the other
             // two options as they were.
             std::string bytes;
             ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &bytes)) << row.name << " click " << click;
-            EXPECT_EQ(bytes, settingsFile(o->m_bDocInfo)) << row.name << " click " << click;
+            EXPECT_EQ(bytes, settingsFile(docInfo)) << row.name << " click " << click;
         }
         Finish(addin, *fake, row.name);
     }
@@ -789,7 +767,6 @@ TEST_F(LegacyToolbarTest, CreatePdfAndCreateAndEmailOpenTheRangeDialogForTheirRe
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = Connect(*fake);
     ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
     struct Row {
         const wchar_t* path;
         int32_t sendByEmail;
@@ -799,19 +776,20 @@ TEST_F(LegacyToolbarTest, CreatePdfAndCreateAndEmailOpenTheRangeDialogForTheirRe
         {L"Worksheet Menu Bar/Zarvo PDF/1", 0},
         {L"Worksheet Menu Bar/Zarvo PDF/2", 1},
     };
+    ASSERT_EQ(static_cast<IZvrExcelAddin*>(g_pAddin), addin);
     for (const Row& row : rows) {
-        ConversionRequest* before = o->m_pRequest;
+        EXPECT_TRUE(RangeDialogs().empty()) << Utf8(row.path) << ": no dialog open before the click";
         EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
-        EXPECT_EQ(RangeDialogs().size(), 1u) << Utf8(row.path);
-        ASSERT_NE(o->m_pRequest, nullptr) << Utf8(row.path);
-        EXPECT_NE(o->m_pRequest, before) << Utf8(row.path) << ": a new request";
-        EXPECT_EQ(o->m_pRequest->sendByEmail, row.sendByEmail) << Utf8(row.path);
-        EXPECT_EQ(o->m_pRequest->host, static_cast<IConversionHost*>(o)) << Utf8(row.path);
+        std::vector<HWND> dialogs = RangeDialogs();
+        ASSERT_EQ(dialogs.size(), 1u) << Utf8(row.path);
+        // The dialog carries the request it was opened for.
+        auto* request = reinterpret_cast<ConversionRequest*>(GetWindowLongPtrW(dialogs[0], DWLP_USER));
+        ASSERT_NE(request, nullptr) << Utf8(row.path) << ": a new request";
+        EXPECT_EQ(request->sendByEmail, row.sendByEmail) << Utf8(row.path);
+        EXPECT_EQ(request->host, static_cast<IConversionHost*>(g_pAddin)) << Utf8(row.path);
         // While the dialog shows, another click brings no second one.
-        ConversionRequest* current = o->m_pRequest;
         EXPECT_EQ(fake->ClickControl(row.path), S_OK) << Utf8(row.path);
-        EXPECT_EQ(RangeDialogs().size(), 1u) << Utf8(row.path);
-        EXPECT_EQ(o->m_pRequest, current) << Utf8(row.path);
+        EXPECT_EQ(RangeDialogs(), dialogs) << Utf8(row.path);
         CloseRangeDialogs();
         EXPECT_TRUE(RangeDialogs().empty()) << Utf8(row.path);
     }
@@ -824,7 +802,6 @@ TEST_F(LegacyToolbarTest, EachClickReachesItsOwnHandler) {
     ASSERT_TRUE(fake);
     IZvrExcelAddin* addin = Connect(*fake);
     ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
     struct Row {
         const wchar_t* path;
         bool togglesDocInfo;
@@ -835,13 +812,13 @@ TEST_F(LegacyToolbarTest, EachClickReachesItsOwnHandler) {
         {L"Worksheet Menu Bar/Zarvo PDF/4", true},
     };
     for (const Row& row : rows) {
-        int32_t before = o->m_bDocInfo;
+        const int before = ReportedOptions(addin).docInfo;
         fake->ClearCalls();
         bool cancel = true;
         EXPECT_EQ(fake->ClickControl(row.path, &cancel), S_OK) << Utf8(row.path);
         CloseRangeDialogs();
         EXPECT_FALSE(cancel) << Utf8(row.path);
-        EXPECT_EQ(o->m_bDocInfo != before, row.togglesDocInfo) << Utf8(row.path);
+        EXPECT_EQ(ReportedOptions(addin).docInfo != before, row.togglesDocInfo) << Utf8(row.path);
         EXPECT_EQ(CallsOfKind(*fake, L"CommandBarControl.Style", L"put").size(), row.togglesDocInfo ? 1u : 0u)
             << Utf8(row.path);
     }
@@ -851,10 +828,10 @@ TEST_F(LegacyToolbarTest, EachClickReachesItsOwnHandler) {
     for (const CFakeControlInfo& c : bar.controls) EXPECT_EQ(c.sinks, 1) << Utf8(c.caption);
     for (const CFakeControlInfo& c : menu.controls.back().controls) EXPECT_EQ(c.sinks, 1) << Utf8(c.caption);
     // After the disconnection the clicks reach nothing.
-    EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK);
-    int32_t before = o->m_bDocInfo;
+    EXPECT_EQ(DisconnectAddin(addin), S_OK);
+    const int before = ReportedOptions(addin).docInfo;
     EXPECT_EQ(fake->ClickControl(L"Worksheet Menu Bar/Zarvo PDF/4"), S_OK);
-    EXPECT_EQ(o->m_bDocInfo, before);
+    EXPECT_EQ(ReportedOptions(addin).docInfo, before);
     EXPECT_EQ(addin->Release(), 0u);
     EXPECT_EQ(fake->OutstandingReferences(), 0);
 }
@@ -930,7 +907,6 @@ TEST_F(LegacyToolbarTest, TheUsersClipboardIsKeptAcrossTheBarButtonsAndEmptyAfte
             EXPECT_EQ(c.faceCount, 1) << row.name << ", " << Utf8(c.caption) << ": the face went through the clipboard";
             EXPECT_EQ(c.faceBits, 24) << row.name << ", " << Utf8(c.caption);
         }
-        EXPECT_TRUE(Object(addin)->m_savedClipboard.empty()) << row.name;
         std::vector<CClipboardFormat> after = ReadClipboard();
         ASSERT_EQ(after.size(), before.size()) << row.name;
         for (size_t i = 0; i < before.size(); ++i) {
@@ -947,7 +923,7 @@ TEST_F(LegacyToolbarTest, TheUsersClipboardIsKeptAcrossTheBarButtonsAndEmptyAfte
         ASSERT_TRUE(fake);
         addin = Connect(*fake);
         ASSERT_NE(addin, nullptr);
-        EXPECT_EQ(ConnectedCookies(Object(addin)), 7) << row.name;
+        EXPECT_EQ(ConnectedSinks(*fake), 7) << row.name;
         EXPECT_EQ(ClipboardFormatCount(), 0) << row.name;
         Finish(addin, *fake, row.name);
     }
@@ -980,10 +956,53 @@ HBITMAP SmallSection(int width, int height, int bits) {
     return bitmap;
 }
 
+// Data of format for the clipboard, made as its kind needs; null for a
+// format its owner renders when asked. A private block is also left in
+// *privateBlock: it stays its owner's to free.
+HANDLE MakeClipboardData(UINT format, HGLOBAL* privateBlock) {
+    HANDLE data = nullptr;
+    switch (format) {
+        case CF_PALETTE: {
+            BYTE bytes[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)] = {};
+            LOGPALETTE* logical = reinterpret_cast<LOGPALETTE*>(bytes);
+            logical->palVersion = 0x300;
+            logical->palNumEntries = 3;
+            for (int i = 0; i < 3; ++i) logical->palPalEntry[i] = {BYTE(10 * i), BYTE(20 + i), BYTE(200 - i), 0};
+            data = CreatePalette(logical);
+            break;
+        }
+        case CF_METAFILEPICT: {
+            HDC recorder = CreateMetaFileW(nullptr);
+            Rectangle(recorder, 0, 0, 40, 30);
+            LineTo(recorder, 12, 17);
+            METAFILEPICT picture = {MM_ANISOTROPIC, 1000, 750, CloseMetaFile(recorder)};
+            data = Block(&picture, sizeof picture);
+            break;
+        }
+        case CF_DSPTEXT: {
+            const char text[] = "shown as text";
+            data = Block(text, sizeof text);
+            break;
+        }
+        case CF_DSPBITMAP: data = SmallSection(7, 5, 24); break;
+        case CF_DSPENHMETAFILE: {
+            HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+            Ellipse(recorder, 3, 4, 50, 40);
+            data = CloseEnhMetaFile(recorder);
+            break;
+        }
+        case CF_PRIVATEFIRST: {
+            const char bytes[] = "private";
+            data = *privateBlock = Block(bytes, sizeof bytes);
+            break;
+        }
+        default: break;   // any other: none, its owner renders it when asked
+    }
+    return data;
+}
+
 TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
-    IZvrExcelAddin* addin = NewAddin();
-    ASSERT_NE(addin, nullptr);
-    CZvrExcelAddin* o = Object(addin);
+    CZvrSavedClipboard saved;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = RenderingOwner;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -1011,44 +1030,7 @@ TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
     for (const Row& row : rows) {
         ASSERT_TRUE(OpenClipboard(row.format == rendered ? owner : nullptr)) << row.name;
         EmptyClipboard();
-        HANDLE data = nullptr;
-        switch (row.format) {
-            case CF_PALETTE: {
-                BYTE bytes[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)] = {};
-                LOGPALETTE* logical = reinterpret_cast<LOGPALETTE*>(bytes);
-                logical->palVersion = 0x300;
-                logical->palNumEntries = 3;
-                for (int i = 0; i < 3; ++i) logical->palPalEntry[i] = {BYTE(10 * i), BYTE(20 + i), BYTE(200 - i), 0};
-                data = CreatePalette(logical);
-                break;
-            }
-            case CF_METAFILEPICT: {
-                HDC recorder = CreateMetaFileW(nullptr);
-                Rectangle(recorder, 0, 0, 40, 30);
-                LineTo(recorder, 12, 17);
-                METAFILEPICT picture = {MM_ANISOTROPIC, 1000, 750, CloseMetaFile(recorder)};
-                data = Block(&picture, sizeof picture);
-                break;
-            }
-            case CF_DSPTEXT: {
-                const char text[] = "shown as text";
-                data = Block(text, sizeof text);
-                break;
-            }
-            case CF_DSPBITMAP: data = SmallSection(7, 5, 24); break;
-            case CF_DSPENHMETAFILE: {
-                HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-                Ellipse(recorder, 3, 4, 50, 40);
-                data = CloseEnhMetaFile(recorder);
-                break;
-            }
-            case CF_PRIVATEFIRST: {
-                const char bytes[] = "private";
-                data = privateBlock = Block(bytes, sizeof bytes);
-                break;
-            }
-            default: break;   // rendered: none until asked
-        }
+        HANDLE data = MakeClipboardData(row.format, &privateBlock);
         ASSERT_TRUE(data || row.format == rendered) << row.name;
         SetClipboardData(row.format, data);
         CloseClipboard();
@@ -1057,14 +1039,14 @@ TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
         for (const CClipboardFormat& entry : before) listed |= entry.format == row.format;
         ASSERT_TRUE(listed) << row.name;
 
-        ASSERT_TRUE(o->SaveClipboard()) << row.name;
-        EXPECT_EQ(o->m_savedClipboard.empty(), !row.kept) << row.name;
+        ASSERT_TRUE(SaveClipboardContents(saved)) << row.name;
+        EXPECT_EQ(saved.empty(), !row.kept) << row.name;
         // What the face does in between: the clipboard emptied.
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         CloseClipboard();
-        ASSERT_TRUE(o->RestoreClipboard()) << row.name;
-        EXPECT_TRUE(o->m_savedClipboard.empty()) << row.name;
+        ASSERT_TRUE(RestoreClipboardContents(saved)) << row.name;
+        EXPECT_TRUE(saved.empty()) << row.name;
         std::vector<CClipboardFormat> after = ReadClipboard();
         if (row.kept) {
             EXPECT_TRUE(after == before) << row.name << ": " << before.size() << " formats before, " << after.size()
@@ -1078,7 +1060,6 @@ TEST_F(LegacyToolbarTest, EachKindOfClipboardDataIsCopiedOrLeftOutAsChosen) {
     CloseClipboard();
     if (privateBlock) GlobalFree(privateBlock);
     DestroyWindow(owner);
-    EXPECT_EQ(addin->Release(), 0u);
 }
 
 TEST_F(LegacyToolbarTest, AFaceTheHostRefusesStillGivesTheClipboardBack) {
@@ -1092,8 +1073,7 @@ TEST_F(LegacyToolbarTest, AFaceTheHostRefusesStillGivesTheClipboardBack) {
     EXPECT_EQ(ClipboardText(), text);
     EXPECT_EQ(Bar(*fake).controls.size(), 2u) << "the build ends at the refused face";
     EXPECT_EQ(MenuBar(*fake).controls.size(), 4u) << "no pop-up";
-    EXPECT_EQ(ConnectedCookies(Object(addin)), 0);
-    EXPECT_TRUE(Object(addin)->m_savedClipboard.empty());
+    EXPECT_EQ(ConnectedSinks(*fake), 0);
     Finish(addin, *fake);
 }
 
@@ -1129,7 +1109,7 @@ TEST_F(LegacyToolbarTest, AClipboardHeldByAnotherWindowIsLeftAloneAndTheButtonsG
     ASSERT_EQ(menu.controls.back().controls.size(), 4u);
     for (const CFakeControlInfo& c : menu.controls.back().controls) EXPECT_EQ(c.faceCount, 0) << Utf8(c.caption);
     EXPECT_TRUE(CallsOfKind(*fake, L"CommandBarControl.PasteFace", L"method").empty());
-    EXPECT_EQ(ConnectedCookies(Object(addin)), 7);
+    EXPECT_EQ(ConnectedSinks(*fake), 7);
     EXPECT_EQ(ClipboardText(), text);
     Finish(addin, *fake);
 }
@@ -1139,11 +1119,11 @@ TEST_F(LegacyToolbarTest, AFailingHostCallEndsTheBuildAndKeepsWhatWasBuilt) {
         const char* name;
         const wchar_t* failing;
         int nth;
-        bool barHeld;              // m_pCommandBar set
+        bool barHeld;              // the add-in holds its bar
         size_t barButtons;         // on the add-in's bar
         bool popup;                // ours on the menu bar
         size_t items;
-        std::vector<int> connected;   // cookie indexes connected
+        std::vector<int> connected;   // sinks connected, as ConnectedSinksByControl numbers them
     } rows[] = {
         {"the bar cannot be added", L"_CommandBars.Add", 0, false, 0, false, 0, {}},
         {"the bar refuses its visibility", L"CommandBar.Visible", 1, true, 0, false, 0, {}},
@@ -1162,8 +1142,7 @@ TEST_F(LegacyToolbarTest, AFailingHostCallEndsTheBuildAndKeepsWhatWasBuilt) {
         fake->FailCall(row.failing, E_FAIL, row.nth);
         IZvrExcelAddin* addin = Connect(*fake);
         ASSERT_NE(addin, nullptr);
-        CZvrExcelAddin* o = Object(addin);
-        EXPECT_EQ(o->m_pCommandBar != nullptr, row.barHeld) << row.name;
+        EXPECT_EQ(ReferencesOn(*fake, std::wstring(L"CommandBar[") + kBar + L"]") > 0, row.barHeld) << row.name;
         CFakeBarInfo bar;
         bool hasBar = fake->FindCommandBar(kBar, &bar);
         EXPECT_EQ(hasBar, row.barHeld) << row.name;
@@ -1174,17 +1153,13 @@ TEST_F(LegacyToolbarTest, AFailingHostCallEndsTheBuildAndKeepsWhatWasBuilt) {
         if (popup) {
             EXPECT_EQ(menu.controls.back().controls.size(), row.items) << row.name;
         }
-        std::vector<int> connected;
-        for (int i = 0; i < 7; ++i)
-            if (o->m_sinkCookies[i] != kNotConnected) connected.push_back(i);
-        EXPECT_EQ(connected, row.connected) << row.name;
-        EXPECT_TRUE(o->m_savedClipboard.empty()) << row.name;
+        EXPECT_EQ(ConnectedSinksByControl(*fake), row.connected) << row.name;
         fake->ClearFailures();
         fake->ClearCalls();
-        EXPECT_EQ(o->OnDisconnection(ext_dm_HostShutdown, nullptr), S_OK) << row.name;
+        EXPECT_EQ(DisconnectAddin(addin), S_OK) << row.name;
         EXPECT_EQ(CallsOfKind(*fake, L"CommandBarControl.Unadvise", L"unadvise").size(), row.connected.size())
             << row.name << ": only connected sinks are taken back";
-        EXPECT_EQ(ConnectedCookies(o), 0) << row.name;
+        EXPECT_EQ(ConnectedSinks(*fake), 0) << row.name;
         // Without a bar there is no state to keep.
         EXPECT_EQ(State(L"BtnShowExcel").exists, row.barHeld) << row.name;
         EXPECT_EQ(addin->Release(), 0u) << row.name;
