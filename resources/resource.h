@@ -4,6 +4,10 @@
 
 // Registration script (type "REGISTRY", ANSI text).
 #define IDR_ZVREXCELADDIN 105
+// The type library's and its interface's keys as the system's type-library
+// registration writes them; used where that registration cannot be (for one
+// user) and by the installer packages.
+#define IDR_ZVREXCELADDIN_TYPELIB 106
 
 // Ribbon pictures, 32 x 32, 32 bits per pixel.
 #define IDB_BITMAP4 204   // Settings
