@@ -405,6 +405,66 @@ bool PumpWhileBusy(HWND mainWindow, DWORD waitMs) {
     }
 }
 
+// The add-ins registered for the current user, as Office reads them beside
+// the machine's: appended to entries unless the machine lists the same
+// ProgID.
+void ReadUserAddins(std::vector<std::pair<std::wstring, DWORD>>& entries, std::vector<std::wstring>& descriptions) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kAddinsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        bool listed = false;
+        for (const auto& entry : entries) listed = listed || lstrcmpiW(entry.first.c_str(), name) == 0;
+        if (listed) continue;
+        DWORD behavior = 0, size = sizeof behavior;
+        if (RegGetValueW(key, name, L"LoadBehavior", RRF_RT_REG_DWORD, nullptr, &behavior, &size) != ERROR_SUCCESS)
+            behavior = 0;
+        wchar_t description[260] = L"";
+        DWORD bytes = sizeof description;
+        if (RegGetValueW(key, name, L"Description", RRF_RT_REG_SZ, nullptr, description, &bytes) != ERROR_SUCCESS)
+            description[0] = 0;
+        entries.emplace_back(name, behavior);
+        descriptions.push_back(description);
+    }
+    RegCloseKey(key);
+}
+
+// Windows' COM reads the user's classes (HKCU\Software\Classes) before the
+// machine's; Wine's reads only the machine's. A class registered for the
+// user alone is created here as Windows would: the ProgID's CLSID and that
+// class's InprocServer32 below the user's classes, the server loaded and
+// asked for its class factory. The server stays loaded until the host ends,
+// as COM keeps an in-process server that no one asked to unload.
+HRESULT CreateFromUserClasses(const std::wstring& progId, CLSID* clsid, IUnknown** object) {
+    *object = nullptr;
+    const std::wstring classes = L"Software\\Classes\\";
+    wchar_t text[MAX_PATH] = L"";
+    DWORD bytes = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, (classes + progId + L"\\CLSID").c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text,
+                     &bytes) != ERROR_SUCCESS)
+        return REGDB_E_CLASSNOTREG;
+    if (FAILED(CLSIDFromString(text, clsid))) return REGDB_E_CLASSNOTREG;
+    const std::wstring server = classes + L"CLSID\\" + text + L"\\InprocServer32";
+    wchar_t path[MAX_PATH] = L"";
+    bytes = sizeof path;
+    if (RegGetValueW(HKEY_CURRENT_USER, server.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
+        return REGDB_E_CLASSNOTREG;
+    HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) return HRESULT_FROM_WIN32(GetLastError());
+    using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto getClassObject =
+        reinterpret_cast<GetClassObjectFunction>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    if (!getClassObject) return CO_E_ERRORINDLL;
+    CHeldRef<IClassFactory> factory;
+    HRESULT hr = getClassObject(*clsid, IID_IClassFactory, factory.put_void());
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(object));
+    if (SUCCEEDED(hr)) Say(L"addin " + progId + L": per-user class, server " + path);
+    return hr;
+}
+
 class CHost {
 public:
     CHost(CFakeExcel& excel, const Options& options, HWND mainWindow)
@@ -443,10 +503,8 @@ private:
 
 void CHost::LoadRegisteredAddins() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAddinsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        Say(L"host: no add-ins registered");
-        return;
-    }
+    // Without the machine's key the enumeration below finds nothing.
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAddinsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
     std::vector<std::pair<std::wstring, DWORD>> entries;
     std::vector<std::wstring> descriptions;
     for (DWORD index = 0;; ++index) {
@@ -463,7 +521,12 @@ void CHost::LoadRegisteredAddins() {
         entries.emplace_back(name, behavior);
         descriptions.push_back(description);
     }
-    RegCloseKey(key);
+    if (key) RegCloseKey(key);
+    ReadUserAddins(entries, descriptions);
+    if (entries.empty()) {
+        Say(L"host: no add-ins registered");
+        return;
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::wstring& progId = entries[i].first;
         if (!m_options.addins.empty()) {
@@ -491,9 +554,14 @@ void CHost::Load(const std::wstring& progId, const std::wstring& description) {
     addin->progId = progId;
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
-    if (FAILED(hr)) return Fail(L"addin " + progId + L": CLSIDFromProgID -> " + Hex(hr));
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, addin->object.put_void());
-    if (FAILED(hr)) return Fail(L"addin " + progId + L": CoCreateInstance -> " + Hex(hr));
+    if (hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG) {
+        hr = CreateFromUserClasses(progId, &clsid, addin->object.put());
+        if (FAILED(hr)) return Fail(L"addin " + progId + L": not a class of the machine or the user -> " + Hex(hr));
+    } else {
+        if (FAILED(hr)) return Fail(L"addin " + progId + L": CLSIDFromProgID -> " + Hex(hr));
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, addin->object.put_void());
+        if (FAILED(hr)) return Fail(L"addin " + progId + L": CoCreateInstance -> " + Hex(hr));
+    }
     wchar_t text[40] = L"";
     StringFromGUID2(clsid, text, 40);
     Say(L"addin " + progId + L": created " + text);
