@@ -24,6 +24,7 @@
 #include "fake_excel.h"
 #include "host_owners.h"
 #include "ribbon_xml.h"
+#include "standard_user.h"
 
 using namespace ExcelIds;
 
@@ -97,6 +98,7 @@ struct Options {
     std::vector<Action> actions;
     std::vector<Answer> answers;
     DWORD waitMs = 30000;
+    bool standardUser = false;   // creating machine keys refused (standard_user.h)
 };
 
 const wchar_t* const kKeyNames[] = {L"tab", L"shift+tab", L"enter", L"esc", L"space"};
@@ -200,6 +202,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* erro
                 return false;
             }
             options->waitMs = static_cast<DWORD>(seconds) * 1000;
+        } else if (arg == L"--standard-user") {
+            options->standardUser = true;
         } else if (arg == L"--click" || arg == L"--toggle" || arg == L"--pressed") {
             if (!value(&v)) return false;
             ActionKind kind = arg == L"--click" ? ActionKind::Click : arg == L"--toggle" ? ActionKind::Toggle : ActionKind::Pressed;
@@ -437,7 +441,7 @@ void ReadUserAddins(std::vector<std::pair<std::wstring, DWORD>>& entries, std::v
 // class's InprocServer32 below the user's classes, the server loaded and
 // asked for its class factory. The server stays loaded until the host ends,
 // as COM keeps an in-process server that no one asked to unload.
-HRESULT CreateFromUserClasses(const std::wstring& progId, CLSID* clsid, IUnknown** object) {
+HRESULT CreateFromUserClasses(const std::wstring& progId, bool standardUser, CLSID* clsid, IUnknown** object) {
     *object = nullptr;
     const std::wstring classes = L"Software\\Classes\\";
     wchar_t text[MAX_PATH] = L"";
@@ -451,6 +455,7 @@ HRESULT CreateFromUserClasses(const std::wstring& progId, CLSID* clsid, IUnknown
     bytes = sizeof path;
     if (RegGetValueW(HKEY_CURRENT_USER, server.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
         return REGDB_E_CLASSNOTREG;
+    if (standardUser && !RefuseMachineKeysFor(path)) return CO_E_ERRORINDLL;
     HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return HRESULT_FROM_WIN32(GetLastError());
     using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
@@ -463,6 +468,18 @@ HRESULT CreateFromUserClasses(const std::wstring& progId, CLSID* clsid, IUnknown
     hr = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(object));
     if (SUCCEEDED(hr)) Say(L"addin " + progId + L": per-user class, server " + path);
     return hr;
+}
+
+// The machine class's server, loaded with its machine key creation refused.
+bool RefuseMachineServerKeys(const CLSID& clsid) {
+    wchar_t text[40] = L"";
+    StringFromGUID2(clsid, text, 40);
+    wchar_t path[MAX_PATH] = L"";
+    DWORD bytes = sizeof path;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + text + L"\\InprocServer32").c_str(), nullptr,
+                     RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
+        return false;
+    return RefuseMachineKeysFor(path);
 }
 
 class CHost {
@@ -555,10 +572,12 @@ void CHost::Load(const std::wstring& progId, const std::wstring& description) {
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
     if (hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG) {
-        hr = CreateFromUserClasses(progId, &clsid, addin->object.put());
+        hr = CreateFromUserClasses(progId, m_options.standardUser, &clsid, addin->object.put());
         if (FAILED(hr)) return Fail(L"addin " + progId + L": not a class of the machine or the user -> " + Hex(hr));
     } else {
         if (FAILED(hr)) return Fail(L"addin " + progId + L": CLSIDFromProgID -> " + Hex(hr));
+        if (m_options.standardUser && !RefuseMachineServerKeys(clsid))
+            return Fail(L"addin " + progId + L": its server cannot be run as a standard user");
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, addin->object.put_void());
         if (FAILED(hr)) return Fail(L"addin " + progId + L": CoCreateInstance -> " + Hex(hr));
     }
@@ -890,6 +909,7 @@ int Run(const Options& options) {
         host.RunActions();
         size_t unanswered = answerer.Stop();
         host.Shutdown();
+        for (const std::wstring& key : RefusedMachineKeys()) Say(L"host: refused creating HKLM\\" + key);
         failures = host.Failures();
         if (unanswered) {
             Say(L"host: " + std::to_wstring(unanswered) + L" window(s) to answer never came");
