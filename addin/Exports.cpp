@@ -1,4 +1,5 @@
-// Exports.cpp - the DLL entry point and the four exports of the COM server.
+// Exports.cpp - the DLL entry point, the four exports of the COM server and
+// DllInstall (registration for the machine or for one user).
 //
 // The entry point runs under the loader's lock, where reading the registry
 // and parsing a language file do not belong: it only records the module and
@@ -9,6 +10,7 @@
 
 #include "AddinModule.h"
 #include "BL_Language.h"
+#include "PerUserRegistration.h"
 
 namespace {
 
@@ -61,4 +63,10 @@ STDAPI DllRegisterServer() {
 STDAPI DllUnregisterServer() {
     EnsureLanguageLoaded();
     return ZvrUnregisterServer();
+}
+
+// regsvr32 /i:user (with /n: alone) registers for the current user.
+STDAPI DllInstall(BOOL install, LPCWSTR commandLine) {
+    EnsureLanguageLoaded();
+    return ZvrInstall(install, commandLine);
 }

@@ -4,6 +4,10 @@
 
 // Registration script (type "REGISTRY", ANSI text).
 #define IDR_ZVREXCELADDIN 105
+// The type library's and its interface's keys as the system's type-library
+// registration writes them; used where that registration cannot be (for one
+// user) and by the installer packages.
+#define IDR_ZVREXCELADDIN_TYPELIB 106
 
 // Type libraries (type "TYPELIB"): the registered one, and the host
 // interfaces' one, loaded by index as "<module path>\2".

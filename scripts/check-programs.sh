@@ -15,7 +15,7 @@
 # optional and not checked.
 #
 # Without SCRIPT arguments it checks the project's scripts: scripts/*.sh,
-# scripts/*.sh.in, .ci/run, fuzz/*.sh, bench/*.sh and any shell script under
+# scripts/*.sh.in, .ci/run, fuzz/*.sh, bench/*.sh, packaging/*.sh and any shell script under
 # tools/ or tests/. --packages FILE replaces the setup's package list (one a
 # line); --list prints each program with its package.
 set -euo pipefail
@@ -38,7 +38,7 @@ done
 if [ ${#scripts[@]} -eq 0 ]; then
   cd "$root"
   shopt -s nullglob
-  scripts=(scripts/*.sh scripts/*.sh.in .ci/run fuzz/*.sh bench/*.sh)
+  scripts=(scripts/*.sh scripts/*.sh.in .ci/run fuzz/*.sh bench/*.sh packaging/*.sh)
   while IFS= read -r -d '' f; do
     case "$f" in *.sh|*.bash) scripts+=("$f"); continue ;; esac
     head -n 1 "$f" 2>/dev/null | grep -Eq '^#!.*\b(ba|da)?sh\b' && scripts+=("$f")

@@ -11,6 +11,7 @@ packages=(
   wine wine64 libwine libwine-dev xvfb xauth
   qpdf poppler-utils libxml2-utils
   shfmt jq
+  osslsigncode openssl wixl msitools
 )
 if [ "${1:-}" = --list ]; then
   printf '%s\n' "${packages[@]}"

@@ -25,6 +25,7 @@
 #include "host_owners.h"
 #include "macro_runner.h"
 #include "ribbon_xml.h"
+#include "standard_user.h"
 #include "window_record.h"
 
 using namespace ExcelIds;
@@ -101,6 +102,7 @@ struct Options {
     std::vector<Action> actions;
     std::vector<Answer> answers;
     DWORD waitMs = 30000;
+    bool standardUser = false;   // creating machine keys refused (standard_user.h)
 };
 
 const wchar_t* const kKeyNames[] = {L"tab", L"shift+tab", L"enter", L"esc", L"space"};
@@ -209,6 +211,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options, std::wstring* erro
                 return false;
             }
             options->waitMs = static_cast<DWORD>(seconds) * 1000;
+        } else if (arg == L"--standard-user") {
+            options->standardUser = true;
         } else if (arg == L"--click" || arg == L"--toggle" || arg == L"--pressed") {
             if (!value(&v)) return false;
             ActionKind kind = arg == L"--click" ? ActionKind::Click : arg == L"--toggle" ? ActionKind::Toggle : ActionKind::Pressed;
@@ -414,6 +418,79 @@ bool PumpWhileBusy(HWND mainWindow, DWORD waitMs) {
     }
 }
 
+// The add-ins registered for the current user, as Office reads them beside
+// the machine's: appended to entries unless the machine lists the same
+// ProgID.
+void ReadUserAddins(std::vector<std::pair<std::wstring, DWORD>>& entries, std::vector<std::wstring>& descriptions) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kAddinsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        bool listed = false;
+        for (const auto& entry : entries) listed = listed || lstrcmpiW(entry.first.c_str(), name) == 0;
+        if (listed) continue;
+        DWORD behavior = 0, size = sizeof behavior;
+        if (RegGetValueW(key, name, L"LoadBehavior", RRF_RT_REG_DWORD, nullptr, &behavior, &size) != ERROR_SUCCESS)
+            behavior = 0;
+        wchar_t description[260] = L"";
+        DWORD bytes = sizeof description;
+        if (RegGetValueW(key, name, L"Description", RRF_RT_REG_SZ, nullptr, description, &bytes) != ERROR_SUCCESS)
+            description[0] = 0;
+        entries.emplace_back(name, behavior);
+        descriptions.push_back(description);
+    }
+    RegCloseKey(key);
+}
+
+// Windows' COM reads the user's classes (HKCU\Software\Classes) before the
+// machine's; Wine's reads only the machine's. A class registered for the
+// user alone is created here as Windows would: the ProgID's CLSID and that
+// class's InprocServer32 below the user's classes, the server loaded and
+// asked for its class factory. The server stays loaded until the host ends,
+// as COM keeps an in-process server that no one asked to unload.
+HRESULT CreateFromUserClasses(const std::wstring& progId, bool standardUser, CLSID* clsid, IUnknown** object) {
+    *object = nullptr;
+    const std::wstring classes = L"Software\\Classes\\";
+    wchar_t text[MAX_PATH] = L"";
+    DWORD bytes = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, (classes + progId + L"\\CLSID").c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text,
+                     &bytes) != ERROR_SUCCESS)
+        return REGDB_E_CLASSNOTREG;
+    if (FAILED(CLSIDFromString(text, clsid))) return REGDB_E_CLASSNOTREG;
+    const std::wstring server = classes + L"CLSID\\" + text + L"\\InprocServer32";
+    wchar_t path[MAX_PATH] = L"";
+    bytes = sizeof path;
+    if (RegGetValueW(HKEY_CURRENT_USER, server.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
+        return REGDB_E_CLASSNOTREG;
+    if (standardUser && !RefuseMachineKeysFor(path)) return CO_E_ERRORINDLL;
+    HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) return HRESULT_FROM_WIN32(GetLastError());
+    using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    auto getClassObject =
+        reinterpret_cast<GetClassObjectFunction>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    if (!getClassObject) return CO_E_ERRORINDLL;
+    CHeldRef<IClassFactory> factory;
+    HRESULT hr = getClassObject(*clsid, IID_IClassFactory, factory.put_void());
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(object));
+    if (SUCCEEDED(hr)) Say(L"addin " + progId + L": per-user class, server " + path);
+    return hr;
+}
+
+// The machine class's server, loaded with its machine key creation refused.
+bool RefuseMachineServerKeys(const CLSID& clsid) {
+    wchar_t text[40] = L"";
+    StringFromGUID2(clsid, text, 40);
+    wchar_t path[MAX_PATH] = L"";
+    DWORD bytes = sizeof path;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + text + L"\\InprocServer32").c_str(), nullptr,
+                     RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
+        return false;
+    return RefuseMachineKeysFor(path);
+}
+
 class CHost {
 public:
     CHost(CFakeExcel& excel, const Options& options, HWND mainWindow)
@@ -459,10 +536,8 @@ private:
 
 void CHost::LoadRegisteredAddins() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAddinsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        Say(L"host: no add-ins registered");
-        return;
-    }
+    // Without the machine's key the enumeration below finds nothing.
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAddinsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
     std::vector<std::pair<std::wstring, DWORD>> entries;
     std::vector<std::wstring> descriptions;
     for (DWORD index = 0;; ++index) {
@@ -479,8 +554,13 @@ void CHost::LoadRegisteredAddins() {
         entries.emplace_back(name, behavior);
         descriptions.push_back(description);
     }
-    RegCloseKey(key);
+    if (key) RegCloseKey(key);
+    ReadUserAddins(entries, descriptions);
     m_excel.SetAddInConnector([this](const std::wstring& progId, bool connect) { return Reconnect(progId, connect); });
+    if (entries.empty()) {
+        Say(L"host: no add-ins registered");
+        return;
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::wstring& progId = entries[i].first;
         if (!m_options.addins.empty()) {
@@ -514,9 +594,16 @@ void CHost::Load(const std::wstring& progId, const std::wstring& description, lo
     addin->progId = progId;
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
-    if (FAILED(hr)) return Fail(L"addin " + progId + L": CLSIDFromProgID -> " + Hex(hr));
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, addin->object.put_void());
-    if (FAILED(hr)) return Fail(L"addin " + progId + L": CoCreateInstance -> " + Hex(hr));
+    if (hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG) {
+        hr = CreateFromUserClasses(progId, m_options.standardUser, &clsid, addin->object.put());
+        if (FAILED(hr)) return Fail(L"addin " + progId + L": not a class of the machine or the user -> " + Hex(hr));
+    } else {
+        if (FAILED(hr)) return Fail(L"addin " + progId + L": CLSIDFromProgID -> " + Hex(hr));
+        if (m_options.standardUser && !RefuseMachineServerKeys(clsid))
+            return Fail(L"addin " + progId + L": its server cannot be run as a standard user");
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, addin->object.put_void());
+        if (FAILED(hr)) return Fail(L"addin " + progId + L": CoCreateInstance -> " + Hex(hr));
+    }
     wchar_t text[40] = L"";
     StringFromGUID2(clsid, text, 40);
     Say(L"addin " + progId + L": created " + text);
@@ -905,6 +992,7 @@ int Run(const Options& options) {
         host.RunActions();
         size_t unanswered = answerer.Stop();
         host.Shutdown();
+        for (const std::wstring& key : RefusedMachineKeys()) Say(L"host: refused creating HKLM\\" + key);
         failures = host.Failures();
         if (unanswered) {
             Say(L"host: " + std::to_wstring(unanswered) + L" window(s) to answer never came");
