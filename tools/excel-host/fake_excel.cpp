@@ -1383,6 +1383,14 @@ std::wstring CFakeExcel::CallLogText() const {
     return text;
 }
 
+size_t CFakeExcel::CallCount() const { return m_model->state.calls.size(); }
+
+size_t CFakeExcel::CallCount(const std::wstring& kind) const {
+    size_t count = 0;
+    for (const CFakeCall& call : m_model->state.calls) count += call.kind == kind ? 1 : 0;
+    return count;
+}
+
 void CFakeExcel::ClearCalls() { m_model->state.calls.clear(); }
 
 long CFakeExcel::OutstandingReferences() const {
