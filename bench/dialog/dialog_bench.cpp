@@ -15,8 +15,8 @@
 // test.
 //
 // Usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N]
-//                         [--sizes 10,100,1000,5000]
-// The DLL is loaded by its path, not registered; FOLDER receives the PDFs.
+//                         [--sizes 10,100,1000,5000] [--steps]
+// --steps adds each step's fastest time under its size's line. The DLL is loaded by its path, not registered; FOLDER receives the PDFs.
 // The printer product must be installed (install_printer_product.exe) with
 // a profile that does not open the PDF.
 #include <windows.h>
@@ -265,6 +265,8 @@ struct CRun {
     size_t names = 0;       // of them GetIDsOfNames
     double ownMs = 0;
     double addAllMs = 0;
+    double openMs = 0;      // the ribbon click: the dialog made, filled and shown
+    double convertMs = 0;   // "Convert to PDF", less what is not the add-in's
 };
 
 template <class T>
@@ -357,7 +359,9 @@ CRun RunOnce(IClassFactory* factory, int sheets, const std::wstring& folder, HWN
                 CloseHandle(answering);
 
                 run.addAllMs = Milliseconds(t2, t3);
-                run.ownMs = Milliseconds(t0, t1) + run.addAllMs + Milliseconds(t4, t5) - g_excludedMs;
+                run.openMs = Milliseconds(t0, t1);
+                run.convertMs = Milliseconds(t4, t5) - g_excludedMs;
+                run.ownMs = run.openMs + run.addAllMs + run.convertMs;
                 run.calls = g_callsAtLibrary;
                 run.names = g_namesAtLibrary;
                 if (entries != sheets) {
@@ -402,6 +406,7 @@ std::string Ratio(double value, double previous) {
 int wmain(int argc, wchar_t** argv) {
     std::wstring dll, folder, label = L"add-in";
     int runs = 5;
+    bool steps = false;
     std::vector<int> sizes = {10, 100, 1000, 5000};
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
@@ -412,6 +417,8 @@ int wmain(int argc, wchar_t** argv) {
             folder = argv[++i];
         } else if (arg == L"--label" && more) {
             label = argv[++i];
+        } else if (arg == L"--steps") {
+            steps = true;
         } else if (arg == L"--runs" && more) {
             runs = std::max(1, _wtoi(argv[++i]));
         } else if (arg == L"--sizes" && more) {
@@ -425,7 +432,7 @@ int wmain(int argc, wchar_t** argv) {
                 at = comma + 1;
             }
         } else {
-            std::fprintf(stderr, "usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N] [--sizes A,B,...]\n");
+            std::fprintf(stderr, "usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N] [--sizes A,B,...] [--steps]\n");
             return 2;
         }
     }
@@ -485,6 +492,8 @@ int wmain(int argc, wchar_t** argv) {
             }
             best.ownMs = std::min(best.ownMs, run.ownMs);
             best.addAllMs = std::min(best.addAllMs, run.addAllMs);
+            best.openMs = std::min(best.openMs, run.openMs);
+            best.convertMs = std::min(best.convertMs, run.convertMs);
         }
         if (!any) {
             std::printf("%7d  failed: %s\n", sheets, failure.c_str());
@@ -494,6 +503,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%7d %12zu %10.1f %14zu %12.1f %8s %14.2f %8s\n", sheets, best.calls,
                     static_cast<double>(best.calls) / sheets, best.names, best.ownMs,
                     Ratio(best.ownMs, previousOwn).c_str(), best.addAllMs, Ratio(best.addAllMs, previousAddAll).c_str());
+        if (steps) std::printf("%7s   steps: opening %.1f ms, \"Add All >>\" %.1f ms, \"Convert to PDF\" %.1f ms\n", "",
+                               best.openMs, best.addAllMs, best.convertMs);
         std::fflush(stdout);
         previousOwn = best.ownMs;
         previousAddAll = best.addAllMs;

@@ -1361,7 +1361,9 @@ bool CFakeExcel::ReleaseAddInObject(const std::wstring& progId) {
     return true;
 }
 
-std::vector<CFakeCall> CFakeExcel::Calls() const { return m_model->state.calls; }
+std::vector<CFakeCall> CFakeExcel::Calls() const {
+    return std::vector<CFakeCall>(m_model->state.calls.begin(), m_model->state.calls.end());
+}
 
 std::vector<CFakeCall> CFakeExcel::CallsTo(const std::wstring& key) const {
     std::vector<CFakeCall> out;
