@@ -510,9 +510,12 @@ int wmain(int argc, wchar_t** argv) {
         previousAddAll = best.addAllMs;
         owns.push_back({sheets, best.ownMs});
     }
-    if (owns.size() >= 2)
-        std::printf("own time, %d sheets against %d: %s\n", owns.back().first, owns.front().first,
-                    Ratio(owns.back().second, owns.front().second).c_str());
+    if (owns.size() >= 2) {
+        std::printf("own time against %d sheets:", owns.front().first);
+        for (size_t i = 1; i < owns.size(); ++i)
+            std::printf("%s %d: %s", i > 1 ? "," : "", owns[i].first, Ratio(owns[i].second, owns.front().second).c_str());
+        std::printf("\n");
+    }
     factory->Release();
     DestroyWindow(mainWindow);
     Pump();

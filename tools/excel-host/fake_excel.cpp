@@ -208,6 +208,8 @@ long ColumnNumber(const std::wstring& letters) {
 
 // An absolute A1 address in the form asked for.
 std::wstring FormatAddress(const std::wstring& canonical, bool rowAbsolute, bool columnAbsolute, long style) {
+    // The canonical form is the absolute A1 address itself.
+    if (rowAbsolute && columnAbsolute && style == xlA1) return canonical;
     std::wstring out;
     size_t i = 0;
     while (i < canonical.size()) {

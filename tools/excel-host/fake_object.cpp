@@ -132,6 +132,13 @@ const VARIANT& CFakeInvocation::Value(size_t i) const {
 
 HRESULT CFakeInvocation::Coerce(const VARIANT& value, VARTYPE type, VARIANT* out, size_t position) const {
     VariantInit(out);
+    // The commonest coercions, as the system's conversion makes them.
+    if (value.vt == VT_I4 && (type == VT_I4 || type == VT_BOOL)) {
+        out->vt = type;
+        if (type == VT_I4) out->lVal = value.lVal;
+        else out->boolVal = value.lVal ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
     HRESULT hr = VariantChangeType(out, const_cast<VARIANT*>(&value), 0, type);
     if (FAILED(hr)) {
         if (argError) *argError = static_cast<UINT>(args.size() - 1 - position);
