@@ -48,8 +48,9 @@ void RunCreatePdfCommand(IConversionHost& host, bool email) {
         fresh->host = &host;
         request = fresh.release();
         host.ReplaceRequest(request);
-        // The dialog's initialization resolves each host name once for the
-        // whole command (its buttons open the same names again).
+        // Each host name is resolved once for the whole command: here for the
+        // dialog's initialization, then for its buttons, whose clicks use the
+        // same names again.
         CHostNameScope names(request->hostNames);
         // A dialog that could not be made leaves nothing behind, and the host
         // window must not stay disabled.
