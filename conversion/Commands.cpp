@@ -48,6 +48,10 @@ void RunCreatePdfCommand(IConversionHost& host, bool email) {
         fresh->host = &host;
         request = fresh.release();
         host.ReplaceRequest(request);
+        // Each host name is resolved once for the whole command: here for the
+        // dialog's initialization, then for its buttons, whose clicks use the
+        // same names again.
+        CHostNameScope names(request->hostNames);
         // A dialog that could not be made leaves nothing behind, and the host
         // window must not stay disabled.
         if (!ShowRangeDialog(*request)) EndCommand(*request);

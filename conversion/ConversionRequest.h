@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "HostNames.h"
 #include "Owners.h"
 #include "RangeChoice.h"
 
@@ -31,6 +32,7 @@ struct ConversionRequest {
     HWND ownerWindow = nullptr;             // active at the command; disabled meanwhile (not owned)
     HINSTANCE moduleInstance = nullptr;     // holds the dialog resource
     IConversionHost* host = nullptr;        // the add-in that started the command (not owned)
+    CHostNameCache hostNames;               // the command's resolved member names; cleared at its end
     // The range dialog, once created. Declared last so that it is destroyed
     // first: the dialog's last messages still read the fields above.
     CWindowOwner dialogWindow;

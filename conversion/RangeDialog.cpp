@@ -51,16 +51,74 @@ bool SelectedPositions(HWND list, std::vector<int32_t>* positions) {
     return true;
 }
 
+// Whether a list changed from countBefore to countAfter entries, drawn once
+// after the change, shows the rows it shows when drawn entry by entry. A
+// list scrolled so far down that rows below its last entry stay empty (a
+// removal near its end leaves it so) keeps that place when drawn entry by
+// entry, but is scrolled back to fill its rows when drawn once; a removal
+// that brings the list down to one page scrolls it to its top either way.
+bool DrawingOnceKeepsThePlace(HWND list, LRESULT countBefore, LRESULT countAfter) {
+    LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+    LRESULT itemHeight = SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+    RECT client = {};
+    GetClientRect(list, &client);
+    if (top <= 0 || itemHeight <= 0) return true;
+    LRESULT page = (client.bottom - client.top) / itemHeight;
+    if (page < 1) page = 1;
+    if (top + page <= countAfter) return true;
+    return countBefore > page && countAfter <= page;
+}
+
+// Drawing of a list held off while many entries come or go: each insert or
+// delete past the visible rows would otherwise redraw the list and its
+// scroll bar. The list, its scroll bar included, is drawn once when this
+// ends. Room for the entries to come is reserved when their number is known.
+// Where drawing once would show the list scrolled elsewhere than drawing
+// entry by entry, the list is drawn entry by entry.
+class CListBatch {
+public:
+    CListBatch(HWND list, size_t removing, const std::vector<std::wstring>& coming) : m_list(list) {
+        LRESULT count = SendMessageW(m_list, LB_GETCOUNT, 0, 0);
+        if (count < 0) return;
+        LRESULT after = count + static_cast<LRESULT>(coming.size()) - static_cast<LRESULT>(removing);
+        if (!DrawingOnceKeepsThePlace(m_list, count, after)) return;
+        m_held = true;
+        SendMessageW(m_list, WM_SETREDRAW, FALSE, 0);
+        size_t units = 0;
+        for (const std::wstring& text : coming) units += text.size() + 1;
+        if (!coming.empty())
+            SendMessageW(m_list, LB_INITSTORAGE, static_cast<WPARAM>(coming.size()),
+                         static_cast<LPARAM>(units * sizeof(wchar_t)));
+    }
+    ~CListBatch() {
+        if (!m_held) return;
+        SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(m_list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+    }
+    CListBatch(const CListBatch&) = delete;
+    CListBatch& operator=(const CListBatch&) = delete;
+
+private:
+    HWND m_list;
+    bool m_held = false;
+};
+
 // At an explicit position, so that the lists' sorted style never reorders them.
 void InsertEntry(HWND list, int position, const std::wstring& text) {
     SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// Inserts texts at position and after it, in order, drawing the list once.
+void InsertEntries(HWND list, int position, const std::vector<std::wstring>& texts) {
+    if (texts.empty()) return;
+    CListBatch batch(list, 0, texts);
+    for (const std::wstring& text : texts) InsertEntry(list, position++, text);
+}
+
 void AppendEntries(HWND list, const std::vector<std::wstring>& candidates) {
-    for (const std::wstring& text : EntriesToAppend(Entries(list), candidates)) {
-        LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-        InsertEntry(list, static_cast<int>(count < 0 ? 0 : count), text);
-    }
+    const std::vector<std::wstring> added = EntriesToAppend(Entries(list), candidates);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    InsertEntries(list, static_cast<int>(count < 0 ? 0 : count), added);
 }
 
 void EnableListControls(HWND dialog, bool enable) {
@@ -83,7 +141,8 @@ CHostObject ActiveWorkbookOf(const CHostObject& application) {
 }
 
 // Calls visit(position, worksheet) for the visible worksheets among the
-// first count sheets; chart sheets and hidden sheets are passed over.
+// first count sheets; chart sheets and hidden sheets are passed over. Each
+// sheet's kind and visibility are asked once.
 template <class Visit>
 void ForEachVisibleWorksheet(const CHostObject& sheets, long count, Visit visit) {
     for (long i = 1; i <= count; ++i) {
@@ -95,11 +154,42 @@ void ForEachVisibleWorksheet(const CHostObject& sheets, long count, Visit visit)
     }
 }
 
-std::vector<std::wstring> ListableSheetNames(const CHostObject& application, const CHostObject& sheets, long count) {
-    int32_t major = ParseMajorVersion(application.GetString(L"Version"));
+// From version 12: a used range other than exactly $A$1, or a text in A1.
+bool HasContent(const CHostObject& worksheet) {
+    CHostObject used = worksheet.GetObj(L"UsedRange", IID_Range);
+    std::wstring address = used.GetString(DISPID_Range_Address, {CHostArg(1), CHostArg(1), CHostArg(static_cast<int>(xlA1)),
+                                                                 CHostArg::Missing(), CHostArg::Missing()});
+    if (address != L"$A$1") return true;
+    CHostObject a1 = worksheet.GetObj(L"Range", IID_Range, {CHostArg(L"A1")});
+    return !a1.GetString(DISPID_Range_Text).empty();
+}
+
+// Whether a visible worksheet is offered (IsListableSheet), with its Name in
+// *name when it is. The name is read once: first where the page-count macro
+// needs it, else only for a sheet that is offered.
+bool ListableName(const CHostObject& application, const CHostObject& worksheet, int32_t majorVersion,
+                  bool activeSheetRule, std::wstring* name) {
+    if (majorVersion >= kPagesObjectVersion) {
+        if (!HasContent(worksheet)) return false;
+        *name = worksheet.GetString(L"Name");
+        return true;
+    }
+    *name = worksheet.GetString(L"Name");
+    CVariant pages = application.Call(L"ExecuteExcel4Macro", {CHostArg(PageCountMacro(*name))});
+    // An error value (the macro could not tell) offers the sheet under neither rule.
+    long count = pages.type() == VT_ERROR ? -1 : application.ToLong(pages.get(), L"ExecuteExcel4Macro");
+    return activeSheetRule ? count >= 1 : count >= 0;
+}
+
+// The names of the listable worksheets among the first count sheets, in
+// workbook order.
+std::vector<std::wstring> ListableSheetNames(const CHostObject& application, const CHostObject& sheets, long count,
+                                             int32_t majorVersion) {
     std::vector<std::wstring> names;
+    if (count > 0) names.reserve(static_cast<size_t>(count));
     ForEachVisibleWorksheet(sheets, count, [&](long, const CHostObject& worksheet) {
-        if (IsListableSheet(application, worksheet, major, false)) names.push_back(worksheet.GetString(L"Name"));
+        std::wstring name;
+        if (ListableName(application, worksheet, majorVersion, false, &name)) names.push_back(std::move(name));
     });
     return names;
 }
@@ -199,6 +289,8 @@ void EndCommand(ConversionRequest& request) {
     request.dialogWindow.reset();
     if (g_openDialogRequest == &request) g_openDialogRequest = nullptr;
     if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
+    // Names resolved for this command are not carried into another.
+    request.hostNames.Clear();
 }
 
 bool BeginDialogKeys(HWND dialog) {
@@ -211,18 +303,9 @@ bool BeginDialogKeys(HWND dialog) {
 
 bool IsListableSheet(const CHostObject& application, const CHostObject& worksheet, int32_t majorVersion,
                      bool activeSheetRule) {
-    if (majorVersion >= kPagesObjectVersion) {
-        CHostObject used = worksheet.GetObj(L"UsedRange", IID_Range);
-        std::wstring address = used.GetString(DISPID_Range_Address, {CHostArg(1), CHostArg(1), CHostArg(static_cast<int>(xlA1)),
-                                                                     CHostArg::Missing(), CHostArg::Missing()});
-        if (address != L"$A$1") return true;
-        CHostObject a1 = worksheet.GetObj(L"Range", IID_Range, {CHostArg(L"A1")});
-        return !a1.GetString(DISPID_Range_Text).empty();
-    }
-    CVariant pages = application.Call(L"ExecuteExcel4Macro", {CHostArg(PageCountMacro(worksheet.GetString(L"Name")))});
-    // An error value (the macro could not tell) offers the sheet under neither rule.
-    long count = pages.type() == VT_ERROR ? -1 : application.ToLong(pages.get(), L"ExecuteExcel4Macro");
-    return activeSheetRule ? count >= 1 : count >= 0;
+    if (majorVersion >= kPagesObjectVersion) return HasContent(worksheet);
+    std::wstring name;
+    return ListableName(application, worksheet, majorVersion, activeSheetRule, &name);
 }
 
 void InitRangeDialog(HWND dialog, ConversionRequest& request) {
@@ -234,19 +317,17 @@ void InitRangeDialog(HWND dialog, ConversionRequest& request) {
     int32_t major = ParseMajorVersion(application.GetString(L"Version"));
     CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
     request.sheetCount = sheets.GetLong(L"Count");
-    HWND excelList = GetDlgItem(dialog, IDC_RANGE_EXCEL_LIST);
-    int inserted = 0;
-    ForEachVisibleWorksheet(sheets, request.sheetCount, [&](long, const CHostObject& worksheet) {
-        if (IsListableSheet(application, worksheet, major, false))
-            InsertEntry(excelList, inserted++, worksheet.GetString(L"Name"));
-    });
+    // Each listable one at the position equal to the number inserted before it.
+    InsertEntries(GetDlgItem(dialog, IDC_RANGE_EXCEL_LIST), 0,
+                  ListableSheetNames(application, sheets, request.sheetCount, major));
 
     // A chart sheet (or none) as the active sheet ends the initialization.
     CHostObject active = application.GetObj(L"ActiveSheet", IID_IDispatch);
     CHostObject activeWorksheet = CHostObject::QueryOptional(active.Dispatch(), IID__Worksheet);
     if (!activeWorksheet) throw CHostError(E_POINTER, IID__Worksheet, L"ActiveSheet");
-    if (IsListableSheet(application, activeWorksheet, major, true))
-        InsertEntry(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), 0, activeWorksheet.GetString(L"Name"));
+    std::wstring activeName;
+    if (ListableName(application, activeWorksheet, major, true, &activeName))
+        InsertEntry(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), 0, activeName);
 
     EnableListControls(dialog, false);
     const RangeMode mode = LoadRangeChoice();
@@ -270,6 +351,8 @@ int RemoveSelectedSheets(HWND dialog) {
     HWND pdfList = GetDlgItem(dialog, IDC_RANGE_PDF_LIST);
     std::vector<int32_t> selected;
     if (!SelectedPositions(pdfList, &selected)) return 0;
+    if (selected.empty()) return 1;
+    CListBatch batch(pdfList, selected.size(), {});
     for (int32_t position : RemovalPositions(selected))
         SendMessageW(pdfList, LB_DELETESTRING, static_cast<WPARAM>(position), 0);
     return 1;
@@ -281,7 +364,8 @@ int AddAllSheets(HWND dialog, ConversionRequest& request) {
     if (!book) return 1;
     // The count read when the dialog opened.
     CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
-    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), ListableSheetNames(application, sheets, request.sheetCount));
+    int32_t major = ParseMajorVersion(application.GetString(L"Version"));
+    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), ListableSheetNames(application, sheets, request.sheetCount, major));
     return 1;
 }
 
@@ -303,6 +387,7 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
         entries = Entries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST));
         // One walk: the names as they are now (renamed or hidden sheets no
         // longer match their entries).
+        if (request.sheetCount > 0) visible.reserve(static_cast<size_t>(request.sheetCount));
         ForEachVisibleWorksheet(sheets, request.sheetCount, [&](long i, const CHostObject& worksheet) {
             visible.push_back({static_cast<int32_t>(i), worksheet.GetString(L"Name")});
         });
@@ -367,6 +452,9 @@ INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             OutputDebugStringW(L"BN_CLICKED");
             if (!request) return 0;
             try {
+                // The click belongs to the command: the names its initialization
+                // and earlier clicks resolved are not asked again.
+                CHostNameScope names(request->hostNames);
                 return OnRangeDialogCommand(dialog, *request, id);
             } catch (...) {
                 // No error leaves a window procedure: the command ends quietly.

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "FunctionUtility.h"
 #include "Owners.h"
 
@@ -10,13 +13,24 @@ int32_t BuildSheetList(RangeMode rangeMode, int32_t sheetCount, const std::vecto
                        const std::vector<CSheetPosition>& visibleWorksheets, std::vector<int32_t>* positions) {
     positions->clear();
     if (rangeMode == EntireWorkbook) {
+        if (sheetCount > 0) positions->reserve(static_cast<size_t>(sheetCount));
         for (int32_t i = 1; i <= sheetCount; ++i) positions->push_back(i);
         return sheetCount < 0 ? 0 : sheetCount;
     }
     if (rangeMode == ChosenSheets) {
-        for (const std::wstring& entry : pdfEntries)
-            for (const CSheetPosition& sheet : visibleWorksheets)
-                if (sheet.name == entry) positions->push_back(sheet.position);
+        // The worksheets sorted by name, and among equal names in their walk
+        // order: each entry finds its matches by a binary search, in the
+        // order a walk meets them.
+        std::vector<const CSheetPosition*> byName;
+        byName.reserve(visibleWorksheets.size());
+        for (const CSheetPosition& sheet : visibleWorksheets) byName.push_back(&sheet);
+        std::stable_sort(byName.begin(), byName.end(),
+                         [](const CSheetPosition* a, const CSheetPosition* b) { return a->name < b->name; });
+        for (const std::wstring& entry : pdfEntries) {
+            auto first = std::lower_bound(byName.begin(), byName.end(), entry,
+                                          [](const CSheetPosition* sheet, const std::wstring& name) { return sheet->name < name; });
+            for (auto it = first; it != byName.end() && (*it)->name == entry; ++it) positions->push_back((*it)->position);
+        }
         return static_cast<int32_t>(positions->size());
     }
     return -1;
@@ -35,15 +49,10 @@ std::string SheetListBytes(int32_t count, const std::vector<int32_t>& positions)
 
 std::vector<std::wstring> EntriesToAppend(const std::vector<std::wstring>& existing,
                                           const std::vector<std::wstring>& candidates) {
-    std::vector<std::wstring> all = existing;
+    std::unordered_set<std::wstring> present(existing.begin(), existing.end());
     std::vector<std::wstring> added;
-    for (const std::wstring& candidate : candidates) {
-        bool present = false;
-        for (const std::wstring& entry : all) present = present || entry == candidate;
-        if (present) continue;
-        all.push_back(candidate);
-        added.push_back(candidate);
-    }
+    for (const std::wstring& candidate : candidates)
+        if (present.insert(candidate).second) added.push_back(candidate);
     return added;
 }
 

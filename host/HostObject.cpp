@@ -98,10 +98,13 @@ CHostObject CHostObject::Retain(IDispatch* object, REFIID iid) {
 
 DISPID CHostObject::Resolve(const wchar_t* name) const {
     if (!m_disp) throw CHostError(E_POINTER, m_iid, name ? name : L"");
+    CHostNameCache* cache = CHostNameCache::Keyable(m_iid) ? CHostNameScope::Current() : nullptr;
     DISPID id = DISPID_UNKNOWN;
+    if (cache && cache->Find(m_iid, name, &id)) return id;
     LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
     HRESULT hr = m_disp->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
     if (FAILED(hr)) throw CHostError(hr, m_iid, name ? name : L"");
+    if (cache) cache->Remember(m_iid, name, id);
     return id;
 }
 
@@ -110,15 +113,19 @@ CVariant CHostObject::Invoke(const CHostMember& member, WORD flags, CHostArgs ar
     DISPID id = member.ByName() ? Resolve(member.Name()) : member.Id();
 
     // IDispatch takes the arguments last to first. The VARIANTs are lent:
-    // the callee does not own them, the CHostArgs do.
-    std::vector<VARIANT> reversed(args.size());
+    // the callee does not own them, the CHostArgs do. Few members take more
+    // than a handful: those fit on the stack.
+    constexpr size_t kOnStack = 8;
+    VARIANT onStack[kOnStack];
+    std::vector<VARIANT> onHeap(args.size() > kOnStack ? args.size() : 0);
+    VARIANT* reversed = args.size() > kOnStack ? onHeap.data() : onStack;
     size_t i = args.size();
     for (const CHostArg& arg : args) reversed[--i] = arg.Value();
 
     DISPID putId = DISPID_PROPERTYPUT;
     DISPPARAMS params = {};
-    params.rgvarg = reversed.empty() ? nullptr : reversed.data();
-    params.cArgs = static_cast<UINT>(reversed.size());
+    params.rgvarg = args.size() == 0 ? nullptr : reversed;
+    params.cArgs = static_cast<UINT>(args.size());
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         params.rgdispidNamedArgs = &putId;
         params.cNamedArgs = 1;

@@ -2,7 +2,9 @@
 //
 // Every host member is reached through the IDispatch side of the dual
 // interface that was asked for: the name is resolved with GetIDsOfNames (or a
-// fixed number is used), then Invoke runs with locale 0. Arguments are given
+// fixed number is used), then Invoke runs with locale 0. While a
+// CHostNameScope is open (HostNames.h), a name already resolved for the same
+// interface is not asked again. Arguments are given
 // in declared order; the layer reverses them as IDispatch wants. Omitted
 // optional arguments are passed as CHostArg::Missing().
 //
@@ -21,6 +23,7 @@
 
 #include "Owners.h"
 #include "HostError.h"
+#include "HostNames.h"
 
 // Names a member: by name (resolved with GetIDsOfNames) or by its number.
 class CHostMember {
@@ -87,7 +90,8 @@ public:
     // Gives the reference up to the caller (null when empty).
     [[nodiscard]] IDispatch* release() { return m_disp.release(); }
 
-    // The number of a member name (GetIDsOfNames, locale 0); throws on failure.
+    // The number of a member name (GetIDsOfNames, locale 0, unless the open
+    // name scope knows it for this interface); throws on failure.
     DISPID Resolve(const wchar_t* name) const;
 
     // Invoke with these flags; the result variant (VT_EMPTY for none).

@@ -36,6 +36,9 @@ TEST(SheetListTest, CountAndPositionsForEachChoice) {
         {"an entry given twice adds its position twice", ChosenSheets, 4, {L"Sheet4", L"Sheet4"}, kVisible,
          Bytes({2, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0})},
         {"entire workbook without sheets", EntireWorkbook, 0, {}, {}, Bytes({0, 0, 0, 0})},
+        {"two worksheets of one name: both, in workbook order, for each entry", ChosenSheets, 9,
+         {L"X", L"Y", L"X"}, {{2, L"X"}, {5, L"Y"}, {7, L"X"}, {9, L"Z"}},
+         Bytes({5, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0})},
     };
     for (const auto& row : rows) {
         std::vector<int32_t> positions = {99};
@@ -59,6 +62,38 @@ TEST(SheetListTest, MoreThan128SheetsAreAllHandedOver) {
     EXPECT_EQ(bytes.substr(4 + 4 * 199), Bytes({200, 0, 0, 0})) << "the last position";
     ASSERT_EQ(BuildSheetList(ChosenSheets, 200, entries, visible, &positions), 200);
     for (int32_t k = 0; k < 200; ++k) ASSERT_EQ(positions[k], k + 1) << k;
+}
+
+// Thousands of entries and sheets, shuffled against each other: each entry
+// finds exactly the sheets a walk of the sheets finds for it, in walk order,
+// and "Add >" appends exactly what a comparison with every entry would.
+TEST(SheetListTest, LargeListsMatchEntryBySheet) {
+    std::vector<CSheetPosition> visible;
+    for (int32_t i = 1; i <= 5000; ++i) visible.push_back({i, L"S" + std::to_wstring((i * 7919) % 4001)});
+    std::vector<std::wstring> entries;
+    for (int k = 0; k < 3000; ++k) entries.push_back(L"S" + std::to_wstring((k * 104729) % 4500));
+    std::vector<int32_t> positions;
+    int32_t count = BuildSheetList(ChosenSheets, 5000, entries, visible, &positions);
+    std::vector<int32_t> walked;
+    for (const std::wstring& entry : entries)
+        for (const CSheetPosition& sheet : visible)
+            if (sheet.name == entry) walked.push_back(sheet.position);
+    EXPECT_EQ(count, static_cast<int32_t>(walked.size()));
+    EXPECT_EQ(positions, walked);
+    EXPECT_GT(walked.size(), entries.size()) << "some names stand for two sheets";
+
+    std::vector<std::wstring> existing(entries.begin(), entries.begin() + 1000), candidates;
+    for (const CSheetPosition& sheet : visible) candidates.push_back(sheet.name);
+    std::vector<std::wstring> expected, all = existing;
+    for (const std::wstring& candidate : candidates) {
+        bool present = false;
+        for (const std::wstring& entry : all) present = present || entry == candidate;
+        if (!present) {
+            all.push_back(candidate);
+            expected.push_back(candidate);
+        }
+    }
+    EXPECT_EQ(EntriesToAppend(existing, candidates), expected);
 }
 
 TEST(SheetListTest, AddAppendsMissingEntriesInOrder) {

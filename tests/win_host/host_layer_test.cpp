@@ -2,7 +2,10 @@
 // call log), what comes back, and the errors it raises.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Owners.h"
 #include "HostIds.h"
@@ -259,6 +262,87 @@ TEST_F(HostLayerTest, ResultConversions) {
     CBstr name = app.GetObj(L"ActiveWorkbook", IID__Workbook).GetBstr(L"FullName");
     EXPECT_STREQ(name.text(), L"C:\\data\\Report.xlsx");
     EXPECT_EQ(name.length(), 19u);
+}
+
+// While a name scope is open, a name is asked once per interface: again on
+// the same object, on another object of that interface, never for an object
+// seen through plain IDispatch, and afresh for another interface, once the
+// scope is closed or its cache cleared. A look-up that failed is asked
+// again. The Invoke calls are those made without a scope.
+TEST_F(HostLayerTest, ANameScopeAsksEachNameOncePerInterface) {
+    auto calls = [this](const std::function<void()>& work) {
+        m_excel->ClearCalls();
+        work();
+        std::vector<CFakeCall> all = m_excel->Calls();
+        std::vector<std::wstring> names, invokes;
+        for (const CFakeCall& call : all) (call.kind == L"names" ? names : invokes).push_back(call.Text());
+        return std::make_pair(names, invokes);
+    };
+    // Two sheets' names and visibility, the workbook's name, a sheet reached
+    // through plain IDispatch, the version three times.
+    auto work = [this] {
+        CHostObject app = App();
+        for (int i = 0; i < 3; ++i) app.GetString(L"Version");
+        CHostObject book = app.GetObj(L"ActiveWorkbook", IID__Workbook);
+        book.GetString(L"Name");
+        CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
+        CHostObject first(sheets.GetObj(L"Item", IID_IDispatch, {1}).Dispatch(), IID__Worksheet);
+        CHostObject again(sheets.GetObj(L"Item", IID_IDispatch, {1}).Dispatch(), IID__Worksheet);
+        for (const CHostObject* sheet : {&first, &again}) {
+            sheet->GetString(L"Name");
+            sheet->GetLong(L"Visible");
+        }
+        CHostObject plain = sheets.GetObj(L"Item", IID_IDispatch, {1});
+        plain.GetString(L"Name");
+        plain.GetString(L"Name");
+    };
+    const auto without = calls(work);
+    CHostNameCache cache;
+    std::pair<std::vector<std::wstring>, std::vector<std::wstring>> with;
+    {
+        CHostNameScope scope(cache);
+        with = calls(work);
+    }
+    EXPECT_EQ(with.second, without.second) << "the same Invoke calls, in the same order";
+    EXPECT_EQ(without.first.size(), 15u);
+    const std::vector<std::wstring> once = {
+        L"_Application.Version names() lcid=0 -> 0x00000000",
+        L"_Application.ActiveWorkbook names() lcid=0 -> 0x00000000",
+        L"_Workbook[Report.xlsx].Name names() lcid=0 -> 0x00000000",
+        L"_Workbook[Report.xlsx].Sheets names() lcid=0 -> 0x00000000",
+        L"Sheets[Report.xlsx].Item names() lcid=0 -> 0x00000000",
+        L"_Worksheet[Summary].Name names() lcid=0 -> 0x00000000",
+        L"_Worksheet[Summary].Visible names() lcid=0 -> 0x00000000",
+        // Plain IDispatch: each time.
+        L"_Worksheet[Summary].Name names() lcid=0 -> 0x00000000",
+        L"_Worksheet[Summary].Name names() lcid=0 -> 0x00000000",
+    };
+    EXPECT_EQ(with.first, once);
+    EXPECT_EQ(cache.Size(), 7u);
+
+    // The same cache in a new scope: nothing asked; cleared: asked again.
+    {
+        CHostNameScope scope(cache);
+        EXPECT_TRUE(calls([this] { App().GetString(L"Version"); }).first.empty());
+        cache.Clear();
+        EXPECT_EQ(calls([this] { App().GetString(L"Version"); }).first.size(), 1u);
+        // An inner scope of its own, then the outer one's again.
+        CHostNameCache inner;
+        {
+            CHostNameScope nested(inner);
+            EXPECT_EQ(CHostNameScope::Current(), &inner);
+            EXPECT_EQ(calls([this] { App().GetString(L"Version"); }).first.size(), 1u);
+        }
+        EXPECT_EQ(CHostNameScope::Current(), &cache);
+        EXPECT_TRUE(calls([this] { App().GetString(L"Version"); }).first.empty());
+        // A name the host does not know fails every time, asked every time.
+        for (int i = 0; i < 2; ++i) {
+            auto failed = calls([this] { EXPECT_THROW(App().GetString(L"NoSuchMember"), CHostError); });
+            EXPECT_EQ(failed.first.size(), 1u) << i;
+        }
+    }
+    EXPECT_EQ(CHostNameScope::Current(), nullptr);
+    EXPECT_EQ(calls([this] { App().GetString(L"Version"); }).first.size(), 1u) << "no scope: asked as always";
 }
 
 // An object whose failures come through the exception record, as Excel

@@ -208,6 +208,8 @@ long ColumnNumber(const std::wstring& letters) {
 
 // An absolute A1 address in the form asked for.
 std::wstring FormatAddress(const std::wstring& canonical, bool rowAbsolute, bool columnAbsolute, long style) {
+    // The canonical form is the absolute A1 address itself.
+    if (rowAbsolute && columnAbsolute && style == xlA1) return canonical;
     std::wstring out;
     size_t i = 0;
     while (i < canonical.size()) {
@@ -1361,7 +1363,9 @@ bool CFakeExcel::ReleaseAddInObject(const std::wstring& progId) {
     return true;
 }
 
-std::vector<CFakeCall> CFakeExcel::Calls() const { return m_model->state.calls; }
+std::vector<CFakeCall> CFakeExcel::Calls() const {
+    return std::vector<CFakeCall>(m_model->state.calls.begin(), m_model->state.calls.end());
+}
 
 std::vector<CFakeCall> CFakeExcel::CallsTo(const std::wstring& key) const {
     std::vector<CFakeCall> out;
@@ -1381,6 +1385,14 @@ std::wstring CFakeExcel::CallLogText() const {
     std::wstring text;
     for (const CFakeCall& call : m_model->state.calls) text += call.Text() + L"\n";
     return text;
+}
+
+size_t CFakeExcel::CallCount() const { return m_model->state.calls.size(); }
+
+size_t CFakeExcel::CallCount(const std::wstring& kind) const {
+    size_t count = 0;
+    for (const CFakeCall& call : m_model->state.calls) count += call.kind == kind ? 1 : 0;
+    return count;
 }
 
 void CFakeExcel::ClearCalls() { m_model->state.calls.clear(); }

@@ -137,6 +137,8 @@ public:
     // every worksheet).
     std::vector<CFakeCall> CallsTo(const std::wstring& key) const;
     std::wstring CallLogText() const;   // one Text() per line
+    size_t CallCount() const;                           // calls recorded so far
+    size_t CallCount(const std::wstring& kind) const;   // of one kind ("names", "get", "query", ...)
     void ClearCalls();
 
     // --- references

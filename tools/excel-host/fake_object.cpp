@@ -36,6 +36,7 @@ HRESULT CFakeState::FailureFor(const std::wstring& iface, const std::wstring& la
                                bool* asException) {
     HRESULT hr = S_OK;
     if (asException) *asException = false;
+    if (failures.empty()) return hr;
     for (Failure& rule : failures) {
         if (!FakeKeyMatches(rule.key, iface, label, member)) continue;
         ++rule.seen;
@@ -66,7 +67,19 @@ std::wstring FakeDescribeArg(const VARIANT& value) {
     case VT_EMPTY: return L"EMPTY";
     case VT_NULL: return L"NULL";
     case VT_I2: std::swprintf(text, 64, L"I2:%d", value.iVal); return text;
-    case VT_I4: std::swprintf(text, 64, L"I4:%ld", static_cast<long>(value.lVal)); return text;
+    case VT_I4: {
+        // The commonest argument (indexes), written without the formatter.
+        long number = value.lVal;
+        unsigned long magnitude = number < 0 ? 0ul - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+        wchar_t* end = text + 64;
+        wchar_t* at = end;
+        do {
+            *--at = static_cast<wchar_t>(L'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (number < 0) *--at = L'-';
+        return L"I4:" + std::wstring(at, end);
+    }
     case VT_INT: std::swprintf(text, 64, L"INT:%d", value.intVal); return text;
     case VT_UI4: std::swprintf(text, 64, L"UI4:%lu", static_cast<unsigned long>(value.ulVal)); return text;
     case VT_R8: std::swprintf(text, 64, L"R8:%g", value.dblVal); return text;
@@ -119,6 +132,13 @@ const VARIANT& CFakeInvocation::Value(size_t i) const {
 
 HRESULT CFakeInvocation::Coerce(const VARIANT& value, VARTYPE type, VARIANT* out, size_t position) const {
     VariantInit(out);
+    // The commonest coercions, as the system's conversion makes them.
+    if (value.vt == VT_I4 && (type == VT_I4 || type == VT_BOOL)) {
+        out->vt = type;
+        if (type == VT_I4) out->lVal = value.lVal;
+        else out->boolVal = value.lVal ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
     HRESULT hr = VariantChangeType(out, const_cast<VARIANT*>(&value), 0, type);
     if (FAILED(hr)) {
         if (argError) *argError = static_cast<UINT>(args.size() - 1 - position);
@@ -279,14 +299,20 @@ HRESULT CFakeInvocation::Raise(HRESULT scode, const std::wstring& description) c
 }
 
 CFakeObject::CFakeObject(CFakeState& state, std::wstring iface, std::wstring label, std::vector<IID> iids)
-    : m_state(state), m_iface(std::move(iface)), m_label(std::move(label)), m_iids(std::move(iids)) {}
+    : m_state(state), m_iface(std::move(iface)), m_iids(std::move(iids)) {
+    SetLabel(std::move(label));
+}
+
+void CFakeObject::SetLabel(std::wstring label) {
+    m_label = std::move(label);
+    m_name = m_label.empty() ? m_iface : m_iface + L"[" + m_label + L"]";
+}
 
 void CFakeObject::AddMember(std::wstring name, DISPID id, WORD kinds, unsigned required, unsigned optional,
                             CFakeHandler handler) {
     m_members.push_back(CFakeMember{std::move(name), id, kinds, required, optional, std::move(handler)});
 }
 
-std::wstring CFakeObject::Name() const { return m_label.empty() ? m_iface : m_iface + L"[" + m_label + L"]"; }
 
 size_t CFakeObject::Log(const std::wstring& member, const std::wstring& kind, std::vector<std::wstring> args,
                         LCID lcid) {
@@ -311,7 +337,8 @@ STDMETHODIMP CFakeObject::QueryInterface(REFIID iid, void** out) {
     for (const IID& own : m_iids) {
         if (!IsEqualIID(iid, own)) continue;
         size_t entry = Log(L"QueryInterface", L"query", {FakeIidName(iid)}, 0);
-        HRESULT hr = m_state.FailureFor(m_iface, m_label, L"QueryInterface");
+        static const std::wstring query = L"QueryInterface";
+        HRESULT hr = m_state.FailureFor(m_iface, m_label, query);
         m_state.calls[entry].result = hr;
         if (FAILED(hr)) return hr;
         *out = static_cast<IDispatch*>(this);
@@ -401,7 +428,7 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
                               : (flags & DISPATCH_PROPERTYGET) && !(flags & DISPATCH_METHOD) ? L"get"
                               : (flags & DISPATCH_METHOD) && !(flags & DISPATCH_PROPERTYGET) ? L"method"
                                                                                             : L"get/method";
-    size_t entry = Log(memberName, kindName, described, lcid);
+    size_t entry = Log(memberName, kindName, std::move(described), lcid);
     auto finish = [&](HRESULT hr) {
         // An error raised through the exception record is logged by its scode.
         m_state.calls[entry].result = hr == DISP_E_EXCEPTION && exception && exception->scode ? exception->scode : hr;

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ struct CFakeState {
         int seen = 0;
         bool asException = false;
     };
-    std::vector<CFakeCall> calls;
+    std::deque<CFakeCall> calls;   // grows without moving what it holds (long runs log many calls)
     std::vector<Failure> failures;
     std::vector<std::unique_ptr<CFakeObject>> objects;   // owned for the application's lifetime
     long overReleases = 0;
@@ -111,13 +112,13 @@ public:
     virtual ~CFakeObject() = default;
 
     void AddMember(std::wstring name, DISPID id, WORD kinds, unsigned required, unsigned optional, CFakeHandler handler);
-    void SetLabel(std::wstring label) { m_label = std::move(label); }
+    void SetLabel(std::wstring label);
     // From now on every Invoke answers hr (a closed workbook's objects:
     // RPC_E_DISCONNECTED); the calls are still recorded.
     void Disconnect(HRESULT hr) { m_gone = hr; }
     const std::wstring& Label() const { return m_label; }
     const std::wstring& Iface() const { return m_iface; }
-    std::wstring Name() const;   // Iface[label]
+    const std::wstring& Name() const { return m_name; }   // Iface[label]
     long References() const { return m_refs; }
     CFakeState& State() { return m_state; }
 
@@ -143,6 +144,7 @@ private:
     CFakeState& m_state;
     std::wstring m_iface;
     std::wstring m_label;
+    std::wstring m_name;   // as the log names the object, kept for every call
     std::vector<IID> m_iids;
     std::vector<CFakeMember> m_members;
     long m_refs = 0;
