@@ -106,24 +106,9 @@ HRESULT ModulePath(wchar_t (&path)[MAX_PATH]) {
     return S_OK;
 }
 
-// The registration script resource, ANSI text, as UTF-16.
-HRESULT LoadRegistrationScript(std::wstring& script) {
-    HRSRC found = FindResourceW(g_hModuleInstance, MAKEINTRESOURCEW(IDR_ZVREXCELADDIN), L"REGISTRY");
-    if (!found) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
-    DWORD bytes = SizeofResource(g_hModuleInstance, found);
-    HGLOBAL loaded = LoadResource(g_hModuleInstance, found);
-    const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    if (!text || bytes == 0 || bytes > 0x7FFFFFFF) return HRESULT_FROM_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND);
-    int units = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), nullptr, 0);
-    if (units <= 0) return HRESULT_FROM_WIN32(GetLastError());
-    script.assign(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), &script[0], units);
-    return S_OK;
-}
-
 HRESULT RunScript(ERegistrarMode mode, const std::wstring& modulePath) {
     std::wstring script;
-    HRESULT hr = LoadRegistrationScript(script);
+    HRESULT hr = LoadRegistrationScript(g_hModuleInstance, IDR_ZVREXCELADDIN, script);
     if (FAILED(hr)) return hr;
     return RunRegistrationScript(script, mode, modulePath);
 }

@@ -37,30 +37,6 @@ HRESULT ModuleFullPath(std::wstring& path) {
     return S_OK;
 }
 
-// A REGISTRY resource of the module (ANSI text) as UTF-16.
-HRESULT LoadScript(int id, std::wstring& script) {
-    HRSRC found = FindResourceW(g_hModuleInstance, MAKEINTRESOURCEW(id), L"REGISTRY");
-    if (!found) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
-    DWORD bytes = SizeofResource(g_hModuleInstance, found);
-    HGLOBAL loaded = LoadResource(g_hModuleInstance, found);
-    const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    if (!text || bytes == 0 || bytes > 0x7FFFFFFF) return HRESULT_FROM_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND);
-    int units = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), nullptr, 0);
-    if (units <= 0) return HRESULT_FROM_WIN32(GetLastError());
-    script.assign(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(bytes), &script[0], units);
-    return S_OK;
-}
-
-std::wstring Quoted(const std::wstring& text) {
-    std::wstring out;
-    for (wchar_t c : text) {
-        out += c;
-        if (c == L'\'') out += L'\'';
-    }
-    return out;
-}
-
 enum class EScope { Machine, User, Unknown };
 
 EScope ScopeOf(const wchar_t* commandLine) {
@@ -74,9 +50,9 @@ HRESULT RunUserRegistration(ERegistrarMode mode) {
     HRESULT hr = ModuleFullPath(path);
     if (FAILED(hr)) return hr;
     std::wstring classes, typeLibrary;
-    hr = LoadScript(IDR_ZVREXCELADDIN, classes);
+    hr = LoadRegistrationScript(g_hModuleInstance, IDR_ZVREXCELADDIN, classes);
     if (FAILED(hr)) return hr;
-    hr = LoadScript(IDR_ZVREXCELADDIN_TYPELIB, typeLibrary);
+    hr = LoadRegistrationScript(g_hModuleInstance, IDR_ZVREXCELADDIN_TYPELIB, typeLibrary);
     if (FAILED(hr)) return hr;
 
     CRegistryKeyOwner userClasses;
@@ -94,12 +70,9 @@ HRESULT RunUserRegistration(ERegistrarMode mode) {
     roots.localMachine = HKEY_CURRENT_USER;
     roots.currentUser = HKEY_CURRENT_USER;
 
-    // The variables are expanded here, both in one pass; the registrar's own
-    // expansion then puts %MODULE% for %MODULE%, which changes nothing.
-    const std::wstring unchanged = L"%MODULE%";
     for (const std::wstring* script : {&classes, &typeLibrary}) {
         if (!roots.classesRoot) break;
-        hr = RunRegistrationScript(ExpandModuleVariables(*script, path), mode, unchanged, roots);
+        hr = RunExpandedRegistrationScript(ExpandModuleVariables(*script, path), mode, roots);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -110,27 +83,9 @@ HRESULT RunUserRegistration(ERegistrarMode mode) {
 std::wstring ExpandModuleVariables(const std::wstring& script, const std::wstring& modulePath) {
     size_t slash = modulePath.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : modulePath.substr(0, slash);
-    struct CVariable {
-        const wchar_t* name;
-        std::wstring value;
-    };
-    const CVariable variables[] = {{L"%MODULEFOLDER%", Quoted(folder)}, {L"%MODULE%", Quoted(modulePath)}};
-    std::wstring out;
-    size_t pos = 0;
-    while (pos < script.size()) {
-        bool replaced = false;
-        for (const CVariable& v : variables) {
-            size_t length = std::wcslen(v.name);
-            if (script.compare(pos, length, v.name) == 0) {
-                out += v.value;
-                pos += length;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) out += script[pos++];
-    }
-    return out;
+    const CBL_ScriptVariable variables[] = {{ZVR_MODULE_FOLDER_VARIABLE, ScriptView(folder)},
+                                            {ZVR_MODULE_VARIABLE, ScriptView(modulePath)}};
+    return ExpandRegistrationVariables(script, variables, 2);
 }
 
 HRESULT ZvrInstall(BOOL install, const wchar_t* commandLine) {
