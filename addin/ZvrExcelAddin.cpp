@@ -198,7 +198,7 @@ void CZvrExcelAddin::ConnectToHost(IDispatch* application) {
     if (m_nExcelVersion == 11) BuildLegacyUi(commandBars.Dispatch());
 }
 
-HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*ConnectMode*/, IDispatch* /*AddInInst*/,
+HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*ConnectMode*/, IDispatch* AddInInst,
                                      SAFEARRAY** /*custom*/) {
     try {
         ConnectToHost(Application);
@@ -206,6 +206,7 @@ HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*C
         // A failing host call or allocation ends the sequence quietly; what
         // was done stays done.
     }
+    m_automation.Offer(this, AddInInst);
     return S_OK;
 }
 
@@ -217,6 +218,7 @@ HRESULT CZvrExcelAddin::OnDisconnection(ext_DisconnectMode /*RemoveMode*/, SAFEA
         }
     } catch (...) {
     }
+    m_automation.Withdraw();
     return S_OK;
 }
 
@@ -337,8 +339,17 @@ STDMETHODIMP CZvrExcelAddin::CExtensibilityPart::Invoke(DISPID id, REFIID iid, L
                 if (argError) *argError = params->cArgs - 2;
                 return DISP_E_TYPEMISMATCH;
             }
-            hr = OnConnection(application, static_cast<ext_ConnectMode>(V_I4(&mode)), nullptr,
+            // AddInInst, as the vtable call passes it.
+            IDispatch* record = nullptr;
+            IDispatch* recordHolder = nullptr;
+            if (FAILED(hr = DispatchArgument(Argument(params, 2), record, recordHolder))) {
+                if (holder) holder->Release();
+                if (argError) *argError = params->cArgs - 3;
+                return hr;
+            }
+            hr = OnConnection(application, static_cast<ext_ConnectMode>(V_I4(&mode)), record,
                               ArrayArgument(Argument(params, 3)));
+            if (recordHolder) recordHolder->Release();
             if (holder) holder->Release();
             return hr;
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AddinIds.h"
+#include "AutomationObject.h"
 #include "ClipboardCopy.h"
 #include "ConversionHost.h"
 
@@ -133,6 +134,9 @@ public:
     // Advise cookies of the seven button sinks: Create PDF button and menu
     // item, Create and email button and item, Settings button and item, the
     // document-information item.
+    // The object for macros in the host's COMAddIn, from OnConnection to
+    // OnDisconnection.
+    CAutomationLink m_automation;
     DWORD m_sinkCookies[7] = {kZvrSinkNotConnected, kZvrSinkNotConnected, kZvrSinkNotConnected,
                               kZvrSinkNotConnected, kZvrSinkNotConnected, kZvrSinkNotConnected,
                               kZvrSinkNotConnected};

@@ -12,6 +12,7 @@
 #include "Owners.h"
 #include "RangeChoice.h"
 
+class IConversionChoices;
 class IConversionHost;
 
 struct ConversionRequest {
@@ -31,6 +32,7 @@ struct ConversionRequest {
     HWND ownerWindow = nullptr;             // active at the command; disabled meanwhile (not owned)
     HINSTANCE moduleInstance = nullptr;     // holds the dialog resource
     IConversionHost* host = nullptr;        // the add-in that started the command (not owned)
+    IConversionChoices* choices = nullptr;  // null: the user answers (InteractiveChoices); not owned
     // The range dialog, once created. Declared last so that it is destroyed
     // first: the dialog's last messages still read the fields above.
     CWindowOwner dialogWindow;

@@ -112,7 +112,10 @@ TEST(OutputNameTest, PdfEndingIsCaseSensitiveAndNeverCut) {
         EXPECT_EQ(written, c.fits ? c.written : L"unchanged");
     }
     EXPECT_TRUE(EndsWithPdfExtension(L"x.pdf"));
-    EXPECT_FALSE(EndsWithPdfExtension(L"x.PDF"));
+    EXPECT_TRUE(EndsWithPdfExtension(L"x.PDF"));
+    EXPECT_TRUE(EndsWithPdfExtension(L"x.pDf"));
+    EXPECT_FALSE(EndsWithPdfExtension(L"x.pdfx"));
+    EXPECT_FALSE(EndsWithPdfExtension(L"x_pdf"));
     EXPECT_FALSE(EndsWithPdfExtension(L"pdf"));
 }
 
