@@ -84,7 +84,7 @@ TEST(OutputNameTest, LongDefaultNameIsCutToLeaveRoomForTheEnding) {
     EXPECT_EQ(InitialFileName(DeriveOutputName(name + L".xls"), 260), std::wstring(254, L'a') + L".pdf");
 }
 
-TEST(OutputNameTest, PdfEndingIsCaseSensitiveAndNeverCut) {
+TEST(OutputNameTest, PdfEndingIgnoresCaseAndIsNeverCut) {
     struct Case {
         std::wstring chosen;
         bool fits;
@@ -94,8 +94,8 @@ TEST(OutputNameTest, PdfEndingIsCaseSensitiveAndNeverCut) {
     const Case cases[] = {
         {L"report", true, L"report.pdf"},
         {L"report.pdf", true, L"report.pdf"},
-        {L"report.PDF", true, L"report.PDF.pdf"},
-        {L"report.Pdf", true, L"report.Pdf.pdf"},
+        {L"report.PDF", true, L"report.PDF"},   // Windows names ignore case
+        {L"report.Pdf", true, L"report.Pdf"},
         {L"pdf", true, L"pdf.pdf"},
         {L".pd", true, L".pd.pdf"},
         {L"", true, L".pdf"},
