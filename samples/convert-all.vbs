@@ -7,9 +7,10 @@
 '   * as a script of its own: cscript convert-all.vbs. It then starts Excel,
 '     connects the add-in and closes Excel again at the end.
 '
-' Change the three constants below to your folders. Every PDF is replaced if
-' it exists already (Overwrite); a workbook with unsaved changes is saved
-' first (SaveChanges). What went well and what did not is written to
+' Change the folder constants below to your folders. Each PDF gets its
+' workbook's title, author, subject and keywords (DocumentInformation), is
+' replaced if it exists already (Overwrite), and a workbook with unsaved
+' changes is saved first (SaveChanges). What went well and what did not is written to
 ' convert-all.log in the output folder.
 
 Const SourceFolder = "C:\Reports\Monthly"
@@ -54,9 +55,9 @@ For Each file In fso.GetFolder(SourceFolder).Files
         ' The arguments in order: OutputPath, What, Sheets,
         ' DocumentInformation, SendByEmail, Overwrite, SaveChanges.
         ' In VBA you may name them instead:
-        '   pdfMaker.CreatePdf pdfPath, Overwrite:=True, SaveChanges:=True
+        '   pdfMaker.CreatePdf pdfPath, DocumentInformation:=True, Overwrite:=True, SaveChanges:=True
         On Error Resume Next
-        written = pdfMaker.CreatePdf(pdfPath, "Workbook", Empty, Empty, False, True, True)
+        written = pdfMaker.CreatePdf(pdfPath, "Workbook", Empty, True, False, True, True)
         If Err.Number = 0 Then
             log.WriteLine "converted " & file.Name & " to " & written
             converted = converted + 1

@@ -47,9 +47,13 @@ for i in $(seq 1 20); do
   } >"$out/books/Report-$i.xlsx"
 done
 printf 'not a workbook\n' >"$out/books/readme.txt"
-sed -e "s|^Const SourceFolder = .*|Const SourceFolder = \"$(win "$out/books")\"|" \
-    -e "s|^Const OutputFolder = .*|Const OutputFolder = \"$(win "$out/pdfs")\"|" \
+# The sample's two folder constants set to this run's folders (the
+# replacement's backslashes doubled for sed).
+sed_path() { win "$1" | sed 's/\\/\\\\/g'; }
+sed -e "s|^Const SourceFolder = .*|Const SourceFolder = \"$(sed_path "$out/books")\"|" \
+    -e "s|^Const OutputFolder = .*|Const OutputFolder = \"$(sed_path "$out/pdfs")\"|" \
     "$sample" >"$out/convert-all.vbs"
+grep -qF "Const SourceFolder = \"$(win "$out/books")\"" "$out/convert-all.vbs" || fail "sample: folders not set"
 "$wine_run" "$host" --addin ZVR_ExcelAddin.ZvrExcelAddin --macro "$(win "$out/convert-all.vbs")" \
   --windows "$(win "$out/windows-sample.txt")" >"$out/host-sample.txt" 2>&1 ||
   fail "sample: host run failed: $(tr -d '\r' <"$out/host-sample.txt" | grep -E 'macro|failure')"
@@ -90,8 +94,8 @@ cat >"$out/conversions.vbs" <<EOF2
 Set pdf = Application.COMAddIns("ZVR_ExcelAddin.ZvrExcelAddin").Object
 Set out = CreateObject("Scripting.FileSystemObject").CreateTextFile("$(win "$out/conversions.txt")", True)
 out.WriteLine pdf.CreatePdf("$(win "$out/whole.pdf")")
-' Sheets given without What: names as Excel matches them, ignoring case.
-out.WriteLine pdf.CreatePdf("$(win "$out/reversed.PDF")", "Sheets", Array("notes", "FIGURES", "Summary"))
+' Names matched as Excel matches them, ignoring case; the ending in any case.
+out.WriteLine pdf.CreatePdf("$(win "$out/reversed.PDF")", "Sheets", Array("notes", "FIGURES", "Summary"), True)
 out.WriteLine pdf.CreatePdf("$(win "$out/by-position.pdf")", "sheets", Array(3, 1))
 out.WriteLine pdf.CreatePdf("$(win "$out/selection.pdf")", "Selection")
 out.Close
