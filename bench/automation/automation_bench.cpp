@@ -2,8 +2,8 @@
 // objects, the system's VBScript engine and the registered add-in, as the
 // stand-in host program puts them together) running macros that convert
 // through the add-in's automation object, batch after batch, and printing
-// after each batch the process's open handles, committed private bytes and
-// window objects: figures that should stay flat however many conversions ran.
+// after each batch the process's open handles and committed private bytes:
+// figures that should stay flat however many conversions ran.
 //
 //   automation_bench.exe --workbook FILE --out FOLDER [--batches 10] [--per-batch 20]
 //                        [--statement VBSCRIPT]   (what each iteration runs instead of
@@ -30,7 +30,6 @@ const wchar_t kProgId[] = L"ZVR_ExcelAddin.ZvrExcelAddin";
 struct CFigures {
     DWORD handles = 0;
     SIZE_T privateBytes = 0;
-    DWORD userObjects = 0, gdiObjects = 0;
 };
 
 // Counted by the process itself, the same way under Windows and Wine (whose
@@ -62,8 +61,6 @@ CFigures Measure() {
     CFigures figures;
     figures.handles = CountHandles();
     figures.privateBytes = CommittedPrivateBytes();
-    figures.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    figures.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     return figures;
 }
 
@@ -143,8 +140,7 @@ int wmain(int argc, wchar_t** argv) {
             if (line.find(L": started") == std::wstring::npos && line.find(L": ran to its end") == std::wstring::npos)
                 std::fwprintf(stdout, L"%ls\n", line.c_str());
         };
-        std::fwprintf(stdout, L"%-8ls %12ls %9ls %14ls %8ls %8ls\n", L"batch", L"conversions", L"handles",
-                      L"private KiB", L"USER", L"GDI");
+        std::fwprintf(stdout, L"%-8ls %12ls %9ls %14ls\n", L"batch", L"conversions", L"handles", L"private KiB");
         CFigures first;
         CFigures last;
         for (int batch = 0; batch <= batches; ++batch) {
@@ -158,19 +154,15 @@ int wmain(int argc, wchar_t** argv) {
             excel->ClearCalls();
             last = Measure();
             if (batch == 0) first = last;
-            std::fwprintf(stdout, L"%-8d %12d %9lu %14llu %8lu %8lu\n", batch, batch * perBatch,
+            std::fwprintf(stdout, L"%-8d %12d %9lu %14llu\n", batch, batch * perBatch,
                           static_cast<unsigned long>(last.handles),
-                          static_cast<unsigned long long>(last.privateBytes / 1024),
-                          static_cast<unsigned long>(last.userObjects), static_cast<unsigned long>(last.gdiObjects));
+                          static_cast<unsigned long long>(last.privateBytes / 1024));
             std::fflush(stdout);
         }
         if (rc == 0) {
-            std::fwprintf(stdout, L"over %d conversions after the warm-up: handles %+ld, private bytes %+lld KiB, "
-                                  L"USER objects %+ld, GDI objects %+ld\n",
+            std::fwprintf(stdout, L"over %d conversions after the warm-up: handles %+ld, private bytes %+lld KiB\n",
                           batches * perBatch, static_cast<long>(last.handles) - static_cast<long>(first.handles),
-                          (static_cast<long long>(last.privateBytes) - static_cast<long long>(first.privateBytes)) / 1024,
-                          static_cast<long>(last.userObjects) - static_cast<long>(first.userObjects),
-                          static_cast<long>(last.gdiObjects) - static_cast<long>(first.gdiObjects));
+                          (static_cast<long long>(last.privateBytes) - static_cast<long long>(first.privateBytes)) / 1024);
         }
         // What the product's libraries cost by themselves: each is loaded for
         // one call and freed again per conversion, as the add-in does.

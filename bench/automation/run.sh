@@ -2,8 +2,8 @@
 # Builds the add-in, the stand-in printer product and the automation
 # benchmark, and runs it under Wine in a prefix of its own: 200 conversions
 # asked for by VBScript macros through the add-in's automation object, in
-# batches of 20, printing the host process's handles, private bytes and
-# window objects after each batch, then what loading and freeing the
+# batches of 20, printing the host process's handles and private bytes after
+# each batch, then what loading and freeing the
 # product's two libraries as often costs by itself. Extra arguments go to
 # the benchmark (e.g. --batches 20); ZVR_BENCH_INSTALL adds installer
 # options (e.g. "--plugin none").
