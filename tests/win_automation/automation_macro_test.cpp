@@ -353,4 +353,35 @@ TEST_F(AutomationMacroTest, TheRibbonWorksAfterTheMacro) {
     EXPECT_EQ(text.find("still busy"), std::string::npos) << text;
 }
 
+// Under a language file, a message's text is the language's, as the ribbon
+// would show it; a text the file was written without is the built-in
+// English one.
+TEST_F(AutomationMacroTest, TextsComeFromTheChosenLanguage) {
+    printer_product::ProductSetup noPrinter;
+    noPrinter.printers = {};
+    Install(noPrinter);
+    const std::wstring languages = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
+    const CRegValue choose = ReadRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan");
+    const CRegValue langid = ReadRegValue(HKEY_CURRENT_USER, languages, L"langid");
+    const std::wstring folder = m_product->InstallFolder() + L"Lang\\de_de";
+    CreateDirectoryW((m_product->InstallFolder() + L"Lang").c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\zvqcreatorlang_de_de.xml",
+                               "<Language><Strings><S id=\"5101\" text=\"Der Drucker wurde nicht gefunden.\"/>"
+                               "<S id=\"5109\" text=\"Zarvo BriskenPDF-Drucker\"/></Strings></Language>"));
+    WriteRegText(HKEY_CURRENT_USER, languages, L"nChooseLan", L"1");
+    WriteRegText(HKEY_CURRENT_USER, languages, L"langid", L"49016");
+    std::string text;
+    const long rc = RunMacro("x = pdf.CreatePdf(\"" + Folder() + "\\de.pdf\")\nReport \"no printer\"\n"
+                             "x = pdf.CreatePdf(\"de.pdf\")\nReport \"bad path\"\n",
+                             &text);
+    WriteRegValue(HKEY_CURRENT_USER, languages, L"nChooseLan", choose);
+    WriteRegValue(HKEY_CURRENT_USER, languages, L"langid", langid);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_EQ(Results(), (std::vector<std::string>{Expected("no printer", "80040201", "Der Drucker wurde nicht gefunden."),
+                                                    Expected("bad path", "80040207", kBadPath)}))
+        << text;
+    EXPECT_EQ(Windows(), "");
+}
+
 }  // namespace
