@@ -142,9 +142,9 @@ void CZvrExcelAddin::ConnectToHost(IDispatch* application) {
     if (m_nExcelVersion == 11) BuildLegacyUi(commandBars.Dispatch());
 }
 
-// Only Application is used; AddInInst reaches here from the vtable and
-// through IDispatch alike.
-HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*ConnectMode*/, IDispatch* /*AddInInst*/,
+// AddInInst reaches here from the vtable and through IDispatch alike: the
+// automation object is put into it.
+HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*ConnectMode*/, IDispatch* AddInInst,
                                      SAFEARRAY** /*custom*/) {
     try {
         ConnectToHost(Application);
@@ -152,6 +152,7 @@ HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*C
         // A failing host call or allocation ends the sequence quietly; what
         // was done stays done.
     }
+    m_automation.Offer(this, AddInInst);
     return S_OK;
 }
 
@@ -163,6 +164,7 @@ HRESULT CZvrExcelAddin::OnDisconnection(ext_DisconnectMode /*RemoveMode*/, SAFEA
         }
     } catch (...) {
     }
+    m_automation.Withdraw();
     return S_OK;
 }
 

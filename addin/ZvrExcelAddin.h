@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AddinIds.h"
+#include "AutomationObject.h"
 #include "ClipboardCopy.h"
 #include "CommandRouting.h"
 #include "ConversionHost.h"
@@ -218,6 +219,9 @@ private:
     int32_t m_bBookmark = 0;
     int32_t m_bDocInfo = 1;
     std::unique_ptr<CBL_DataExchange, CSettingsStoreDelete> m_pSettingsStore;
+    // The object for macros in the host's COMAddIn, from OnConnection to
+    // OnDisconnection.
+    CAutomationLink m_automation;
 
     CInnerUnknown m_inner;
     CExtensibilityPart m_extensibility;

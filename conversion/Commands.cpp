@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ConversionDriver.h"
 #include "ConversionHost.h"
 #include "ConversionRequest.h"
 #include "RangeDialog.h"
@@ -31,8 +32,9 @@ int ShowRangeDialog(ConversionRequest& request) {
 }
 
 void RunCreatePdfCommand(IConversionHost& host, bool email) {
-    // A conversion under way keeps its request: the command is not started.
-    if (IsConversionRunning()) return;
+    // A conversion under way keeps its request: the command is not started,
+    // whether the conversion came from a range dialog or from a macro.
+    if (IsConversionRunning() || IsDriverRunning()) return;
     // One range dialog at a time: the request it works on stays the current one.
     if (HWND open = OpenRangeDialog()) {
         SetActiveWindow(open);

@@ -11,7 +11,8 @@ struct ConversionRequest;
 // active window disabled as its owner. Returns at once. Never throws: an
 // error on the way ends the command with no dialog left and the owner
 // enabled. While a range dialog is open, a further command only brings that
-// dialog forward; while its conversion runs, a further command does nothing.
+// dialog forward; while a conversion runs (from a dialog or a macro), a
+// further command does nothing.
 void RunCreatePdfCommand(IConversionHost& host, bool email);
 
 // Creates the request's range dialog from the host module's resources,

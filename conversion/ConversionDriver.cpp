@@ -4,6 +4,7 @@
 // the "Convert to PDF" handler, which stops them.
 #include "ConversionDriver.h"
 
+#include "ConversionChoices.h"
 #include "ConversionHost.h"
 #include "ConversionJob.h"
 #include "ConversionRequest.h"
@@ -20,11 +21,38 @@
 
 using namespace ZvrHost;
 
+namespace {
+
+class CInteractiveChoices final : public IConversionChoices {
+public:
+    IUserMessageSink* Messages() override { return nullptr; }
+    bool KeepsRangeChoice() override { return true; }
+    int32_t DocumentInfoOption(int32_t addinOption) override { return addinOption; }
+    bool SaveWorkbook(const CHostObject& application, const CHostObject& workbook, bool hasFileLocation) override {
+        return SaveForConversion(application, workbook, hasFileLocation);
+    }
+    int ChooseOutput(const wchar_t* workbookFullName, wchar_t* outputPath) override {
+        return ChooseOutputFile(workbookFullName, outputPath);
+    }
+    // No message: the command ends with the PDF written.
+    void MailUnavailable() override {}
+};
+
+}  // namespace
+
+IConversionChoices& InteractiveChoices() {
+    static CInteractiveChoices choices;
+    return choices;
+}
+
 int RunConversion(ConversionRequest& request) {
     IConversionHost* host = request.host;
-    if (!host) return 0;
+    if (!host || IsDriverRunning()) return 0;
+    const CDriverRunning running;
+    IConversionChoices& choices = request.choices ? *request.choices : InteractiveChoices();
+    const CUserMessageRedirect messages(choices.Messages());
     host->SaveAddinSettings();
-    StoreRangeChoice(request.rangeMode);
+    if (choices.KeepsRangeChoice()) StoreRangeChoice(request.rangeMode);
     // The printer comes before any look at the workbook.
     if (!FindPdfPrinter(request.printerName)) {
         ShowLanguageMessage(IDS_ZVR_NO_PRINTER, MB_OK);
@@ -45,14 +73,14 @@ int RunConversion(ConversionRequest& request) {
     // new name below still converts under the name read here.
     request.workbookFullName = workbook.GetBstr(L"FullName");
     const wchar_t* sourcePath = request.workbookFullName.text();
-    if (!SaveForConversion(application, workbook, HasFileLocation(sourcePath))) return 0;
+    if (!choices.SaveWorkbook(application, workbook, HasFileLocation(sourcePath))) return 0;
 
-    if (!ChooseOutputFile(sourcePath, request.outputPath)) return 0;
+    if (!choices.ChooseOutput(sourcePath, request.outputPath)) return 0;
 
     ConversionJob job;
     PrepareConversionJob(job, sourcePath, request.outputPath, LoadLanguageText(IDS_ZVR_VERSION));
     ApplyProfileTexts(job, ReadProfileJobTexts());
-    const int32_t documentInfo = host->DocInfoOption();
+    const int32_t documentInfo = choices.DocumentInfoOption(host->DocInfoOption());
     if (documentInfo) CollectDocumentProperties(host->Application(), job);
     ApplyJobOptions(job, documentInfo);
 
@@ -64,7 +92,7 @@ int RunConversion(ConversionRequest& request) {
     }
     // After a failure that the library reported there is no PDF to send.
     if (request.sendByEmail == 1 && converted) {
-        SendPdfByMail(request.outputPath);
+        if (!SendPdfByMail(request.outputPath)) choices.MailUnavailable();
         request.sendByEmail = 0;
     }
     return 1;

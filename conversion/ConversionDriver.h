@@ -9,4 +9,18 @@ struct ConversionRequest;
 // (the caller then deletes the sheet-list file).
 int RunConversion(ConversionRequest& request);
 
+// True while RunConversion runs, whoever started it: one conversion at a
+// time per process, and the windows a run may show (or a macro's call)
+// must not start another.
+bool IsDriverRunning();
+
+// Marks the driver as running while it lives (RunConversion holds one).
+class CDriverRunning {
+public:
+    CDriverRunning();
+    ~CDriverRunning();
+    CDriverRunning(const CDriverRunning&) = delete;
+    CDriverRunning& operator=(const CDriverRunning&) = delete;
+};
+
 #endif  // ZVR_CONVERSION_CONVERSIONDRIVER_H

@@ -13,6 +13,7 @@
 #include "Owners.h"
 #include "RangeChoice.h"
 
+class IConversionChoices;
 class IConversionHost;
 
 struct ConversionRequest {
@@ -33,6 +34,7 @@ struct ConversionRequest {
     HINSTANCE moduleInstance = nullptr;     // holds the dialog resource
     IConversionHost* host = nullptr;        // the add-in that started the command (not owned)
     CHostNameCache hostNames;               // the command's resolved member names; cleared at its end
+    IConversionChoices* choices = nullptr;  // null: the user answers (InteractiveChoices); not owned
     // The range dialog, once created. Declared last so that it is destroyed
     // first: the dialog's last messages still read the fields above.
     CWindowOwner dialogWindow;

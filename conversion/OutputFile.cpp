@@ -72,8 +72,15 @@ COutputSuggestion DeriveOutputName(const std::wstring& fullName) {
 }
 
 bool EndsWithPdfExtension(const std::wstring& name) {
-    return name.size() >= kPdfExtensionLength &&
-           name.compare(name.size() - kPdfExtensionLength, kPdfExtensionLength, kPdfExtension) == 0;
+    if (name.size() < kPdfExtensionLength) return false;
+    // Windows names ignore case: "x.PDF" already is a PDF file's name.
+    const wchar_t* ending = name.c_str() + name.size() - kPdfExtensionLength;
+    for (size_t i = 0; i < kPdfExtensionLength; ++i) {
+        wchar_t c = ending[i];
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != kPdfExtension[i]) return false;
+    }
+    return true;
 }
 
 bool CompletePdfName(const std::wstring& chosen, size_t capacity, std::wstring* result) {

@@ -27,7 +27,7 @@ struct COutputSuggestion {
 // such a dot the whole full name is the name and the folder is empty.
 COutputSuggestion DeriveOutputName(const std::wstring& fullName);
 
-// True when the last four characters are exactly ".pdf" (case-sensitive).
+// True when the last four characters are ".pdf" in any case (".PDF", ".Pdf").
 bool EndsWithPdfExtension(const std::wstring& name);
 
 // The chosen name as it is written: unchanged when it ends in ".pdf", else

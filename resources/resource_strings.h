@@ -26,4 +26,24 @@
 #define IDS_ZVR_CONVERT_DOCINFO_TIP 5138
 #define IDS_ZVR_SAVE_DIALOG_FAILED 5150       // the Save As dialog failed; %d: its error code
 
+// Outcomes of a conversion asked for by a macro or script, reported as COM
+// errors (no window may show); the others reuse the ribbon's messages.
+#define IDS_ZVR_SCRIPT_UNSAVED_CHANGES 5160   // the save question as a statement
+#define IDS_ZVR_SCRIPT_NEVER_SAVED 5161
+#define IDS_ZVR_SCRIPT_SAVE_FAILED 5162
+#define IDS_ZVR_SCRIPT_CANNOT_WRITE 5163      // the write-failure question as a statement
+#define IDS_ZVR_SCRIPT_FILE_EXISTS 5164
+#define IDS_ZVR_SCRIPT_BUSY 5165
+#define IDS_ZVR_SCRIPT_NO_WORKBOOK 5166
+#define IDS_ZVR_SCRIPT_BAD_PATH 5167          // bad arguments, each saying what is wrong
+#define IDS_ZVR_SCRIPT_BAD_WHAT 5168
+#define IDS_ZVR_SCRIPT_BAD_SHEETS 5169
+#define IDS_ZVR_SCRIPT_NO_SUCH_SHEET 5170
+#define IDS_ZVR_SCRIPT_CHART_SHEET 5171
+#define IDS_ZVR_SCRIPT_HIDDEN_SHEET 5172
+#define IDS_ZVR_SCRIPT_SHEETS_NOT_WANTED 5173
+#define IDS_ZVR_SCRIPT_BAD_OPTION 5174
+#define IDS_ZVR_SCRIPT_HOST_FAILED 5175
+#define IDS_ZVR_SCRIPT_DISCONNECTED 5176
+
 #endif  // ZVR_RESOURCES_RESOURCE_STRINGS_H

@@ -20,6 +20,8 @@ namespace {
 const wchar_t kClsidText[] = L"{7DC507E4-D97B-41EA-843E-3E7805EE4B41}";
 const wchar_t kLibidText[] = L"{33C73CC1-36D3-4D51-984A-3A2C0824200F}";
 const wchar_t kIidText[] = L"{2410C603-C2BC-4816-835A-127A8F882866}";
+// The automation object's dual interface, registered with the type library.
+const wchar_t kAutomationIidText[] = L"{B9D53468-2D21-4243-96A7-60D231BF22B5}";
 const wchar_t kAddinsKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins";
 const wchar_t kAddinKey[] = L"Software\\Microsoft\\Office\\Excel\\Addins\\ZVR_ExcelAddin.ZvrExcelAddin";
 const wchar_t kLanguagesKey[] = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
@@ -93,6 +95,10 @@ std::vector<CExpectedValue> ExpectedRegistration(const std::wstring& module) {
         {HKEY_CLASSES_ROOT, L"HKCR", std::wstring(L"TypeLib\\") + kLibidText + L"\\1.0\\409\\win64", nullptr, REG_SZ,
          module, 0},
         {HKEY_CLASSES_ROOT, L"HKCR", std::wstring(L"Interface\\") + kIidText, nullptr, REG_SZ, L"IZvrExcelAddin", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", std::wstring(L"Interface\\") + kAutomationIidText, nullptr, REG_SZ,
+         L"IZvrAutomation", 0},
+        {HKEY_CLASSES_ROOT, L"HKCR", std::wstring(L"Interface\\") + kAutomationIidText + L"\\TypeLib", nullptr, REG_SZ,
+         kLibidText, 0},
     };
 }
 
@@ -150,7 +156,8 @@ TEST_F(RegistrationTest, UnregistrationRemovesOursAndKeepsWhatOthersUse) {
     for (const std::wstring& key : {std::wstring(L"ZVR_ExcelAddin.ZvrExcelAddin.1"),
                                     std::wstring(L"ZVR_ExcelAddin.ZvrExcelAddin"),
                                     std::wstring(L"CLSID\\") + kClsidText, std::wstring(L"TypeLib\\") + kLibidText,
-                                    std::wstring(L"Interface\\") + kIidText}) {
+                                    std::wstring(L"Interface\\") + kIidText,
+                                    std::wstring(L"Interface\\") + kAutomationIidText}) {
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, key)) << Utf8(key);
     }
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kAddinKey));

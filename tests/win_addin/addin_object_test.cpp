@@ -605,7 +605,7 @@ TEST_F(AddinObjectTest, HostInterfacesAreDescribedByTheirOwnTypeInformation) {
         described.push_back(name ? name : L"");
         SysFreeString(name);
     }
-    EXPECT_EQ(described, (std::vector<std::wstring>{L"IZvrExcelAddin", L"ZvrExcelAddin"}));
+    EXPECT_EQ(described, (std::vector<std::wstring>{L"IZvrExcelAddin", L"IZvrAutomation", L"ZvrExcelAddin"}));
     registered->Release();
     addin->Release();
 }

@@ -84,7 +84,7 @@ TEST(OutputNameTest, LongDefaultNameIsCutToLeaveRoomForTheEnding) {
     EXPECT_EQ(InitialFileName(DeriveOutputName(name + L".xls"), 260), std::wstring(254, L'a') + L".pdf");
 }
 
-TEST(OutputNameTest, PdfEndingIsCaseSensitiveAndNeverCut) {
+TEST(OutputNameTest, PdfEndingIgnoresCaseAndIsNeverCut) {
     struct Case {
         std::wstring chosen;
         bool fits;
@@ -94,8 +94,8 @@ TEST(OutputNameTest, PdfEndingIsCaseSensitiveAndNeverCut) {
     const Case cases[] = {
         {L"report", true, L"report.pdf"},
         {L"report.pdf", true, L"report.pdf"},
-        {L"report.PDF", true, L"report.PDF.pdf"},
-        {L"report.Pdf", true, L"report.Pdf.pdf"},
+        {L"report.PDF", true, L"report.PDF"},   // Windows names ignore case
+        {L"report.Pdf", true, L"report.Pdf"},
         {L"pdf", true, L"pdf.pdf"},
         {L".pd", true, L".pd.pdf"},
         {L"", true, L".pdf"},
@@ -112,7 +112,10 @@ TEST(OutputNameTest, PdfEndingIsCaseSensitiveAndNeverCut) {
         EXPECT_EQ(written, c.fits ? c.written : L"unchanged");
     }
     EXPECT_TRUE(EndsWithPdfExtension(L"x.pdf"));
-    EXPECT_FALSE(EndsWithPdfExtension(L"x.PDF"));
+    EXPECT_TRUE(EndsWithPdfExtension(L"x.PDF"));
+    EXPECT_TRUE(EndsWithPdfExtension(L"x.pDf"));
+    EXPECT_FALSE(EndsWithPdfExtension(L"x.pdfx"));
+    EXPECT_FALSE(EndsWithPdfExtension(L"x_pdf"));
     EXPECT_FALSE(EndsWithPdfExtension(L"pdf"));
 }
 

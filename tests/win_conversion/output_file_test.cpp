@@ -62,14 +62,16 @@ TEST_F(OutputFileTest, NeverSavedWorkbookStartsInTheDialogsOwnFolder) {
     EXPECT_EQ(seen[0].text, L"Book1.pdf");
 }
 
-TEST_F(OutputFileTest, TypedNamesGetTheEndingCaseSensitively) {
+TEST_F(OutputFileTest, TypedNamesGetTheEndingUnlessTheyHaveItInAnyCase) {
     const struct {
         const wchar_t* typed;
         const wchar_t* written;
     } cases[] = {
         {L"report", L"report.pdf"},
         {L"report.pdf", L"report.pdf"},
-        {L"report.PDF", L"report.PDF.pdf"},
+        {L"report.PDF", L"report.PDF"},
+        {L"report.Pdf", L"report.Pdf"},
+        {L"report.pdf.bak", L"report.pdf.bak.pdf"},
         {L"notes.txt", L"notes.txt.pdf"},
     };
     for (const auto& c : cases) {
@@ -138,7 +140,7 @@ TEST_F(OutputFileTest, FileInUseAsksToTryAnotherWithTheFailedName) {
 TEST_F(OutputFileTest, NameThatCannotTakeTheEndingCountsAsUnwritable) {
     // 257 units typed with an extension of its own: ".pdf" would make 261.
     const std::wstring folder = m_dir.Path() + L"\\";
-    const std::wstring typed = folder + std::wstring(257 - folder.size() - 4, L'n') + L".PDF";
+    const std::wstring typed = folder + std::wstring(257 - folder.size() - 4, L'n') + L".txt";
     ASSERT_EQ(typed.size(), 257u);
     std::vector<CWindowSeen> seen;
     EXPECT_EQ(Choose(m_dir.File(L"a.xlsx"), {TypeAndSave(typed), Press(IDNO)}, 0, &seen), L"unchanged");

@@ -29,7 +29,8 @@ done
 product="BriskenPDF Creator COM Addin"
 progid=ZVR_ExcelAddin.ZvrExcelAddin
 class_keys=("$progid" "$progid.1" 'CLSID\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}'
-  'TypeLib\{33C73CC1-36D3-4D51-984A-3A2C0824200F}' 'Interface\{2410C603-C2BC-4816-835A-127A8F882866}')
+  'TypeLib\{33C73CC1-36D3-4D51-984A-3A2C0824200F}' 'Interface\{2410C603-C2BC-4816-835A-127A8F882866}'
+  'Interface\{B9D53468-2D21-4243-96A7-60D231BF22B5}')
 
 work=$build/install-roundtrip
 rm -rf "$work"

@@ -14,15 +14,40 @@ namespace {
 
 const wchar_t kClsid[] = L"CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}";
 const wchar_t kLibrary[] = L"TypeLib\\{33C73CC1-36D3-4D51-984A-3A2C0824200F}";
-const wchar_t kInterface[] = L"Interface\\{2410C603-C2BC-4816-835A-127A8F882866}";
 const wchar_t kProgId[] = L"ZVR_ExcelAddin.ZvrExcelAddin";
 const wchar_t kVersionedProgId[] = L"ZVR_ExcelAddin.ZvrExcelAddin.1";
 const wchar_t kAddins[] = L"Software\\Microsoft\\Office\\Excel\\Addins";
 const wchar_t kUserClasses[] = L"Software\\Classes";
 
-const wchar_t* const kClassKeys[] = {kProgId, kVersionedProgId, kClsid, kLibrary, kInterface};
-
 std::wstring DllPath() { return FromUnixPath(ZVR_ADDIN_DLL); }
+
+// The class keys, and one Interface key for each dual interface the DLL's
+// type library describes: an interface added to the library without its
+// keys in the per-user script shows as a difference.
+std::vector<std::wstring> ClassKeys() {
+    std::vector<std::wstring> keys = {kProgId, kVersionedProgId, kClsid, kLibrary};
+    ITypeLib* library = nullptr;
+    if (FAILED(LoadTypeLibEx(DllPath().c_str(), REGKIND_NONE, &library))) {
+        ADD_FAILURE() << "the DLL's type library does not load";
+        return keys;
+    }
+    for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
+        ITypeInfo* info = nullptr;
+        TYPEATTR* attributes = nullptr;
+        if (FAILED(library->GetTypeInfo(i, &info))) continue;
+        if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
+            if (attributes->typekind == TKIND_DISPATCH || (attributes->wTypeFlags & TYPEFLAG_FDUAL)) {
+                wchar_t iid[40] = L"";
+                StringFromGUID2(attributes->guid, iid, 40);
+                keys.push_back(std::wstring(L"Interface\\") + iid);
+            }
+            info->ReleaseTypeAttr(attributes);
+        }
+        info->Release();
+    }
+    library->Release();
+    return keys;
+}
 
 long Regsvr32(const std::wstring& options) {
     std::wstring log = MakeTempFolder(L"regsvr");
@@ -41,20 +66,20 @@ std::vector<std::wstring> Relative(HKEY root, const std::wstring& key) {
 }
 
 struct CTrees {
-    std::vector<std::vector<std::wstring>> classes;   // one per kClassKeys entry
+    std::vector<std::vector<std::wstring>> classes;   // one per ClassKeys() entry
     std::vector<std::wstring> addin;
 };
 
 CTrees MachineTrees() {
     CTrees trees;
-    for (const wchar_t* key : kClassKeys) trees.classes.push_back(Relative(HKEY_CLASSES_ROOT, key));
+    for (const std::wstring& key : ClassKeys()) trees.classes.push_back(Relative(HKEY_CLASSES_ROOT, key));
     trees.addin = Relative(HKEY_LOCAL_MACHINE, std::wstring(kAddins) + L"\\" + kProgId);
     return trees;
 }
 
 CTrees UserTrees() {
     CTrees trees;
-    for (const wchar_t* key : kClassKeys)
+    for (const std::wstring& key : ClassKeys())
         trees.classes.push_back(Relative(HKEY_CURRENT_USER, std::wstring(kUserClasses) + L"\\" + key));
     trees.addin = Relative(HKEY_CURRENT_USER, std::wstring(kAddins) + L"\\" + kProgId);
     return trees;
@@ -100,8 +125,8 @@ TEST_F(PerUserRegistrationTest, WritesWhatTheMachineRegistrationWritesBelowTheUs
     ASSERT_EQ(Regsvr32(L"/n /i:user"), 0);
     const CTrees user = UserTrees();
     EXPECT_EQ(SnapshotRegTree(HKEY_LOCAL_MACHINE, L"Software"), machineBefore) << "nothing below HKLM\\Software";
-    for (size_t i = 0; i < machine.classes.size(); ++i)
-        EXPECT_EQ(user.classes[i], machine.classes[i]) << Utf8(kClassKeys[i]);
+    const std::vector<std::wstring> keys = ClassKeys();
+    for (size_t i = 0; i < machine.classes.size(); ++i) EXPECT_EQ(user.classes[i], machine.classes[i]) << Utf8(keys[i]);
     EXPECT_EQ(user.addin, machine.addin);
     // What a host asks of a per-user class: its server and the library
     // folder, in this module's terms.

@@ -1,0 +1,219 @@
+// AutomationObject.cpp - the add-in's object for macros and scripts.
+#include "AutomationObject.h"
+
+#include <new>
+#include <string>
+
+#include "AddinModule.h"
+#include "ConversionHost.h"
+#include "PdfPrinter.h"
+#include "HostIds.h"
+#include "HostObject.h"
+#include "ScriptConversion.h"
+#include "UserMessage.h"
+#include "resource_strings.h"
+#include "version.h"
+
+namespace {
+
+constexpr wchar_t kVersionText[] = L"" ZVR_VERSION_TEXT;
+
+// The interface's type information from the module's own type library.
+HRESULT LoadAutomationTypeInfo(CComRef<ITypeInfo>* info) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(g_hModuleInstance, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    CComRef<ITypeLib> library;
+    HRESULT hr = LoadTypeLibEx(path, REGKIND_NONE, library.put());
+    if (FAILED(hr)) return hr;
+    return library->GetTypeInfoOfGuid(IID_IZvrAutomation, info->put());
+}
+
+// Makes description the thread's error information for result (source: the
+// add-in's ProgID), and returns result.
+HRESULT RaiseError(HRESULT result, const std::wstring& description) {
+    CComRef<ICreateErrorInfo> error;
+    if (SUCCEEDED(CreateErrorInfo(error.put()))) {
+        error->SetGUID(IID_IZvrAutomation);
+        error->SetSource(const_cast<LPOLESTR>(kZvrVersionIndependentProgId));
+        error->SetDescription(const_cast<LPOLESTR>(description.c_str()));
+        CComRef<IErrorInfo> info;
+        if (SUCCEEDED(info.QueryFrom(error.get(), IID_IErrorInfo))) SetErrorInfo(0, info.get());
+    }
+    return result;
+}
+
+// A text as a script sees it when no add-in is there to ask.
+std::wstring ModuleText(int32_t id) {
+    std::wstring text = LoadLanguageText(id);
+    if (!text.empty()) return text;
+    wchar_t builtIn[MAX_PATH] = {};
+    LoadStringW(g_hModuleInstance, static_cast<UINT>(id), builtIn, MAX_PATH);
+    return builtIn;
+}
+
+HRESULT CopyOut(const std::wstring& text, BSTR* out) {
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace
+
+CZvrAutomation::CZvrAutomation(IConversionHost* host, CComRef<ITypeInfo> typeInfo)
+    : m_host(host), m_typeInfo(std::move(typeInfo)) {}
+
+HRESULT CZvrAutomation::Create(IConversionHost* host, IZvrAutomation** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    CComRef<ITypeInfo> info;
+    HRESULT hr = LoadAutomationTypeInfo(&info);
+    if (FAILED(hr)) return hr;
+    CZvrAutomation* automation = new (std::nothrow) CZvrAutomation(host, std::move(info));
+    if (!automation) return E_OUTOFMEMORY;
+    *object = automation;
+    return S_OK;
+}
+
+void CZvrAutomation::Detach(IZvrAutomation* object) {
+    if (object) static_cast<CZvrAutomation*>(object)->m_host = nullptr;
+}
+
+STDMETHODIMP CZvrAutomation::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, IID_IZvrAutomation)) {
+        *object = static_cast<IZvrAutomation*>(this);
+    } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
+        *object = static_cast<ISupportErrorInfo*>(this);
+    } else {
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CZvrAutomation::AddRef() { return ++m_references; }
+
+STDMETHODIMP_(ULONG) CZvrAutomation::Release() {
+    const ULONG count = --m_references;
+    if (count == 0) delete this;
+    return count;
+}
+
+STDMETHODIMP CZvrAutomation::GetTypeInfoCount(UINT* count) {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+STDMETHODIMP CZvrAutomation::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    *info = CComRef<ITypeInfo>::Retain(m_typeInfo.get()).release();
+    return S_OK;
+}
+
+STDMETHODIMP CZvrAutomation::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    if (!names || !ids || count == 0) return E_INVALIDARG;
+    for (UINT i = 0; i < count; ++i)
+        if (!names[i]) return E_INVALIDARG;
+    // A member's name, then its parameters' names (VBA's named arguments).
+    return DispGetIDsOfNames(m_typeInfo.get(), names, count, ids);
+}
+
+STDMETHODIMP CZvrAutomation::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                    EXCEPINFO* exception, UINT* argError) {
+    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    if (!params || (params->cArgs != 0 && !params->rgvarg) || (params->cNamedArgs != 0 && !params->rgdispidNamedArgs) ||
+        params->cNamedArgs > params->cArgs)
+        return E_INVALIDARG;
+    SetErrorInfo(0, nullptr);
+    return DispInvoke(static_cast<IZvrAutomation*>(this), m_typeInfo.get(), id, flags, params, result, exception,
+                      argError);
+}
+
+STDMETHODIMP CZvrAutomation::CreatePdf(BSTR OutputPath, VARIANT What, VARIANT Sheets, VARIANT DocumentInformation,
+                                       VARIANT_BOOL SendByEmail, VARIANT_BOOL Overwrite, VARIANT_BOOL SaveChanges,
+                                       BSTR* PdfPath) {
+    if (!PdfPath) return E_POINTER;
+    *PdfPath = nullptr;
+    try {
+        // A script may keep the object after the add-in went.
+        if (!m_host) return RaiseError(ZVR_E_DISCONNECTED, ModuleText(IDS_ZVR_SCRIPT_DISCONNECTED));
+        CScriptRequest request;
+        request.outputPath.assign(OutputPath ? OutputPath : L"", SysStringLen(OutputPath));
+        request.what = &What;
+        request.sheets = &Sheets;
+        request.documentInformation = &DocumentInformation;
+        request.sendByEmail = SendByEmail != VARIANT_FALSE;
+        request.overwrite = Overwrite != VARIANT_FALSE;
+        request.saveChanges = SaveChanges != VARIANT_FALSE;
+        const CScriptOutcome outcome = RunScriptConversion(*m_host, request);
+        if (FAILED(outcome.result)) return RaiseError(outcome.result, outcome.description);
+        return CopyOut(outcome.pdfPath, PdfPath);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+STDMETHODIMP CZvrAutomation::get_PrinterName(BSTR* Name) {
+    if (!Name) return E_POINTER;
+    *Name = nullptr;
+    wchar_t printer[MAX_PATH] = {};
+    // The name of a printer that would not open is no printer to convert with.
+    if (!FindPdfPrinter(printer)) printer[0] = L'\0';
+    printer[MAX_PATH - 1] = L'\0';
+    return CopyOut(printer, Name);
+}
+
+STDMETHODIMP CZvrAutomation::get_Version(BSTR* Text) {
+    if (!Text) return E_POINTER;
+    *Text = nullptr;
+    return CopyOut(kVersionText, Text);
+}
+
+STDMETHODIMP CZvrAutomation::InterfaceSupportsErrorInfo(REFIID iid) {
+    return IsEqualIID(iid, IID_IZvrAutomation) ? S_OK : S_FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// The object in the host's COMAddIn.
+
+void CAutomationLink::Offer(IConversionHost* host, IDispatch* addInInst) {
+    Withdraw();
+    if (!addInInst) return;
+    CComRef<IZvrAutomation> object;
+    if (FAILED(CZvrAutomation::Create(host, object.put()))) return;
+    try {
+        const CHostObject record(addInInst, ZvrHost::IID_COMAddIn);
+        record.Put(L"Object", CHostArg(static_cast<IDispatch*>(object.get())));
+        m_record = CComRef<IDispatch>::Retain(record.Dispatch());
+        m_object = std::move(object);
+    } catch (...) {
+        // A host that keeps no object still has a connected add-in; the
+        // object nobody can reach goes again.
+        CZvrAutomation::Detach(object.get());
+    }
+}
+
+void CAutomationLink::Withdraw() {
+    if (m_record) {
+        try {
+            const CHostObject record = CHostObject::Retain(m_record.get(), ZvrHost::IID_COMAddIn);
+            record.Put(L"Object", CHostArg(static_cast<IDispatch*>(nullptr)));
+        } catch (...) {
+            // The host may be going down already; the object is let go anyway.
+        }
+    }
+    m_record.reset();
+    CZvrAutomation::Detach(m_object.get());
+    m_object.reset();
+}
+
+CAutomationLink::~CAutomationLink() {
+    // Without a disconnection no host call is made any more; a script that
+    // still holds the object gets ZVR_E_DISCONNECTED from it.
+    CZvrAutomation::Detach(m_object.get());
+}

@@ -1,0 +1,89 @@
+// AutomationObject.h - CZvrAutomation, the object the add-in puts into its
+// COMAddIn's Object at connection, so that VBA and scripts can convert:
+// Application.COMAddIns("ZVR_ExcelAddin.ZvrExcelAddin").Object.CreatePdf ...
+//
+// Its dual interface IZvrAutomation is served from the add-in's type
+// library (late binding through DispInvoke, early binding through the
+// vtable). Every failure is a COM error with a description, the add-in's
+// ProgID as its source and one HRESULT per outcome (ScriptConversion.h);
+// late-bound callers get it through the exception record (DISP_E_EXCEPTION).
+#ifndef ZVR_ADDIN_AUTOMATIONOBJECT_H
+#define ZVR_ADDIN_AUTOMATIONOBJECT_H
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include "AddinIds.h"
+#include "Owners.h"
+
+class IConversionHost;
+
+class CZvrAutomation final : public IZvrAutomation, public ISupportErrorInfo {
+public:
+    // A new object working for host (borrowed: the add-in calls Detach before
+    // it goes), with one reference for the caller in *object. E_OUTOFMEMORY,
+    // or the failure to load the type information; *object is then null.
+    static HRESULT Create(IConversionHost* host, IZvrAutomation** object);
+    // The add-in is going: from now on every call fails with
+    // ZVR_E_DISCONNECTED, however long a script keeps the object.
+    static void Detach(IZvrAutomation* object);
+
+    // IUnknown: IUnknown, IDispatch, IZvrAutomation, ISupportErrorInfo.
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+
+    // IDispatch, from the type information of IZvrAutomation.
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argError) override;
+
+    // IZvrAutomation.
+    STDMETHODIMP CreatePdf(BSTR OutputPath, VARIANT What, VARIANT Sheets, VARIANT DocumentInformation,
+                           VARIANT_BOOL SendByEmail, VARIANT_BOOL Overwrite, VARIANT_BOOL SaveChanges,
+                           BSTR* PdfPath) override;
+    STDMETHODIMP get_PrinterName(BSTR* Name) override;
+    STDMETHODIMP get_Version(BSTR* Text) override;
+
+    // ISupportErrorInfo: S_OK for IZvrAutomation.
+    STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
+
+private:
+    CZvrAutomation(IConversionHost* host, CComRef<ITypeInfo> typeInfo);
+    ~CZvrAutomation() = default;
+    CZvrAutomation(const CZvrAutomation&) = delete;
+    CZvrAutomation& operator=(const CZvrAutomation&) = delete;
+
+    ULONG m_references = 1;
+    IConversionHost* m_host;   // null once detached
+    CComRef<ITypeInfo> m_typeInfo;
+};
+
+// The add-in's side of its object in the host: which COMAddIn holds which
+// object. Host calls made here never throw.
+class CAutomationLink {
+public:
+    CAutomationLink() = default;
+    ~CAutomationLink();   // detaches the object; no host call
+    CAutomationLink(const CAutomationLink&) = delete;
+    CAutomationLink& operator=(const CAutomationLink&) = delete;
+
+    // Withdraws any earlier object, then puts a new one for host into
+    // addInInst's Object (COMAddIn, resolved by name, DISPATCH_PROPERTYPUT).
+    // When addInInst is null, is no COMAddIn or refuses the put, nothing is
+    // kept and the connection goes on without an object.
+    void Offer(IConversionHost* host, IDispatch* addInInst);
+    // Puts Nothing back into the COMAddIn (a failure is ignored), detaches
+    // the object and lets both go.
+    void Withdraw();
+    // The object handed out, or null (borrowed).
+    IZvrAutomation* Object() const { return m_object.get(); }
+
+private:
+    CComRef<IDispatch> m_record;   // the COMAddIn
+    CComRef<IZvrAutomation> m_object;
+};
+
+#endif  // ZVR_ADDIN_AUTOMATIONOBJECT_H

@@ -1,0 +1,378 @@
+// ScriptConversion.cpp - a macro's conversion: its arguments checked and
+// turned into a request and a sheet list, then the conversion driver with
+// the call's answers in place of the user's.
+#include "ScriptConversion.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ConversionChoices.h"
+#include "ConversionDriver.h"
+#include "ConversionHost.h"
+#include "ConversionRequest.h"
+#include "HostIds.h"
+#include "OutputFile.h"
+#include "ScriptArguments.h"
+#include "SheetList.h"
+#include "UserMessage.h"
+#include "resource_strings.h"
+
+using namespace ZvrHost;
+
+namespace {
+
+// The first outcome of a run that is not a success.
+struct CFailure {
+    HRESULT result = S_OK;
+    int32_t textId = 0;
+    std::wstring text;   // when set, shown instead of textId's text
+};
+
+// The error a ribbon message stands for, and the text a script gets for it:
+// a question becomes a statement of its own.
+struct CMessageOutcome {
+    int32_t messageId;
+    HRESULT result;
+    int32_t statementId;   // 0: the message's own text
+};
+constexpr CMessageOutcome kMessageOutcomes[] = {
+    {IDS_ZVR_NO_PRINTER, ZVR_E_NO_PRINTER, 0},
+    {IDS_ZVR_BLANK_DOCUMENT, ZVR_E_NOTHING_TO_PRINT, 0},
+    {IDS_ZVR_SAVE_BEFORE_CONVERT, ZVR_E_NOT_SAVED, IDS_ZVR_SCRIPT_UNSAVED_CHANGES},
+    {IDS_ZVR_CANNOT_WRITE_FILE, ZVR_E_CANNOT_WRITE, IDS_ZVR_SCRIPT_CANNOT_WRITE},
+    {IDS_ZVR_PRINT_ERROR, ZVR_E_CONVERSION_FAILED, 0},
+    {IDS_ZVR_NO_MAIL_CLIENT, ZVR_E_MAIL_FAILED, 0},
+};
+
+// A by-reference variant followed to the value it refers to.
+const VARIANT* Deref(const VARIANT* v) {
+    while (v && V_VT(v) == (VT_VARIANT | VT_BYREF)) v = V_VARIANTREF(v);
+    return v;
+}
+
+bool IsGiven(const VARIANT* v) {
+    v = Deref(v);
+    if (!v || V_VT(v) == VT_EMPTY) return false;
+    return !(V_VT(v) == VT_ERROR && V_ERROR(v) == DISP_E_PARAMNOTFOUND);
+}
+
+// A text argument (by value or by reference); false for anything else.
+bool TextOf(const VARIANT* v, std::wstring* text) {
+    v = Deref(v);
+    CVariant converted;
+    if (FAILED(VariantChangeType(converted.put(), const_cast<VARIANT*>(v), 0, VT_BSTR))) return false;
+    if (V_VT(v) != VT_BSTR && V_VT(v) != (VT_BSTR | VT_BYREF)) return false;
+    BSTR b = converted.get().bstrVal;
+    text->assign(b ? b : L"", SysStringLen(b));
+    return true;
+}
+
+// One entry of Sheets: a text is a name, a number a position.
+bool SheetEntryOf(const VARIANT* v, CSheetWanted* entry) {
+    v = Deref(v);
+    const VARTYPE type = static_cast<VARTYPE>(V_VT(v) & ~VT_BYREF);
+    if (type == VT_BSTR) {
+        entry->byName = true;
+        return TextOf(v, &entry->name);
+    }
+    switch (type) {
+        case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
+        case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_DECIMAL: case VT_CY: {
+            CVariant number;
+            if (FAILED(VariantChangeType(number.put(), const_cast<VARIANT*>(v), 0, VT_R8))) return false;
+            entry->byName = false;
+            entry->position = number.get().dblVal;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The entries of Sheets: a one-dimensional array of names and positions, or
+// a single name or position. False when it is neither.
+bool SheetsWanted(const VARIANT* given, std::vector<CSheetWanted>* wanted) {
+    const VARIANT* v = Deref(given);
+    wanted->clear();
+    if (!(V_VT(v) & VT_ARRAY)) {
+        CSheetWanted entry;
+        if (!SheetEntryOf(v, &entry)) return false;
+        wanted->push_back(entry);
+        return true;
+    }
+    SAFEARRAY* array = (V_VT(v) & VT_BYREF) ? (V_ARRAYREF(v) ? *V_ARRAYREF(v) : nullptr) : V_ARRAY(v);
+    if (!array) return true;   // no entries
+    if (SafeArrayGetDim(array) != 1) return false;
+    LONG lower = 0, upper = -1;
+    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) return false;
+    const VARTYPE element = static_cast<VARTYPE>(V_VT(v) & VT_TYPEMASK);
+    for (LONG i = lower; i <= upper; ++i) {
+        CVariant item;
+        if (element == VT_VARIANT) {
+            if (FAILED(SafeArrayGetElement(array, &i, item.put()))) return false;
+        } else {
+            // A typed array (String or Long elements from an early-bound caller).
+            VARIANT* slot = item.put();
+            slot->vt = element;
+            if (element == VT_BSTR) {
+                if (FAILED(SafeArrayGetElement(array, &i, &slot->bstrVal))) return false;
+            } else if (element == VT_I2 || element == VT_I4 || element == VT_R8 || element == VT_R4) {
+                if (FAILED(SafeArrayGetElement(array, &i, &slot->lVal))) return false;
+            } else {
+                slot->vt = VT_EMPTY;
+                return false;
+            }
+        }
+        CSheetWanted entry;
+        if (!SheetEntryOf(&item.get(), &entry)) return false;
+        wanted->push_back(entry);
+    }
+    return true;
+}
+
+// The workbook's sheets, in Sheets order, with what the choice needs.
+std::vector<CWorkbookSheet> WorkbookSheets(const CHostObject& sheets, long count) {
+    std::vector<CWorkbookSheet> all;
+    for (long i = 1; i <= count; ++i) {
+        const CHostObject sheet = sheets.GetObj(L"Item", IID_IDispatch, {CHostArg(i)});
+        const CHostObject worksheet = CHostObject::QueryOptional(sheet.Dispatch(), IID__Worksheet);
+        CWorkbookSheet entry;
+        entry.name = sheet.GetString(L"Name");
+        entry.worksheet = static_cast<bool>(worksheet);
+        entry.visible = !worksheet || worksheet.GetLong(L"Visible") == xlSheetVisible;
+        all.push_back(entry);
+    }
+    return all;
+}
+
+bool FileExists(const std::wstring& path, bool* isFolder) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+// Proves that path can be written without changing what is there: an
+// existing file is opened for writing and left as it is, a new one is
+// created and deleted again.
+bool CanWrite(const std::wstring& path, bool exists) {
+    CFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    file.reset();
+    if (!exists) DeleteFileW(path.c_str());
+    return true;
+}
+
+// The call's answers to the driver, and the first failure of the run.
+class CScriptChoices final : public IConversionChoices, public IUserMessageSink {
+public:
+    CScriptChoices(const CScriptRequest& request, int32_t documentInfo)
+        : m_request(request), m_documentInfo(documentInfo) {}
+
+    const CFailure& Failure() const { return m_failure; }
+    void Fail(HRESULT result, int32_t textId) {
+        if (FAILED(m_failure.result)) return;
+        m_failure.result = result;
+        m_failure.textId = textId;
+    }
+
+    IUserMessageSink* Messages() override { return this; }
+    bool KeepsRangeChoice() override { return false; }
+    int32_t DocumentInfoOption(int32_t addinOption) override { return m_documentInfo < 0 ? addinOption : m_documentInfo; }
+
+    bool SaveWorkbook(const CHostObject&, const CHostObject& workbook, bool hasFileLocation) override {
+        if (hasFileLocation && workbook.GetBool(L"Saved")) return true;
+        // Saving a workbook that has no file means the host's Save As dialog.
+        if (!hasFileLocation) {
+            Fail(ZVR_E_NOT_SAVED, IDS_ZVR_SCRIPT_NEVER_SAVED);
+            return false;
+        }
+        if (!m_request.saveChanges) {
+            Fail(ZVR_E_NOT_SAVED, IDS_ZVR_SCRIPT_UNSAVED_CHANGES);
+            return false;
+        }
+        try {
+            workbook.Call(L"Save");
+            return true;
+        } catch (const CHostError&) {
+            Fail(ZVR_E_NOT_SAVED, IDS_ZVR_SCRIPT_SAVE_FAILED);
+            return false;
+        }
+    }
+
+    int ChooseOutput(const wchar_t*, wchar_t* outputPath) override {
+        const std::wstring& path = m_request.outputPath;
+        bool isFolder = false;
+        const bool exists = FileExists(path, &isFolder);
+        // The script's word alone decides, whatever the printer profile says.
+        if (exists && !isFolder && !m_request.overwrite) {
+            Fail(ZVR_E_FILE_EXISTS, IDS_ZVR_SCRIPT_FILE_EXISTS);
+            return 0;
+        }
+        if (isFolder || !CanWrite(path, exists)) {
+            Fail(ZVR_E_CANNOT_WRITE, IDS_ZVR_SCRIPT_CANNOT_WRITE);
+            return 0;
+        }
+        wmemcpy(outputPath, path.c_str(), path.size());   // fits: checked with the arguments
+        outputPath[path.size()] = L'\0';
+        return 1;
+    }
+
+    void MailUnavailable() override { Fail(ZVR_E_MAIL_FAILED, IDS_ZVR_NO_MAIL_CLIENT); }
+
+    int Receive(int32_t id, const std::wstring& text, UINT type) override {
+        if (!FAILED(m_failure.result)) {
+            m_failure.result = ZVR_E_CONVERSION_FAILED;
+            m_failure.text = text;
+            for (const CMessageOutcome& outcome : kMessageOutcomes) {
+                if (outcome.messageId != id) continue;
+                m_failure.result = outcome.result;
+                if (outcome.statementId) {
+                    m_failure.textId = outcome.statementId;
+                    m_failure.text.clear();
+                }
+            }
+        }
+        // Every question is answered No: the run ends where the user could
+        // have said so.
+        switch (type & MB_TYPEMASK) {
+            case MB_OKCANCEL: return IDCANCEL;
+            case MB_YESNO: return IDNO;
+            case MB_YESNOCANCEL: return IDCANCEL;
+            case MB_RETRYCANCEL: return IDCANCEL;
+            default: return IDOK;
+        }
+    }
+
+private:
+    const CScriptRequest& m_request;
+    int32_t m_documentInfo;   // -1: the add-in's option
+    CFailure m_failure;
+};
+
+CScriptOutcome Failed(IConversionHost& host, const CFailure& failure) {
+    CScriptOutcome outcome;
+    outcome.result = failure.result;
+    outcome.description = failure.text.empty() ? ScriptOutcomeText(host, failure.textId) : failure.text;
+    return outcome;
+}
+
+CScriptOutcome Failed(IConversionHost& host, HRESULT result, int32_t textId) {
+    CFailure failure;
+    failure.result = result;
+    failure.textId = textId;
+    return Failed(host, failure);
+}
+
+// The checks that need no host; 0 or the failure's text id (with *result).
+int32_t CheckArguments(const CScriptRequest& request, HRESULT* result, int32_t* documentInfo) {
+    *result = ZVR_E_BAD_ARGUMENT;
+    if (!IsScriptOutputPath(request.outputPath)) return IDS_ZVR_SCRIPT_BAD_PATH;
+    *documentInfo = -1;
+    if (IsGiven(request.documentInformation)) {
+        CVariant flag;
+        if (FAILED(VariantChangeType(flag.put(), const_cast<VARIANT*>(Deref(request.documentInformation)), 0, VT_BOOL)))
+            return IDS_ZVR_SCRIPT_BAD_OPTION;
+        *documentInfo = flag.get().boolVal ? 1 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::wstring ScriptOutcomeText(IConversionHost& host, int32_t id) {
+    std::wstring text = LoadLanguageText(id);
+    if (!text.empty()) return text;
+    // A language file written before the text existed lacks it.
+    wchar_t builtIn[MAX_PATH] = {};
+    LoadStringW(host.ModuleInstance(), static_cast<UINT>(id), builtIn, MAX_PATH);
+    return builtIn;
+}
+
+CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& request) {
+    std::wstring listPath;
+    bool listWritten = false;
+    try {
+        if (IsDriverRunning()) return Failed(host, ZVR_E_BUSY, IDS_ZVR_SCRIPT_BUSY);
+        if (!host.Application()) return Failed(host, ZVR_E_DISCONNECTED, IDS_ZVR_SCRIPT_DISCONNECTED);
+
+        HRESULT argumentError = S_OK;
+        int32_t documentInfo = -1;
+        if (int32_t wrong = CheckArguments(request, &argumentError, &documentInfo))
+            return Failed(host, argumentError, wrong);
+        std::wstring what;
+        const bool whatGiven = IsGiven(request.what);
+        if (whatGiven && !TextOf(request.what, &what)) return Failed(host, ZVR_E_BAD_ARGUMENT, IDS_ZVR_SCRIPT_BAD_WHAT);
+        const bool sheetsGiven = IsGiven(request.sheets);
+        RangeMode mode = EntireWorkbook;
+        if (int32_t wrong = ChooseScriptRange(whatGiven, what, sheetsGiven, &mode))
+            return Failed(host, ZVR_E_BAD_ARGUMENT, wrong);
+        std::vector<CSheetWanted> wanted;
+        if (sheetsGiven && !SheetsWanted(request.sheets, &wanted))
+            return Failed(host, ZVR_E_BAD_ARGUMENT, IDS_ZVR_SCRIPT_BAD_SHEETS);
+
+        auto conversion = std::make_unique<ConversionRequest>();
+        ConversionRequest& run = *conversion;
+        run.application = CComRef<IDispatch>::Retain(host.Application());
+        const CHostObject application = CHostObject::Retain(run.application.get(), IID__Application);
+        if (application.GetObjOrNull(L"Workbooks", IID_Workbooks).IsNull())
+            return Failed(host, ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
+        const CHostObject workbook = application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
+        if (!workbook) return Failed(host, ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
+        const CHostObject sheets = workbook.GetObj(L"Sheets", IID_Sheets);
+        run.sheetCount = sheets.GetLong(L"Count");
+
+        int32_t count = 0;
+        if (mode == ChosenSheets) {
+            if (int32_t wrong = ResolveScriptSheets(wanted, WorkbookSheets(sheets, run.sheetCount), &run.sheetIndices))
+                return Failed(host, ZVR_E_BAD_ARGUMENT, wrong);
+            count = static_cast<int32_t>(run.sheetIndices.size());
+        } else {
+            count = BuildSheetList(mode, run.sheetCount, {}, {}, &run.sheetIndices);
+        }
+
+        // The same file the range dialog writes, in the same form.
+        listPath = SheetListFilePath();
+        if (!WriteSheetListFile(listPath, count, run.sheetIndices))
+            return Failed(host, ZVR_E_CONVERSION_FAILED, IDS_ZVR_PRINT_ERROR);
+        listWritten = true;
+
+        CScriptChoices choices(request, documentInfo);
+        run.rangeMode = mode;
+        run.sendByEmail = request.sendByEmail ? 1 : 0;
+        run.moduleInstance = host.ModuleInstance();
+        run.host = &host;
+        run.choices = &choices;
+        // No owner: nothing is disabled while the script's conversion runs.
+        run.ownerWindow = nullptr;
+
+        CScriptOutcome outcome;
+        int reached = 0;
+        try {
+            reached = RunConversion(run);
+        } catch (const CHostError&) {
+            choices.Fail(ZVR_E_HOST_FAILED, IDS_ZVR_SCRIPT_HOST_FAILED);
+        }
+        if (!FAILED(choices.Failure().result) && !reached) {
+            // The driver ended without a word: the workbook went away meanwhile.
+            choices.Fail(ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
+        }
+        if (FAILED(choices.Failure().result)) {
+            outcome = Failed(host, choices.Failure());
+        } else {
+            outcome.pdfPath = run.outputPath;
+            listWritten = false;   // kept, as after the ribbon's conversion
+        }
+        if (listWritten) DeleteFileW(listPath.c_str());
+        return outcome;
+    } catch (const CHostError&) {
+        if (listWritten) DeleteFileW(listPath.c_str());
+        return Failed(host, ZVR_E_HOST_FAILED, IDS_ZVR_SCRIPT_HOST_FAILED);
+    } catch (...) {
+        if (listWritten) DeleteFileW(listPath.c_str());
+        CScriptOutcome outcome;
+        outcome.result = E_OUTOFMEMORY;
+        return outcome;
+    }
+}

@@ -1,0 +1,204 @@
+// script_conversion_test.cpp - a macro's conversion in this process: the
+// decisions about its arguments on plain values, and one conversion at a
+// time: a macro's call or a ribbon command arriving while a conversion runs
+// (as through a window the run shows, or a macro started by a timer) starts
+// nothing, and the running conversion goes on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "ConversionDriver.h"
+#include "ConversionRequest.h"
+#include "RangeDialog.h"
+#include "ScriptArguments.h"
+#include "ScriptConversion.h"
+#include "conversion_test_support.h"
+#include "fake_excel.h"
+#include "printer_product_install.h"
+#include "resource_strings.h"
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new CModuleTextsEnvironment);
+
+TEST(ScriptArgumentsTest, OutputPathsAreFullPathsEndingInPdf) {
+    const struct {
+        const wchar_t* name;
+        std::wstring path;
+        bool accepted;
+    } rows[] = {
+        {L"drive and folder", L"C:\\Reports\\q1.pdf", true},
+        {L"forward slashes", L"d:/reports/q1.pdf", true},
+        {L"ending in capitals", L"C:\\q1.PDF", true},
+        {L"ending in mixed case", L"C:\\q1.pDf", true},
+        {L"share", L"\\\\server\\share\\q1.pdf", true},
+        {L"share without a file", L"\\\\server\\share\\", false},
+        {L"share without a share name", L"\\\\server\\q1.pdf", false},
+        {L"relative", L"q1.pdf", false},
+        {L"drive relative", L"C:q1.pdf", false},
+        {L"rooted without a drive", L"\\q1.pdf", false},
+        {L"no name before the ending", L"C:\\Reports\\.pdf", false},
+        {L"another ending", L"C:\\q1.xps", false},
+        {L"ending then more", L"C:\\q1.pdf.txt", false},
+        {L"empty", L"", false},
+        {L"259 units", L"C:\\" + std::wstring(252, L'a') + L".pdf", true},
+        {L"260 units", L"C:\\" + std::wstring(253, L'a') + L".pdf", false},
+        {L"an embedded terminator", std::wstring(L"C:\\a\0b.pdf", 10), false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(IsScriptOutputPath(row.path), row.accepted) << Utf8(row.name);
+}
+
+TEST(ScriptArgumentsTest, WhatAndSheetsGiveTheRange) {
+    const struct {
+        const char* name;
+        bool whatGiven;
+        const wchar_t* what;
+        bool sheetsGiven;
+        int32_t wrong;
+        RangeMode mode;
+    } rows[] = {
+        {"nothing given", false, L"", false, 0, EntireWorkbook},
+        {"Sheets alone", false, L"", true, 0, ChosenSheets},
+        {"Workbook", true, L"Workbook", false, 0, EntireWorkbook},
+        {"any case", true, L"sELECTION", false, 0, Selection},
+        {"Sheets with sheets", true, L"SHEETS", true, 0, ChosenSheets},
+        {"Sheets without sheets", true, L"Sheets", false, IDS_ZVR_SCRIPT_BAD_SHEETS, EntireWorkbook},
+        {"Workbook with sheets", true, L"Workbook", true, IDS_ZVR_SCRIPT_SHEETS_NOT_WANTED, EntireWorkbook},
+        {"Selection with sheets", true, L"Selection", true, IDS_ZVR_SCRIPT_SHEETS_NOT_WANTED, EntireWorkbook},
+        {"no such range", true, L"Pages", false, IDS_ZVR_SCRIPT_BAD_WHAT, EntireWorkbook},
+        {"an empty What", true, L"", false, IDS_ZVR_SCRIPT_BAD_WHAT, EntireWorkbook},
+        {"a range with blanks", true, L" Workbook", false, IDS_ZVR_SCRIPT_BAD_WHAT, EntireWorkbook},
+    };
+    for (const auto& row : rows) {
+        RangeMode mode = EntireWorkbook;
+        EXPECT_EQ(ChooseScriptRange(row.whatGiven, row.what, row.sheetsGiven, &mode), row.wrong) << row.name;
+        if (row.wrong == 0) EXPECT_EQ(mode, row.mode) << row.name;
+    }
+}
+
+TEST(ScriptArgumentsTest, SheetsResolveToPositionsInTheGivenOrder) {
+    const std::vector<CWorkbookSheet> book = {
+        {L"Summary", true, true}, {L"Chart1", false, true}, {L"Figures", true, true}, {L"Secret", true, false},
+        {L"Ümlaut", true, true},
+    };
+    auto name = [](const wchar_t* text) { CSheetWanted w; w.name = text; return w; };
+    auto at = [](double position) { CSheetWanted w; w.byName = false; w.position = position; return w; };
+    const struct {
+        const char* name;
+        std::vector<CSheetWanted> wanted;
+        int32_t wrong;
+        std::vector<int32_t> positions;
+    } rows[] = {
+        {"reverse order", {name(L"Figures"), name(L"Summary")}, 0, {3, 1}},
+        {"names ignore case", {name(L"FIGURES"), name(L"summary"), name(L"üMLAUT")}, 0, {3, 1, 5}},
+        {"positions", {at(5), at(1)}, 0, {5, 1}},
+        {"names and positions", {at(3), name(L"Summary")}, 0, {3, 1}},
+        {"twice", {at(1), at(1)}, 0, {1, 1}},
+        {"none", {}, IDS_ZVR_SCRIPT_BAD_SHEETS, {}},
+        {"a name not there", {name(L"Summary"), name(L"Sum")}, IDS_ZVR_SCRIPT_NO_SUCH_SHEET, {}},
+        {"position 0", {at(0)}, IDS_ZVR_SCRIPT_NO_SUCH_SHEET, {}},
+        {"beyond the last", {at(6)}, IDS_ZVR_SCRIPT_NO_SUCH_SHEET, {}},
+        {"not whole", {at(2.5)}, IDS_ZVR_SCRIPT_NO_SUCH_SHEET, {}},
+        {"negative", {at(-1)}, IDS_ZVR_SCRIPT_NO_SUCH_SHEET, {}},
+        {"chart by name", {name(L"chart1")}, IDS_ZVR_SCRIPT_CHART_SHEET, {}},
+        {"chart by position", {at(2)}, IDS_ZVR_SCRIPT_CHART_SHEET, {}},
+        {"hidden", {name(L"Figures"), name(L"Secret")}, IDS_ZVR_SCRIPT_HIDDEN_SHEET, {}},
+    };
+    for (const auto& row : rows) {
+        std::vector<int32_t> positions = {99};
+        EXPECT_EQ(ResolveScriptSheets(row.wanted, book, &positions), row.wrong) << row.name;
+        EXPECT_EQ(positions, row.positions) << row.name;
+    }
+}
+
+// The add-in side of a macro's call that, while the conversion runs (the
+// driver saves the options first), is asked again: by a macro, and by the
+// ribbon's Create PDF.
+class CReenteredHost final : public CTestConversionHost {
+public:
+    explicit CReenteredHost(IDispatch* application, std::wstring innerPath)
+        : CTestConversionHost(application), m_innerPath(std::move(innerPath)) {}
+    int SaveAddinSettings() override {
+        CTestConversionHost::SaveAddinSettings();
+        if (m_reentered) return 1;
+        m_reentered = true;
+        CScriptRequest inner;
+        inner.outputPath = m_innerPath;
+        m_inner = RunScriptConversion(*this, inner);
+        RunCreatePdfCommand(*this, false);
+        m_dialogOpened = OpenRangeDialog() != nullptr;
+        return 1;
+    }
+    void ReplaceRequest(ConversionRequest* request) override {
+        ++m_requests;
+        delete request;
+    }
+
+    std::wstring m_innerPath;
+    bool m_reentered = false;
+    CScriptOutcome m_inner;
+    int m_requests = 0;
+    bool m_dialogOpened = false;
+};
+
+TEST(ScriptBusyTest, ACallOrACommandDuringAConversionStartsNothing) {
+    CRangeChoiceGuard range;
+    CProfileGuard profile;
+    std::wstring folder;
+    {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"zvr_script_busy_" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    printer_product::ProductSetup setup;
+    setup.installFolder = folder + L"\\product\\";
+    setup.profile = {{L"General", L"OpenFile", L"0"}};
+    printer_product::CInstall install(setup);
+    ASSERT_TRUE(install.Ok()) << Utf8(install.Error());
+    std::unique_ptr<CFakeExcel> excel = CFakeExcel::FromText(
+        L"[workbook]\nFullName = C:\\data\\Busy.xlsx\n[sheet]\nName = One\n[sheet]\nName = Two\n");
+    ASSERT_TRUE(excel);
+    {
+        CReenteredHost host(excel->Application(), folder + L"\\inner.pdf");
+        CScriptRequest outer;
+        outer.outputPath = folder + L"\\outer.pdf";
+        const CScriptOutcome outcome = RunScriptConversion(host, outer);
+        ASSERT_TRUE(host.m_reentered);
+        EXPECT_EQ(host.m_inner.result, ZVR_E_BUSY);
+        EXPECT_EQ(host.m_inner.description, L"A conversion is already running. Try again when it has finished.");
+        EXPECT_EQ(host.m_requests, 0) << "the ribbon's command made no request";
+        EXPECT_FALSE(host.m_dialogOpened) << "and opened no range dialog";
+        // The conversion under way went on to its end.
+        EXPECT_EQ(outcome.result, S_OK) << Utf8(outcome.description);
+        EXPECT_EQ(outcome.pdfPath, folder + L"\\outer.pdf");
+        std::vector<std::string> converts;
+        for (const std::string& call : install.Calls("convertor"))
+            if (call.compare(0, 8, "Convert(") == 0) converts.push_back(call);
+        ASSERT_EQ(converts.size(), 1u);
+        EXPECT_NE(converts[0].find(" sheets=1,2 "), std::string::npos) << converts[0];
+        EXPECT_EQ(GetFileAttributesW((folder + L"\\inner.pdf").c_str()), INVALID_FILE_ATTRIBUTES);
+        // Once it has ended, the next call converts.
+        CScriptRequest next;
+        next.outputPath = folder + L"\\next.pdf";
+        EXPECT_EQ(RunScriptConversion(host, next).result, S_OK);
+    }
+    EXPECT_EQ(excel->OutstandingReferences(), 0);
+    excel.reset();
+    install.Remove();
+    DeleteFileW((folder + L"\\outer.pdf").c_str());
+    DeleteFileW((folder + L"\\next.pdf").c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
