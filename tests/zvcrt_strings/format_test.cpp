@@ -155,10 +155,10 @@ TEST(WideFormat, LargestWidthAndPrecision) {
 
 TEST(WideFormat, EmptyFormatOnEmptyTargetStaysEmptyWithoutAllocating) {
     CZV_WideText text;
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     text.Format(u"");
     EXPECT_EQ(text.BufferIdentity(), nullptr);
-    EXPECT_EQ(ZV_TestAllocationCount(), before);
+    EXPECT_EQ(CTestHeap::AllocationCount(), before);
 }
 
 TEST(WideFormat, BadWidthFormatsNoArgument) {

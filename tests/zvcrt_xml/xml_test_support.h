@@ -3,6 +3,7 @@
 #ifndef TESTS_ZVCRT_XML_XML_TEST_SUPPORT_H
 #define TESTS_ZVCRT_XML_XML_TEST_SUPPORT_H
 
+#include "test_heap.h"
 #include "zvcrt/zv_xml.h"
 
 #include <cstdint>
