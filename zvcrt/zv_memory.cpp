@@ -22,25 +22,39 @@ constexpr CZV_HeapFunctions kRuntimeHeap = {RuntimeAlloc, RuntimeRealloc, Runtim
 // set with the release of another.
 std::atomic<const CZV_HeapFunctions*> g_pHeap{&kRuntimeHeap};
 
-const CZV_HeapFunctions& Heap() { return *g_pHeap.load(std::memory_order_acquire); }
+const CZV_HeapFunctions* Heap() { return g_pHeap.load(std::memory_order_acquire); }
 
 }  // namespace
 
+// The runtime heap is called directly, not through its pointers: a parse
+// allocates often, and the direct calls cost what the manager cost without
+// an installable heap.
 void* ZV_Alloc(size_t bytes) {
     if (bytes > kMaxAllocation)
         return nullptr;
-    return Heap().m_pfnAlloc(bytes);
+    const CZV_HeapFunctions* heap = Heap();
+    if (heap == &kRuntimeHeap)
+        return RuntimeAlloc(bytes);
+    return heap->m_pfnAlloc(bytes);
 }
 
 void* ZV_Realloc(void* block, size_t bytes) {
     if (bytes > kMaxAllocation)
         return nullptr;
-    return Heap().m_pfnRealloc(block, bytes);
+    const CZV_HeapFunctions* heap = Heap();
+    if (heap == &kRuntimeHeap)
+        return RuntimeRealloc(block, bytes);
+    return heap->m_pfnRealloc(block, bytes);
 }
 
 void ZV_Free(void* block) {
-    if (block)
-        Heap().m_pfnFree(block);
+    if (!block)
+        return;
+    const CZV_HeapFunctions* heap = Heap();
+    if (heap == &kRuntimeHeap)
+        RuntimeFree(block);
+    else
+        heap->m_pfnFree(block);
 }
 
 const CZV_HeapFunctions* ZV_SetHeapFunctions(const CZV_HeapFunctions* functions) {
