@@ -10,11 +10,6 @@
 
 namespace {
 
-struct ElementDeleter {
-    void operator()(CXML_ElementNode* e) const { if (e) e->Destroy(); }
-};
-using ElementPtr = std::unique_ptr<CXML_ElementNode, ElementDeleter>;
-
 int64_t AllocationsOf(const std::string& doc) {
     const int64_t before = CTestHeap::AllocationCount();
     ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct ElementDeleter {
-    void operator()(CXML_ElementNode* e) const { if (e) e->Destroy(); }
-};
-using ElementPtr = std::unique_ptr<CXML_ElementNode, ElementDeleter>;
-
 std::string Bytes(CZV_ByteSpan span) {
     return span.m_nLength > 0 ? std::string(span.m_pData, static_cast<size_t>(span.m_nLength)) : std::string();
 }
