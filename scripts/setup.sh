@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build g++ clang lld libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 libwine libwine-dev xvfb xauth

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: that the scripts run only programs of packages the setup
 # installs, the portable core natively under ASan/UBSan (with the fuzz
-# run), then the Windows build under Wine and Xvfb.
+# run), then the Windows build under Wine and Xvfb, once as g++ builds it
+# and once as clang does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Wine maps file names through the Unix locale: without a UTF-8 one, names
@@ -28,15 +29,27 @@ echo "== windows build (mingw-w64)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-echo "== windows tests (Wine, Xvfb)"
-export WINEPREFIX="$root/build/windows/wineprefix" WINEDEBUG=-all WINEARCH=win64
+# The Windows suite of one build (preset), under Wine in that build's prefix.
+windows_tests() {
+  export WINEPREFIX="$root/build/$1/wineprefix"
+  bash scripts/wine-prefix.sh "$WINEPREFIX"
+  wineserver -p || true   # a server already running for the prefix is used
+  # Start Wine's background services now, away from ctest's pipes.
+  wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$jobs"
+  wineserver -k 2>/dev/null || true
+}
+export WINEDEBUG=-all WINEARCH=win64
 export PATH="/usr/lib/wine:$PATH"
-bash scripts/wine-prefix.sh "$WINEPREFIX"
-wineserver -p || true   # a server already running for the prefix is used
-# Start Wine's background services now, away from ctest's pipes.
-wine64 cmd /c exit >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j "$jobs"
+
+echo "== windows tests (Wine, Xvfb)"
+windows_tests windows
+
+echo "== windows build with the second compiler (clang, lld) and its tests"
+cmake --preset windows-clang >/dev/null
+cmake --build --preset windows-clang -j "$jobs"
+windows_tests windows-clang
 
 echo "== main job (scripts/demo.sh) and its PDF"
 bash scripts/demo.sh >build/demo-run.txt 2>&1 || { cat build/demo-run.txt; echo "error: the main job failed" >&2; exit 1; }

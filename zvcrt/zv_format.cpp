@@ -197,6 +197,72 @@ void SkipInteger(CArgs& args, ESize size) {
 // ---------------------------------------------------------------------------
 // First walk: the upper bound of the length, or kBadWidth / kBadPrecision.
 
+// A string item: its text up to the precision, "(null)" for none, at least
+// one unit, and no less than the width.
+int64_t EstimateText(const CItem& parsed, CArgs& args) {
+    const int32_t limit = parsed.m_bHasPrecision ? parsed.m_nPrecision : INT32_MAX;
+    int64_t n;
+    if (IsNarrowText(parsed)) {
+        const char* text = va_arg(args.m_ap, const char*);
+        n = text ? BoundedLength(text, limit) : 6;
+    } else {
+        const char16_t* text = va_arg(args.m_ap, const char16_t*);
+        n = text ? BoundedLength(text, limit) : 6;
+    }
+    if (n < 1)
+        n = 1;
+    return n < parsed.m_nWidth ? parsed.m_nWidth : n;
+}
+
+// An %f item: the C library's own length with six digits to spare where it
+// fits a small buffer, a generous bound beyond.
+int64_t EstimateFixed(const CItem& parsed, CArgs& args, int64_t widthAndPrecision) {
+    const double value = va_arg(args.m_ap, double);
+    if (widthAndPrecision > 100)
+        return widthAndPrecision + 128;
+    char scratch[256];
+    const int n = std::snprintf(scratch, sizeof scratch, "%*.*f", parsed.m_nWidth, parsed.m_nPrecision + 6, value);
+    return n < 0 ? 0 : (n > 255 ? 255 : n);
+}
+
+// The upper bound of one item's length; takes its argument.
+int64_t EstimateItem(const CItem& parsed, CArgs& args) {
+    const int64_t widthAndPrecision = static_cast<int64_t>(parsed.m_nWidth) + parsed.m_nPrecision;
+    switch (parsed.m_cConversion) {
+    case u'c':
+    case u'C':
+        (void)va_arg(args.m_ap, int);
+        return parsed.m_nWidth > 2 ? parsed.m_nWidth : 2;
+    case u's':
+    case u'S':
+        return EstimateText(parsed, args);
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
+        SkipInteger(args, parsed.m_eSize);
+        return widthAndPrecision <= 32 ? 32 : widthAndPrecision;
+    case u'p':
+        (void)va_arg(args.m_ap, void*);
+        return widthAndPrecision <= 32 ? 32 : widthAndPrecision;
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
+        (void)va_arg(args.m_ap, double);
+        return widthAndPrecision <= 128 ? 128 : widthAndPrecision;
+    case u'f':
+        return EstimateFixed(parsed, args, widthAndPrecision);
+    case u'n':
+        (void)va_arg(args.m_ap, void*);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
 int64_t EstimateLength(const char16_t* format, CArgs& args) {
     const int64_t formatLength = ZV_TextLength(format);
     int64_t total = 0;
@@ -214,71 +280,7 @@ int64_t EstimateLength(const char16_t* format, CArgs& args) {
             return bad;
         if (parsed.m_bAlternate)
             total += 2;
-        int64_t item = 0;
-        const int64_t widthAndPrecision = static_cast<int64_t>(parsed.m_nWidth) + parsed.m_nPrecision;
-        switch (parsed.m_cConversion) {
-        case u'c':
-        case u'C':
-            (void)va_arg(args.m_ap, int);
-            item = 2;
-            if (item < parsed.m_nWidth)
-                item = parsed.m_nWidth;
-            break;
-        case u's':
-        case u'S': {
-            const int32_t limit = parsed.m_bHasPrecision ? parsed.m_nPrecision : INT32_MAX;
-            int64_t n;
-            if (IsNarrowText(parsed)) {
-                const char* text = va_arg(args.m_ap, const char*);
-                n = text ? BoundedLength(text, limit) : 6;
-            } else {
-                const char16_t* text = va_arg(args.m_ap, const char16_t*);
-                n = text ? BoundedLength(text, limit) : 6;
-            }
-            if (n < 1)
-                n = 1;
-            item = n < parsed.m_nWidth ? parsed.m_nWidth : n;
-            break;
-        }
-        case u'd':
-        case u'i':
-        case u'u':
-        case u'x':
-        case u'X':
-        case u'o':
-            SkipInteger(args, parsed.m_eSize);
-            item = widthAndPrecision <= 32 ? 32 : widthAndPrecision;
-            break;
-        case u'p':
-            (void)va_arg(args.m_ap, void*);
-            item = widthAndPrecision <= 32 ? 32 : widthAndPrecision;
-            break;
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G':
-            (void)va_arg(args.m_ap, double);
-            item = widthAndPrecision <= 128 ? 128 : widthAndPrecision;
-            break;
-        case u'f': {
-            const double value = va_arg(args.m_ap, double);
-            if (widthAndPrecision <= 100) {
-                char scratch[256];
-                const int n = std::snprintf(scratch, sizeof scratch, "%*.*f", parsed.m_nWidth,
-                                            parsed.m_nPrecision + 6, value);
-                item = n < 0 ? 0 : (n > 255 ? 255 : n);
-            } else {
-                item = widthAndPrecision + 128;
-            }
-            break;
-        }
-        case u'n':
-            (void)va_arg(args.m_ap, void*);
-            break;
-        default:
-            break;
-        }
-        total += item;
+        total += EstimateItem(parsed, args);
         if (*p == 0)
             break;
     }

@@ -892,11 +892,28 @@ private:
     void SkipPast(const char* terminator, uint32_t length);
     void ReadName(CXML_NameRead& out);
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
+    CXML_ElementNode* ReadElementName(bool keep);
+    int32_t ReadAttributes(CXML_ElementNode* element);
+    StartTag EndStartTag(CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
     bool ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
+
+    // The elements open while content is read: the innermost kept one, and
+    // how many elements read but left out (out of memory) are open inside it;
+    // their content is read and dropped.
+    struct COpenElements {
+        CXML_ElementNode* m_pRoot;
+        CXML_ElementNode* m_pCurrent;
+        int64_t m_nSkipDepth;
+    };
+    bool SkipProlog();
+    void SkipMarkupDeclaration();
+    void SkipProcessingInstruction();
+    bool ReadEndTag(COpenElements& open);
+    void ReadChildElement(COpenElements& open);
 
     enum class NameStep { kSlow, kEndOfList, kName };
     NameStep ScanAttributeName(CXML_NameRead& out);
@@ -1314,26 +1331,47 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
     const int first = m_reader.Peek();
     if (first < 0 || !(XML_Is(static_cast<uint8_t>(first), XML_CC_NAME) || first == ':'))
         return StartTag::kNoName;
+    element = ReadElementName(keep);
+    // Without its node (out of memory) the element is still read, and left out.
+    const int32_t count = ReadAttributes(element);
+    if (element) {
+        m_attributes.MoveInto(element, &m_pages);
+        // A next tag with more names than this one finds no place for them.
+        if (m_nRepeated > count)
+            m_nRepeated = count;
+    }
+    return EndStartTag(element);
+}
+
+// Reads the element's name; with keep, makes its node (nullptr when memory
+// runs out).
+CXML_ElementNode* CXML_Parser::ReadElementName(bool keep) {
     CXML_NameRead name;
     const uint8_t* nameEnd = ScanNameInBlock(m_reader.Cursor(), m_reader.Limit(), name);
     if (nameEnd != m_reader.Limit())
         m_reader.MoveTo(nameEnd);
     else
         ReadName(name);   // the name runs on into the next block
-    if (keep && name.m_pBytes) {
-        // Each cached name is taken before the next lookup can replace it.
-        if (const CZV_ByteText* prefix = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash)) {
-            element = CXML_Internal::NewNode(*prefix, CZV_ByteText(), &m_pages);
-            const CZV_ByteText* tag = element ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
-            if (tag) {
-                CXML_Internal::TagOf(element) = *tag;
-            } else if (element) {
-                element->Destroy();
-                element = nullptr;
-            }
-        }
+    if (!keep || !name.m_pBytes)
+        return nullptr;
+    // Each cached name is taken before the next lookup can replace it.
+    const CZV_ByteText* prefix = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
+    if (!prefix)
+        return nullptr;
+    CXML_ElementNode* element = CXML_Internal::NewNode(*prefix, CZV_ByteText(), &m_pages);
+    const CZV_ByteText* tag = element ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
+    if (tag) {
+        CXML_Internal::TagOf(element) = *tag;
+    } else if (element) {
+        element->Destroy();
+        element = nullptr;
     }
-    // Without its node (out of memory) the element is still read, and left out.
+    return element;
+}
+
+// The attribute list up to what ends it, gathered for element (read and
+// dropped without one). Returns how many places the list took.
+int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
     int32_t position = 0;
     for (;; ++position) {
         CXML_NameRead name;
@@ -1376,12 +1414,12 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
             m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,
                              valueOk ? &value : nullptr);
     }
-    if (element) {
-        m_attributes.MoveInto(element, &m_pages);
-        // A next tag with more names than this one finds no place for them.
-        if (m_nRepeated > position)
-            m_nRepeated = position;
-    }
+    return position;
+}
+
+// What ends the start tag: "/>" (or the end of input) completes the element,
+// ">" opens it for content, anything else discards it.
+StartTag CXML_Parser::EndStartTag(CXML_ElementNode*& element) {
     SkipSpace();
     const int b = m_reader.Next();
     if (b < 0)
@@ -1430,11 +1468,13 @@ void CXML_Parser::FlushText(CXML_ElementNode* element) {
     m_text.Clear();
 }
 
-CXML_ElementNode* CXML_Parser::ParseDocument() {
-    // Top level: skip declarations and comments up to the first element.
+// Top level: declarations and comments are skipped up to the first element,
+// whose name is next when this returns true; false when the input ends or an
+// end tag comes first.
+bool CXML_Parser::SkipProlog() {
     for (;;) {
         if (!SkipToOpen())
-            return nullptr;
+            return false;
         const int c = m_reader.Peek();
         if (c == '?') {
             m_reader.Skip();
@@ -1442,31 +1482,111 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
         } else if (c == '!') {
             m_reader.Skip();
             SkipPast("-->", 3);
-        } else if (c == '/') {
-            return nullptr;
         } else {
-            break;
+            return c != '/';
         }
     }
+}
+
+// After "<" with "!" next, in content: a CDATA section, a comment or a
+// declaration, all skipped. Text before it is dropped.
+void CXML_Parser::SkipMarkupDeclaration() {
+    m_reader.Skip();
+    const int d = m_reader.Peek();
+    if (d == '[') {
+        SkipPast("]]>", 3);
+    } else if (d == '-') {
+        m_reader.Skip();
+        m_reader.SkipOne();
+        SkipPast("-->", 3);
+    } else {
+        SkipPast(">", 1);
+    }
+    m_text.Clear();
+    SkipSpace();
+}
+
+// After "<" with "?" next, in content: a processing instruction, skipped.
+void CXML_Parser::SkipProcessingInstruction() {
+    m_reader.Skip();
+    SkipPast("?>", 2);
+    SkipSpace();
+}
+
+// After "<" with "/" next: the end tag closes the innermost open element
+// (its name is not compared with the start tag's). True when that was the root.
+bool CXML_Parser::ReadEndTag(COpenElements& open) {
+    m_reader.Skip();
+    CXML_NameRead ignored;
+    ReadName(ignored);
+    SkipSpace();
+    m_reader.SkipOne();
+    if (open.m_nSkipDepth > 0) {
+        // The left-out element ends: white space after it is skipped as after
+        // a kept one, so that nothing but it is missing.
+        if (--open.m_nSkipDepth == 0)
+            SkipSpace();
+        return false;
+    }
+    FlushText(open.m_pCurrent);
+    if (open.m_pCurrent == open.m_pRoot)
+        return true;
+    open.m_pCurrent = CXML_Internal::Parent(open.m_pCurrent);
+    SkipSpace();
+    return false;
+}
+
+// After "<" with anything but "!", "?" or "/" next: a child element of the
+// innermost open one, which it becomes when it has content. A "<" without a
+// name is dropped.
+void CXML_Parser::ReadChildElement(COpenElements& open) {
+    if (open.m_nSkipDepth > 0) {
+        CXML_ElementNode* ignored = nullptr;
+        if (ReadStartTag(false, ignored) == StartTag::kOpen)
+            ++open.m_nSkipDepth;
+        return;
+    }
+    FlushText(open.m_pCurrent);
+    CXML_ElementNode* child = nullptr;
+    const StartTag tag = ReadStartTag(true, child);
+    if (tag == StartTag::kNoName || tag == StartTag::kDiscarded)
+        return;
+    if (child && !CXML_Internal::AppendElement(open.m_pCurrent, child)) {
+        child->Destroy();
+        child = nullptr;
+    }
+    if (!child) {
+        // Out of memory: its content is read and left out with it.
+        if (tag == StartTag::kOpen)
+            open.m_nSkipDepth = 1;
+        else
+            SkipSpace();
+        return;
+    }
+    if (tag == StartTag::kOpen)
+        open.m_pCurrent = child;
+    SkipSpace();
+}
+
+CXML_ElementNode* CXML_Parser::ParseDocument() {
+    if (!SkipProlog())
+        return nullptr;
     CXML_ElementNode* root = nullptr;
     const StartTag rootTag = ReadStartTag(true, root);
     if (!root || rootTag != StartTag::kOpen)
         return root;   // none, or an element without content
 
-    // Content of the innermost open element. Elements that are read but left
-    // out (out of memory) are counted in skipDepth instead of being opened.
-    CXML_ElementNode* current = root;
-    int64_t skipDepth = 0;
+    COpenElements open{root, root, 0};
     m_text.Clear();
     SkipSpace();
     for (;;) {
         if (!m_reader.More()) {
             // The input ended: open elements are complete as they stand.
-            if (skipDepth == 0)
-                FlushText(current);
+            if (open.m_nSkipDepth == 0)
+                FlushText(open.m_pCurrent);
             return root;
         }
-        const bool keep = skipDepth == 0;
+        const bool keep = open.m_nSkipDepth == 0;
         GatherText(keep);
         const int b = m_reader.Peek();
         if (b < 0)
@@ -1486,67 +1606,14 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
         }
         const int c = m_reader.Peek();
         if (c == '!') {
-            m_reader.Skip();
-            const int d = m_reader.Peek();
-            if (d == '[') {
-                SkipPast("]]>", 3);
-            } else if (d == '-') {
-                m_reader.Skip();
-                m_reader.SkipOne();
-                SkipPast("-->", 3);
-            } else {
-                SkipPast(">", 1);
-            }
-            m_text.Clear();
-            SkipSpace();
+            SkipMarkupDeclaration();
         } else if (c == '?') {
-            m_reader.Skip();
-            SkipPast("?>", 2);
-            SkipSpace();
+            SkipProcessingInstruction();
         } else if (c == '/') {
-            // End tag: its name is not compared with the start tag.
-            m_reader.Skip();
-            CXML_NameRead ignored;
-            ReadName(ignored);
-            SkipSpace();
-            m_reader.SkipOne();
-            if (skipDepth > 0) {
-                // The left-out element ends: white space after it is skipped
-                // as after a kept one, so that nothing but it is missing.
-                if (--skipDepth == 0)
-                    SkipSpace();
-                continue;
-            }
-            FlushText(current);
-            if (current == root)
+            if (ReadEndTag(open))
                 return root;
-            current = CXML_Internal::Parent(current);
-            SkipSpace();
-        } else if (!keep) {
-            CXML_ElementNode* ignored = nullptr;
-            if (ReadStartTag(false, ignored) == StartTag::kOpen)
-                ++skipDepth;
         } else {
-            FlushText(current);
-            CXML_ElementNode* child = nullptr;
-            const StartTag tag = ReadStartTag(true, child);
-            if (tag == StartTag::kNoName || tag == StartTag::kDiscarded)
-                continue;
-            if (child && !CXML_Internal::AppendElement(current, child)) {
-                child->Destroy();
-                child = nullptr;
-            }
-            if (!child) {
-                // Out of memory: its content is read and left out with it.
-                if (tag == StartTag::kOpen)
-                    skipDepth = 1;
-                else
-                    SkipSpace();
-                continue;
-            }
-            if (tag == StartTag::kOpen)
-                current = child;
-            SkipSpace();
+            ReadChildElement(open);
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "excel_ids.h"
 #include "fake_excel.h"
 #include "resource.h"
+#include "test_heap.h"
 #include "zvcrt/zv_basic.h"
 
 namespace {
@@ -257,10 +258,10 @@ TEST_F(AddinObjectTest, ClassFactoryRules) {
 
     // Out of memory for the settings store: nothing is handed out.
     CZvrExcelAddin* latest = g_pAddin;
-    ZV_TestFailAllocationAfter(1);
+    CTestHeap::FailAllocationAfter(1);
     p = reinterpret_cast<void*>(1);
     HRESULT hr = factory->CreateInstance(nullptr, IID_IZvrExcelAddin, &p);
-    ZV_TestFailAllocationAfter(0);
+    CTestHeap::FailAllocationAfter(0);
     EXPECT_EQ(hr, E_OUTOFMEMORY) << Hex(hr);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(ZvrModuleLockCount(), before);

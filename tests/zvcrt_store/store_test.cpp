@@ -466,9 +466,9 @@ TEST_F(StoreTest, OutOfMemoryGivesDefaultsAndReportsUnsetValues) {
     int failures = 0;
     for (int32_t n = 1; n <= 40; ++n) {
         CBL_DataExchange store;
-        ZV_TestFailAllocationAfter(n);
+        CTestHeap::FailAllocationAfter(n);
         int set = store.SetInteger("Excel", "Link", 5);
-        ZV_TestFailAllocationAfter(0);
+        CTestHeap::FailAllocationAfter(0);
         if (set == 1) {
             EXPECT_EQ(store.GetInteger("Excel", "Link", -1), 5) << "allocation " << n;
             break;
@@ -481,11 +481,11 @@ TEST_F(StoreTest, OutOfMemoryGivesDefaultsAndReportsUnsetValues) {
     // Reads give their defaults when not even the document can be made.
     const CZV_WideText defaultText(u"dflt");
     CBL_DataExchange forInteger, forText;
-    ZV_TestFailAllocationAfter(1);
+    CTestHeap::FailAllocationAfter(1);
     int32_t read = forInteger.GetInteger("Excel", "Bookmark", 9);
-    ZV_TestFailAllocationAfter(1);
+    CTestHeap::FailAllocationAfter(1);
     CZV_WideText text = forText.GetString("Excel", "DocTitle", defaultText);
-    ZV_TestFailAllocationAfter(0);
+    CTestHeap::FailAllocationAfter(0);
     EXPECT_EQ(read, 9);
     EXPECT_EQ(ToU16(text), u"dflt");
     EXPECT_EQ(forInteger.GetRoot(), nullptr);

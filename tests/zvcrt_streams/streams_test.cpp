@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_test_support.h"
+#include "test_heap.h"
 #include "zvcrt/zv_stream.h"
 
 namespace {
@@ -378,10 +379,10 @@ TEST_F(FileStreamTest, OpenFailingForMemoryLeavesTheFileClosedAndIntact) {
     for (Side side : {Side{"read", false}, Side{"write", true}}) {
         int failures = 0;
         for (int32_t n = 1; n <= 10; ++n) {
-            ZV_TestFailAllocationAfter(n);
+            CTestHeap::FailAllocationAfter(n);
             IZV_StreamRead* reader = side.write ? nullptr : ZV_OpenFileRead(widePath);
             IZV_StreamWrite* writer = side.write ? ZV_OpenFileWrite(widePath) : nullptr;
-            ZV_TestFailAllocationAfter(0);
+            CTestHeap::FailAllocationAfter(0);
             if (reader != nullptr || writer != nullptr) {
                 if (reader)
                     reader->Release();

@@ -1,9 +1,13 @@
 // Failure paths of the memory manager: a failed allocation leaves the target
 // empty (construction, copy-before-write, reserve buffer, format) or unchanged
-// (append), never with partial text; oversized requests never reach the heap.
+// (append), never with partial text; oversized requests never reach the heap,
+// and the heap is the one installed last.
 #include "text_support.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -116,7 +120,7 @@ TEST(TextAllocationFailure, ARequestAbove2To31BytesNeverReachesTheHeap) {
         // The allocation that does reach the heap is failed, so no test
         // depends on the machine granting gigabytes.
         CFailAllocation fail(1);
-        const int64_t before = ZV_TestAllocationCount();
+        const int64_t before = CTestHeap::AllocationCount();
         bool gotPointer;
         if (row.wide) {
             CZV_WideText text;
@@ -128,11 +132,11 @@ TEST(TextAllocationFailure, ARequestAbove2To31BytesNeverReachesTheHeap) {
             EXPECT_EQ(text.BufferIdentity(), nullptr) << row.name;
         }
         EXPECT_FALSE(gotPointer) << row.name;
-        EXPECT_EQ(ZV_TestAllocationCount() - before, row.reachesHeap ? 1 : 0) << row.name;
+        EXPECT_EQ(CTestHeap::AllocationCount() - before, row.reachesHeap ? 1 : 0) << row.name;
         if (row.reachesHeap) {
-            EXPECT_EQ(ZV_TestLastAllocationSize(), row.bytes) << row.name;
+            EXPECT_EQ(CTestHeap::LastAllocationSize(), row.bytes) << row.name;
         }
-        ZV_TestFailAllocationAfter(0);
+        CTestHeap::FailAllocationAfter(0);
     }
     // The memory manager itself refuses blocks above 2^31 - 1 bytes.
     EXPECT_EQ(ZV_Alloc(size_t(0x80000000u)), nullptr);
@@ -140,6 +144,55 @@ TEST(TextAllocationFailure, ARequestAbove2To31BytesNeverReachesTheHeap) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(ZV_Realloc(block, size_t(0x80000000u)), nullptr);
     ZV_Free(block);
+}
+
+// A heap that records what reaches it and hands out blocks of its own store.
+struct CRecordingHeap {
+    static inline std::vector<std::string> s_calls;
+    alignas(16) static inline unsigned char s_block[64];
+    static void* Alloc(size_t bytes) {
+        s_calls.push_back("alloc " + std::to_string(bytes));
+        return bytes <= sizeof s_block ? s_block : nullptr;
+    }
+    static void* Realloc(void* block, size_t bytes) {
+        s_calls.push_back(std::string("realloc ") + (block == s_block ? "own " : "other ") + std::to_string(bytes));
+        return bytes <= sizeof s_block ? block : nullptr;
+    }
+    static void Free(void* block) { s_calls.push_back(std::string("free ") + (block == s_block ? "own" : "other")); }
+};
+
+TEST(MemoryManager, ForwardsToTheInstalledHeapWithinItsLimit) {
+    static const CZV_HeapFunctions recording = {CRecordingHeap::Alloc, CRecordingHeap::Realloc, CRecordingHeap::Free};
+    CRecordingHeap::s_calls.clear();
+    const CZV_HeapFunctions* const before = ZV_SetHeapFunctions(&recording);
+    ASSERT_NE(before, nullptr);
+    void* block = ZV_Alloc(10);
+    const bool own = block == CRecordingHeap::s_block;
+    void* grown = ZV_Realloc(block, 20);
+    void* tooLarge = ZV_Alloc(size_t(0x80000000u));
+    void* notGrown = ZV_Realloc(block, size_t(0x80000000u));
+    ZV_Free(grown);
+    ZV_Free(nullptr);
+    // The previous heap comes back, and with nullptr the runtime's own.
+    EXPECT_EQ(ZV_SetHeapFunctions(before), &recording);
+    EXPECT_EQ(ZV_SetHeapFunctions(nullptr), before);
+    EXPECT_EQ(ZV_SetHeapFunctions(before), ZV_RuntimeHeapFunctions());
+
+    EXPECT_TRUE(own);
+    EXPECT_EQ(grown, block);
+    EXPECT_EQ(tooLarge, nullptr);
+    EXPECT_EQ(notGrown, nullptr);
+    // Requests above 2^31 - 1 bytes and frees of nothing never reach it.
+    const std::vector<std::string> expected = {"alloc 10", "realloc own 20", "free own"};
+    EXPECT_EQ(CRecordingHeap::s_calls, expected);
+
+    // The runtime heap gives a block for a request of 0 bytes too.
+    const CZV_HeapFunctions* runtime = ZV_RuntimeHeapFunctions();
+    void* empty = runtime->m_pfnAlloc(0);
+    EXPECT_NE(empty, nullptr);
+    void* stillEmpty = runtime->m_pfnRealloc(empty, 0);
+    EXPECT_NE(stillEmpty, nullptr);
+    runtime->m_pfnFree(stillEmpty ? stillEmpty : empty);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 TEST(ByteText, BufferLayoutAndConstruction) {
     CZV_ByteText text("abcd");
     // A byte buffer for capacity n takes n + 1 + 12 bytes.
-    EXPECT_EQ(ZV_TestLastAllocationSize(), size_t(4 + 1 + 12));
+    EXPECT_EQ(CTestHeap::LastAllocationSize(), size_t(4 + 1 + 12));
     const CZV_TextBufferHeader* header = HeaderOf(text);
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->m_nRefs, 1);
@@ -50,11 +50,11 @@ TEST(ByteText, BufferLayoutAndConstruction) {
 
 TEST(ByteText, SharingAndCopyBeforeWrite) {
     CZV_ByteText a("name");
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     CZV_ByteText b(a);
     CZV_ByteText c;
     c = b;
-    EXPECT_EQ(ZV_TestAllocationCount(), before);
+    EXPECT_EQ(CTestHeap::AllocationCount(), before);
     EXPECT_EQ(b.BufferIdentity(), a.BufferIdentity());
     EXPECT_EQ(c.BufferIdentity(), a.BufferIdentity());
     EXPECT_EQ(HeaderOf(a)->m_nRefs, 3);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #ifdef _WIN32
@@ -16,6 +17,8 @@
 #endif
 
 namespace {
+
+const double kPositiveNan = std::copysign(std::numeric_limits<double>::quiet_NaN(), 1.0);
 
 struct FormatRow {
     const char* name;
@@ -89,7 +92,10 @@ TEST(WideFormat, Conversions) {
         {"%E", [](CZV_WideText& t) { t.Format(u"%.2E", 12345.678); }, u"1.23E+04"},
         {"%e three exponent digits", [](CZV_WideText& t) { t.Format(u"%.1e", 1e300); }, u"1.0e+300"},
         {"%g", [](CZV_WideText& t) { t.Format(u"%g %g %G", 0.0001, 1e-5, 1e20); }, u"0.0001 1e-05 1E+20"},
-        {"%f infinity", [](CZV_WideText& t) { t.Format(u"%f|%5f|%E", -HUGE_VAL, HUGE_VAL, std::nan("")); }, u"-inf|  inf|NAN"},
+        // The NaNs carry an explicit sign: the sign bit of std::nan("") differs
+        // between compilers (a mingw-w64 run-time's own nan() sets it).
+        {"%f infinity", [](CZV_WideText& t) { t.Format(u"%f|%5f|%E", -HUGE_VAL, HUGE_VAL, kPositiveNan); }, u"-inf|  inf|NAN"},
+        {"%f NaN keeps its sign", [](CZV_WideText& t) { t.Format(u"%f|%+f|%5e", -kPositiveNan, kPositiveNan, -kPositiveNan); }, u"-nan|+nan| -nan"},
         {"%%", [](CZV_WideText& t) { t.Format(u"100%%"); }, u"100%"},
         {"%n writes nothing", [](CZV_WideText& t) { int count = 99; t.Format(u"ab%ncd%d", &count, count); EXPECT_EQ(count, 99); }, u"abcd99"},
         {"unknown conversion shows as it stands", [](CZV_WideText& t) { t.Format(u"a%yb"); }, u"ayb"},
@@ -149,10 +155,10 @@ TEST(WideFormat, LargestWidthAndPrecision) {
 
 TEST(WideFormat, EmptyFormatOnEmptyTargetStaysEmptyWithoutAllocating) {
     CZV_WideText text;
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     text.Format(u"");
     EXPECT_EQ(text.BufferIdentity(), nullptr);
-    EXPECT_EQ(ZV_TestAllocationCount(), before);
+    EXPECT_EQ(CTestHeap::AllocationCount(), before);
 }
 
 TEST(WideFormat, BadWidthFormatsNoArgument) {

@@ -3,6 +3,7 @@
 #ifndef ZVCRT_STRINGS_TEST_TEXT_SUPPORT_H
 #define ZVCRT_STRINGS_TEST_TEXT_SUPPORT_H
 
+#include "test_heap.h"
 #include "zvcrt/zv_basic.h"
 
 #include <string>
@@ -31,15 +32,5 @@ inline std::string Show(const char16_t* units, int32_t length) {
 }
 inline std::string Show(const CZV_WideText& text) { return Show(text.c_str(), text.GetLength()); }
 inline std::string Show(const char16_t* terminated) { return Show(terminated, ZV_TextLength(terminated)); }
-
-// Fails the next `n`-th allocation for the lifetime of the object and turns
-// the hook off again afterwards, so one test cannot disturb the next.
-class CFailAllocation {
-public:
-    explicit CFailAllocation(int32_t n) { ZV_TestFailAllocationAfter(n); }
-    ~CFailAllocation() { ZV_TestFailAllocationAfter(0); }
-    CFailAllocation(const CFailAllocation&) = delete;
-    CFailAllocation& operator=(const CFailAllocation&) = delete;
-};
 
 #endif  // ZVCRT_STRINGS_TEST_TEXT_SUPPORT_H

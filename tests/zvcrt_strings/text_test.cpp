@@ -52,7 +52,7 @@ TEST(WideText, ConstructionFromUnits) {
 TEST(WideText, BufferLayout) {
     CZV_WideText text(u"hello");
     // A wide buffer for capacity n takes (n + 1) * 2 + 12 bytes.
-    EXPECT_EQ(ZV_TestLastAllocationSize(), size_t((5 + 1) * 2 + 12));
+    EXPECT_EQ(CTestHeap::LastAllocationSize(), size_t((5 + 1) * 2 + 12));
     const CZV_TextBufferHeader* header = HeaderOf(text);
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->m_nRefs, 1);
@@ -99,14 +99,14 @@ TEST(WideText, ConstructionFromTwoSpans) {
         {"slices", CZV_WideSpan(u"abcdef", 2), CZV_WideSpan(&u"xyz"[1], 1), u"aby"},
     };
     for (const Row& row : rows) {
-        const int64_t before = ZV_TestAllocationCount();
+        const int64_t before = CTestHeap::AllocationCount();
         CZV_WideText text(row.a, row.b);
         if (!row.expected) {
             ExpectEmpty(text, row.name);
             continue;
         }
         EXPECT_TRUE(text.Equals(row.expected)) << row.name << ": " << Show(text);
-        EXPECT_EQ(ZV_TestAllocationCount() - before, 1) << row.name << ": one buffer for both parts";
+        EXPECT_EQ(CTestHeap::AllocationCount() - before, 1) << row.name << ": one buffer for both parts";
         EXPECT_EQ(HeaderOf(text)->m_nCapacity, text.GetLength()) << row.name;
     }
 }
@@ -114,7 +114,7 @@ TEST(WideText, ConstructionFromTwoSpans) {
 TEST(WideText, CopyAndAssignShareTheBufferWithoutCopyingCharacters) {
     CZV_WideText source(u"shared text");
     const void* buffer = source.BufferIdentity();
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     {
         CZV_WideText copy(source);
         EXPECT_EQ(copy.BufferIdentity(), buffer);
@@ -136,7 +136,7 @@ TEST(WideText, CopyAndAssignShareTheBufferWithoutCopyingCharacters) {
     }
     // The copies are gone; only the allocation of "other" was made.
     EXPECT_EQ(HeaderOf(source)->m_nRefs, 1);
-    EXPECT_EQ(ZV_TestAllocationCount() - before, 1);
+    EXPECT_EQ(CTestHeap::AllocationCount() - before, 1);
 
     // Assigning the empty string drops the buffer.
     CZV_WideText target(source);
@@ -251,7 +251,7 @@ TEST(WideText, AppendForms) {
 TEST(WideText, AppendNothingAndAppendToEmpty) {
     CZV_WideText text(u"abc");
     const void* buffer = text.BufferIdentity();
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     text += static_cast<const char16_t*>(nullptr);
     text += u"";
     text += CZV_WideSpan();
@@ -259,7 +259,7 @@ TEST(WideText, AppendNothingAndAppendToEmpty) {
     text.Append(u"xyz", 0);
     text.Append(nullptr, 5);
     EXPECT_EQ(text.BufferIdentity(), buffer);
-    EXPECT_EQ(ZV_TestAllocationCount(), before);
+    EXPECT_EQ(CTestHeap::AllocationCount(), before);
     EXPECT_TRUE(text.Equals(u"abc"));
 
     CZV_WideText empty;
@@ -276,10 +276,10 @@ TEST(WideText, AppendInPlaceWhenTheCapacityHoldsTheSum) {
     p[1] = 0;
     text.CommitBuffer(-1);
     const void* buffer = text.BufferIdentity();
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     text += u"bcdefgh";   // 8 units: exactly the capacity
     EXPECT_EQ(text.BufferIdentity(), buffer);
-    EXPECT_EQ(ZV_TestAllocationCount(), before);
+    EXPECT_EQ(CTestHeap::AllocationCount(), before);
     EXPECT_TRUE(text.Equals(u"abcdefgh")) << Show(text);
     text += u'i';          // one beyond: a new buffer of exactly 9
     EXPECT_NE(text.BufferIdentity(), buffer);

@@ -1,41 +1,20 @@
 // The parser and the writer over real files through the runtime's file streams.
+#include "file_test_support.h"
 #include "xml_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
+using zvr_test::ReadBytes;
+using zvr_test::ToWideText;
+namespace fs = zvr_test::fs;
 
-CZV_WideText WidePath(const fs::path& path) {
-    const std::u16string units = path.u16string();
-    return CZV_WideText(units.data(), static_cast<int32_t>(units.size()));
-}
-
-// A folder of the test's own below the temporary folder, removed afterwards.
-class XmlFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device random;
-        m_folder = fs::temp_directory_path() / ("zvr-xml-test-" + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directories(m_folder));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    std::string ReadBytes(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    fs::path m_folder;
-};
+class XmlFiles : public zvr_test::CTempFolderTest {};
 
 TEST_F(XmlFiles, WrittenFileHoldsTheExactBytesAndParsesBack) {
     const std::string doc =
@@ -44,7 +23,7 @@ TEST_F(XmlFiles, WrittenFileHoldsTheExactBytesAndParsesBack) {
     const fs::path input = m_folder / "input.xml";
     std::ofstream(input, std::ios::binary) << doc;
 
-    IZV_FileRead* read = ZV_OpenFileRead(WidePath(input));
+    IZV_FileRead* read = ZV_OpenFileRead(ToWideText(input));
     ASSERT_NE(read, nullptr);
     CXML_ElementNode* root = CXML_ParseStream(read, 7);
     read->Release();
@@ -53,7 +32,7 @@ TEST_F(XmlFiles, WrittenFileHoldsTheExactBytesAndParsesBack) {
                               "(|General @|Title=\"A & B \\u00DC\"))");
 
     const fs::path output = m_folder / "output.xml";
-    IZV_FileWrite* write = ZV_OpenFileWrite(WidePath(output));
+    IZV_FileWrite* write = ZV_OpenFileWrite(ToWideText(output));
     ASSERT_NE(write, nullptr);
     EXPECT_TRUE(root->OutputStream(write));
     write->Release();
@@ -62,7 +41,7 @@ TEST_F(XmlFiles, WrittenFileHoldsTheExactBytesAndParsesBack) {
     EXPECT_EQ(ReadBytes(output), "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"1\"/>\r\n"
                                  "<General Title=\"A &amp; B \xC3\x9C\"/>\r\n</ZVCreatorData>\r\n");
 
-    IZV_FileRead* again = ZV_OpenFileRead(WidePath(output));
+    IZV_FileRead* again = ZV_OpenFileRead(ToWideText(output));
     ASSERT_NE(again, nullptr);
     CXML_ElementNode* back = CXML_ParseStream(again);
     again->Release();
@@ -75,7 +54,7 @@ TEST_F(XmlFiles, WrittenFileHoldsTheExactBytesAndParsesBack) {
 TEST_F(XmlFiles, EmptyFileGivesNoElement) {
     const fs::path empty = m_folder / "empty.xml";
     std::ofstream(empty, std::ios::binary).flush();
-    IZV_FileRead* read = ZV_OpenFileRead(WidePath(empty));
+    IZV_FileRead* read = ZV_OpenFileRead(ToWideText(empty));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(CXML_ParseStream(read), nullptr);
     read->Release();

@@ -10,25 +10,15 @@
 
 namespace {
 
-struct ElementDeleter {
-    void operator()(CXML_ElementNode* e) const { if (e) e->Destroy(); }
-};
-using ElementPtr = std::unique_ptr<CXML_ElementNode, ElementDeleter>;
-
-// Turns the failure hook off however the test ends.
-struct FailHookOff {
-    ~FailHookOff() { ZV_TestFailAllocationAfter(0); }
-};
-
 int64_t AllocationsOf(const std::string& doc) {
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
     EXPECT_TRUE(root);
-    return ZV_TestAllocationCount() - before;
+    return CTestHeap::AllocationCount() - before;
 }
 
 TEST(XmlLimits, EachFailedAllocationLeavesOnlyItsPartOut) {
-    FailHookOff off;
+    const CFailAllocation noneOnceDone(0);   // however the test ends
     // The white space after c goes with it when c is left out.
     const std::string doc = "<r a='1'><c/>\x0C\n t</r>";
     struct Outcome {
@@ -46,10 +36,10 @@ TEST(XmlLimits, EachFailedAllocationLeavesOnlyItsPartOut) {
     ASSERT_GT(count, 4);
     for (int64_t k = 1; k <= count + 1; ++k) {
         for (uint32_t blockSize : {0u, 1u}) {
-            ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+            CTestHeap::FailAllocationAfter(static_cast<int32_t>(k));
             CXML_ElementNode* root = blockSize ? ParseThroughStream(doc, blockSize)
                                                : CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size()));
-            ZV_TestFailAllocationAfter(0);
+            CTestHeap::FailAllocationAfter(0);
             const std::string dump = DumpTree(root);
             if (root)
                 root->Destroy();
@@ -93,7 +83,7 @@ void ExpectPartInOrder(const std::vector<std::string>& all, const CXML_ElementNo
 }
 
 TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
-    FailHookOff off;
+    const CFailAllocation noneOnceDone(0);   // however the test ends
     struct Row {
         const char* name;
         std::string doc;
@@ -117,10 +107,10 @@ TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
         const int64_t count = AllocationsOf(row.doc);
         for (int64_t k = 1; k <= count; ++k) {
             for (uint32_t blockSize : {0u, 1u, 4u}) {
-                ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+                CTestHeap::FailAllocationAfter(static_cast<int32_t>(k));
                 ElementPtr partial(blockSize ? ParseThroughStream(row.doc, blockSize)
                                              : CXML_ParseBuffer(row.doc.data(), static_cast<uint32_t>(row.doc.size())));
-                ZV_TestFailAllocationAfter(0);
+                CTestHeap::FailAllocationAfter(0);
                 ExpectPartInOrder(all, partial.get(),
                                   std::string(row.name) + ": allocation " + std::to_string(k) + " failed (blocks " +
                                       std::to_string(blockSize) + ")");
@@ -134,7 +124,7 @@ TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
 // when that page cannot be had, the parse still goes on after the same byte
 // as with memory (w, inside the reference, never becomes an attribute).
 TEST(XmlLimits, AValueShortOfMemoryEndsWhereItWouldWithMemory) {
-    FailHookOff off;
+    const CFailAllocation noneOnceDone(0);   // however the test ends
     for (int fillers = 24; fillers <= 40; ++fillers) {
         std::string doc = "<a";
         for (int i = 0; i < fillers; ++i)
@@ -146,9 +136,9 @@ TEST(XmlLimits, AValueShortOfMemoryEndsWhereItWouldWithMemory) {
         ASSERT_EQ(all.size(), static_cast<size_t>(fillers + 2));
         const int64_t count = AllocationsOf(doc);
         for (int64_t k = 1; k <= count; ++k) {
-            ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+            CTestHeap::FailAllocationAfter(static_cast<int32_t>(k));
             ElementPtr partial(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
-            ZV_TestFailAllocationAfter(0);
+            CTestHeap::FailAllocationAfter(0);
             ExpectPartInOrder(all, partial.get(),
                               std::to_string(fillers) + " fillers: allocation " + std::to_string(k) + " failed");
         }
@@ -156,15 +146,15 @@ TEST(XmlLimits, AValueShortOfMemoryEndsWhereItWouldWithMemory) {
 }
 
 TEST(XmlLimits, DeeperContentOfALeftOutChildIsLeftOutWithIt) {
-    FailHookOff off;
+    const CFailAllocation noneOnceDone(0);   // however the test ends
     // Whatever fails, a kept element keeps its place: "after" is always the
     // last child of r, never adopted by a left-out element's parent chain.
     const std::string doc = "<r><a><b>deep<c/></b></a>\n  <after/></r>";
     const int64_t count = AllocationsOf(doc);
     for (int64_t k = 1; k <= count; ++k) {
-        ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+        CTestHeap::FailAllocationAfter(static_cast<int32_t>(k));
         ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
-        ZV_TestFailAllocationAfter(0);
+        CTestHeap::FailAllocationAfter(0);
         if (!root)
             continue;
         const std::string dump = DumpTree(root.get());
@@ -176,7 +166,7 @@ TEST(XmlLimits, DeeperContentOfALeftOutChildIsLeftOutWithIt) {
 }
 
 TEST(XmlLimits, WriterOutputSurvivesFailedAllocations) {
-    FailHookOff off;
+    const CFailAllocation noneOnceDone(0);   // however the test ends
     std::string doc = "<Language><Strings>";
     for (int i = 0; i < 40; ++i)
         doc += "<String id='" + std::to_string(i) + "' text='" + std::string(static_cast<size_t>(i * 10), 'x') +
@@ -185,32 +175,32 @@ TEST(XmlLimits, WriterOutputSurvivesFailedAllocations) {
     ElementPtr root(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
     ASSERT_TRUE(root);
     const std::string expected = WriteTree(root.get());
-    const int64_t before = ZV_TestAllocationCount();
+    const int64_t before = CTestHeap::AllocationCount();
     WriteTree(root.get());
-    const int64_t count = ZV_TestAllocationCount() - before;
+    const int64_t count = CTestHeap::AllocationCount() - before;
     ASSERT_GT(count, 0);
     for (int64_t k = 1; k <= count; ++k) {
-        ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+        CTestHeap::FailAllocationAfter(static_cast<int32_t>(k));
         CMemoryStreamWrite stream;
         const bool ok = root->OutputStream(&stream);
-        ZV_TestFailAllocationAfter(0);
+        CTestHeap::FailAllocationAfter(0);
         EXPECT_TRUE(ok) << "allocation " << k;
         EXPECT_EQ(stream.Bytes(), expected) << "allocation " << k << " failed";
     }
 }
 
 TEST(XmlLimits, TreeOperationsUnderFailedAllocations) {
-    FailHookOff off;
-    ZV_TestFailAllocationAfter(1);
+    const CFailAllocation noneOnceDone(0);   // however the test ends
+    CTestHeap::FailAllocationAfter(1);
     EXPECT_EQ(CXML_ElementNode::NewElement("e"), nullptr);
 
     ElementPtr e(CXML_ElementNode::NewElement("e"));
     ASSERT_TRUE(e);
     const CZV_WideText value(u"v");
     for (int32_t k = 1; k <= 5; ++k) {
-        ZV_TestFailAllocationAfter(k);
+        CTestHeap::FailAllocationAfter(k);
         e->SetAttribute("p:name", value);
-        ZV_TestFailAllocationAfter(0);
+        CTestHeap::FailAllocationAfter(0);
         ASSERT_LE(e->CountAttributes(), 1) << k;
         if (e->CountAttributes() == 1) {
             EXPECT_TRUE(e->GetAttribute("p:name").Equals(u"v")) << k;
@@ -220,16 +210,16 @@ TEST(XmlLimits, TreeOperationsUnderFailedAllocations) {
     EXPECT_EQ(e->CountAttributes(), 1);
 
     const CZV_WideText text(u"text");
-    ZV_TestFailAllocationAfter(1);
+    CTestHeap::FailAllocationAfter(1);
     const bool appended = e->AppendText(text);
-    ZV_TestFailAllocationAfter(0);
+    CTestHeap::FailAllocationAfter(0);
     EXPECT_FALSE(appended);
     EXPECT_EQ(e->CountChildren(), 0);
 
     CXML_ElementNode* child = CXML_ElementNode::NewElement("c");
-    ZV_TestFailAllocationAfter(1);
+    CTestHeap::FailAllocationAfter(1);
     const bool adopted = e->AppendChild(child);
-    ZV_TestFailAllocationAfter(0);
+    CTestHeap::FailAllocationAfter(0);
     EXPECT_FALSE(adopted);
     EXPECT_EQ(child->GetParent(), nullptr) << "not adopted: the caller still owns it";
     child->Destroy();

@@ -200,17 +200,17 @@ std::string CheckXmlInput(const uint8_t* data, size_t size) {
     const uint32_t blockSize = size ? 1 + data[size - 1] % 13 : 1;
     std::string failure;
 
-    const int64_t allocationsBefore = ZV_TestAllocationCount();
+    const int64_t allocationsBefore = CTestHeap::AllocationCount();
     CXML_ElementNode* fromBuffer = CXML_ParseBuffer(data, static_cast<uint32_t>(size));
-    const int64_t allocations = ZV_TestAllocationCount() - allocationsBefore;
+    const int64_t allocations = CTestHeap::AllocationCount() - allocationsBefore;
 
     // One allocation of the parse, chosen by the input, fails: parts are left
     // out, nothing is added, nothing crashes or leaks.
     if (allocations > 0 && size >= 2) {
         const int64_t k = 1 + (data[0] * 256 + data[1]) % allocations;
-        ZV_TestFailAllocationAfter(static_cast<int32_t>(k));
+        CTestHeap::FailAllocationAfter(static_cast<int32_t>(k));
         CXML_ElementNode* partial = ParseThroughStream(bytes, blockSize);
-        ZV_TestFailAllocationAfter(0);
+        CTestHeap::FailAllocationAfter(0);
         const CTreeCounts full = CountTree(fromBuffer), part = CountTree(partial);
         if (part.elements > full.elements || part.attributes > full.attributes || part.texts > full.texts)
             failure = "a failed allocation " + std::to_string(k) + " added to the tree:\n" + DumpTree(partial) +
@@ -229,13 +229,13 @@ std::string CheckXmlInput(const uint8_t* data, size_t size) {
     if (failure.empty() && fromBuffer) {
         const std::string first = WriteTree(fromBuffer);
         // The writer loses nothing when its own allocations fail.
-        const int64_t writeBefore = ZV_TestAllocationCount();
+        const int64_t writeBefore = CTestHeap::AllocationCount();
         WriteTree(fromBuffer);
-        const int64_t writeAllocations = ZV_TestAllocationCount() - writeBefore;
+        const int64_t writeAllocations = CTestHeap::AllocationCount() - writeBefore;
         if (writeAllocations > 0 && size >= 3) {
-            ZV_TestFailAllocationAfter(static_cast<int32_t>(1 + data[2] % writeAllocations));
+            CTestHeap::FailAllocationAfter(static_cast<int32_t>(1 + data[2] % writeAllocations));
             const std::string starved = WriteTree(fromBuffer);
-            ZV_TestFailAllocationAfter(0);
+            CTestHeap::FailAllocationAfter(0);
             if (starved != first)
                 failure = "the writer lost output to a failed allocation";
         }

@@ -3,11 +3,22 @@
 #ifndef TESTS_ZVCRT_XML_XML_TEST_SUPPORT_H
 #define TESTS_ZVCRT_XML_XML_TEST_SUPPORT_H
 
+#include "test_heap.h"
 #include "zvcrt/zv_xml.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+// An element tree owned by the test: destroyed with the pointer.
+struct CElementDestroyer {
+    void operator()(CXML_ElementNode* e) const {
+        if (e)
+            e->Destroy();
+    }
+};
+using ElementPtr = std::unique_ptr<CXML_ElementNode, CElementDestroyer>;
 
 // A read stream over bytes held in memory. Records the largest single read
 // and the number of reads; ShortReadsBy(n) makes every read deliver n bytes

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct ElementDeleter {
-    void operator()(CXML_ElementNode* e) const { if (e) e->Destroy(); }
-};
-using ElementPtr = std::unique_ptr<CXML_ElementNode, ElementDeleter>;
-
 std::string Bytes(CZV_ByteSpan span) {
     return span.m_nLength > 0 ? std::string(span.m_pData, static_cast<size_t>(span.m_nLength)) : std::string();
 }
@@ -407,7 +402,7 @@ TEST(XmlTree, StreamAccessor) {
         const char* bytes;
         bool atEnd;
     } steps[] = {{0, 4, "0123", false}, {4, 4, "4567", false}, {8, 2, "89", true}};
-    const int64_t allocationsBefore = ZV_TestAllocationCount();
+    const int64_t allocationsBefore = CTestHeap::AllocationCount();
     const uint8_t* firstBuffer = nullptr;
     for (const Step& step : steps) {
         ASSERT_TRUE(read->ReadNextBlock(false)) << step.start;
@@ -421,7 +416,7 @@ TEST(XmlTree, StreamAccessor) {
             firstBuffer = read->GetBlockBuffer();
         EXPECT_EQ(read->GetBlockBuffer(), firstBuffer) << "one block buffer for the whole parse";
     }
-    EXPECT_EQ(ZV_TestAllocationCount() - allocationsBefore, 1);
+    EXPECT_EQ(CTestHeap::AllocationCount() - allocationsBefore, 1);
     EXPECT_FALSE(read->ReadNextBlock(false)) << "the start has reached the size";
     EXPECT_EQ(read->ReadNextBytes(nullptr, 3), 0u);
     read->Release();

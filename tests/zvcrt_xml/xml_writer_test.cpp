@@ -7,11 +7,6 @@
 
 namespace {
 
-struct ElementDeleter {
-    void operator()(CXML_ElementNode* e) const { if (e) e->Destroy(); }
-};
-using ElementPtr = std::unique_ptr<CXML_ElementNode, ElementDeleter>;
-
 ElementPtr Element(const char* name) { return ElementPtr(CXML_ElementNode::NewElement(name)); }
 
 TEST(XmlWriter, RootWithValueTextAndEmptyChild) {

@@ -13,19 +13,29 @@
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
-// Memory manager. One process-wide manager forwards to the C runtime heap.
-// There is no out-of-memory handler: a failed allocation returns nullptr.
+// Memory manager. One process-wide manager forwards to a heap, by default the
+// C runtime's (malloc, realloc, free). There is no out-of-memory handler: a
+// failed allocation returns nullptr.
 
 void* ZV_Alloc(size_t bytes);                  // nullptr on failure or bytes > INT32_MAX
 void* ZV_Realloc(void* block, size_t bytes);   // nullptr on failure; block is then left as it was
 void ZV_Free(void* block);                     // nullptr is ignored
 
-// Test hook: the n-th allocation or reallocation from now on (1 = the next one)
-// fails; 0 turns the hook off. Also counts calls so a test can see how many
-// allocations an operation made.
-void ZV_TestFailAllocationAfter(int32_t n);
-int64_t ZV_TestAllocationCount();             // allocations + reallocations so far
-size_t ZV_TestLastAllocationSize();           // bytes asked for by the last call, failed or not
+// The heap behind the manager. Requests above INT32_MAX bytes never reach it;
+// a request of 0 bytes may. Alloc and realloc return nullptr on failure.
+struct CZV_HeapFunctions {
+    void* (*m_pfnAlloc)(size_t bytes);
+    void* (*m_pfnRealloc)(void* block, size_t bytes);
+    void (*m_pfnFree)(void* block);               // never called with nullptr
+};
+// Installs a heap as one set, from any thread, and returns the set it
+// replaces; nullptr restores the C runtime heap. The set is used by pointer
+// and must outlive its use. Blocks already handed out are later reallocated
+// and freed by the new set, so it must accept them: a heap that wraps the one
+// it replaces does.
+const CZV_HeapFunctions* ZV_SetHeapFunctions(const CZV_HeapFunctions* functions);
+// The C runtime heap, for a heap that forwards to it.
+const CZV_HeapFunctions* ZV_RuntimeHeapFunctions();
 
 // Base of every core runtime object. Objects are allocated and freed through
 // the memory manager: new returns nullptr on failure instead of throwing.
