@@ -18,6 +18,7 @@
 #include <olectl.h>
 #include <commdlg.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,12 @@ HRESULT NewPicture(VARIANT* result) {
 }
 
 HWND g_mainWindow = nullptr;
+// The modeless dialog while it shows: its procedure is this module's code,
+// so the module must not be unloaded under it (DllCanUnloadNow).
+HWND g_modeless = nullptr;
 
 INT_PTR CALLBACK ModelessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_NCDESTROY && dialog == g_modeless) g_modeless = nullptr;
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
         Note(L"Modeless closed");
         if (g_mainWindow) EnableWindow(g_mainWindow, TRUE);
@@ -111,32 +116,43 @@ INT_PTR CALLBACK ModelessProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
 // A modeless dialog "Modeless test" with one OK button, from a template in
 // memory; the host's main window stays disabled while it shows.
 void ShowModeless(HWND owner) {
-    alignas(4) WORD buffer[256] = {};
-    WORD* p = buffer;
-    auto* dlg = reinterpret_cast<DLGTEMPLATE*>(p);
-    dlg->style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME;
-    dlg->cdit = 1;
-    dlg->cx = 120;
-    dlg->cy = 50;
-    p = reinterpret_cast<WORD*>(dlg + 1);
-    *p++ = 0;   // no menu
-    *p++ = 0;   // standard class
-    for (const wchar_t* c = L"Modeless test"; (*p++ = *c) != 0; ++c) {}
-    p = reinterpret_cast<WORD*>((reinterpret_cast<UINT_PTR>(p) + 3) & ~static_cast<UINT_PTR>(3));
-    auto* item = reinterpret_cast<DLGITEMTEMPLATE*>(p);
-    item->style = WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON;
-    item->x = 35;
-    item->y = 20;
-    item->cx = 50;
-    item->cy = 14;
-    item->id = IDOK;
-    p = reinterpret_cast<WORD*>(item + 1);
-    *p++ = 0xFFFF;
-    *p++ = 0x0080;   // button
-    for (const wchar_t* c = L"OK"; (*p++ = *c) != 0; ++c) {}
-    *p++ = 0;   // no creation data
+    // The template is written field by field with memcpy, so that no store
+    // goes through a pointer of another type than the buffer's.
+    alignas(4) unsigned char buffer[512] = {};
+    size_t at = 0;
+    auto put = [&](const auto& value) {
+        std::memcpy(buffer + at, &value, sizeof value);
+        at += sizeof value;
+    };
+    auto putText = [&](const wchar_t* text) {
+        do put(static_cast<WORD>(*text)); while (*text++ != 0);
+    };
+    DLGTEMPLATE dialogHeader = {};
+    dialogHeader.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME;
+    dialogHeader.cdit = 1;
+    dialogHeader.cx = 120;
+    dialogHeader.cy = 50;
+    put(dialogHeader);
+    put(static_cast<WORD>(0));   // no menu
+    put(static_cast<WORD>(0));   // standard class
+    putText(L"Modeless test");
+    at = (at + 3) & ~static_cast<size_t>(3);   // items start on a DWORD
+    DLGITEMTEMPLATE itemHeader = {};
+    itemHeader.style = WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON;
+    itemHeader.x = 35;
+    itemHeader.y = 20;
+    itemHeader.cx = 50;
+    itemHeader.cy = 14;
+    itemHeader.id = IDOK;
+    put(itemHeader);
+    put(static_cast<WORD>(0xFFFF));
+    put(static_cast<WORD>(0x0080));   // button
+    putText(L"OK");
+    put(static_cast<WORD>(0));   // no creation data
+    const auto* dlg = reinterpret_cast<const DLGTEMPLATE*>(buffer);
     g_mainWindow = owner;
     HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dlg, owner, ModelessProc, 0);
+    g_modeless = dialog;
     Note(dialog ? L"Modeless shown" : L"Modeless failed");
     if (dialog && owner) EnableWindow(owner, FALSE);
 }
@@ -476,4 +492,7 @@ extern "C" HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void*
     return g_factory.QueryInterface(iid, out);
 }
 
-extern "C" HRESULT __stdcall DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT __stdcall DllCanUnloadNow() {
+    const bool windowOpen = g_modeless && IsWindow(g_modeless);
+    return g_objects == 0 && g_locks == 0 && !windowOpen ? S_OK : S_FALSE;
+}
