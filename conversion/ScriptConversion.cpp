@@ -290,27 +290,62 @@ std::wstring ScriptOutcomeText(IConversionHost& host, int32_t id) {
     return builtIn;
 }
 
+namespace {
+
+// What a request's arguments ask for, once they are found sound.
+struct CScriptRange {
+    RangeMode mode = EntireWorkbook;
+    std::vector<CSheetWanted> wanted;
+    int32_t documentInfo = -1;   // -1: the add-in's option
+};
+
+// The argument checks that need no workbook; 0 or the failure's text id
+// (with *result).
+int32_t DecideScriptRange(const CScriptRequest& request, CScriptRange* range, HRESULT* result) {
+    if (int32_t wrong = CheckArguments(request, result, &range->documentInfo)) return wrong;
+    *result = ZVR_E_BAD_ARGUMENT;
+    std::wstring what;
+    const bool whatGiven = IsGiven(request.what);
+    if (whatGiven && !TextOf(request.what, &what)) return IDS_ZVR_SCRIPT_BAD_WHAT;
+    const bool sheetsGiven = IsGiven(request.sheets);
+    if (int32_t wrong = ChooseScriptRange(whatGiven, what, sheetsGiven, &range->mode)) return wrong;
+    if (sheetsGiven && !SheetsWanted(request.sheets, &range->wanted)) return IDS_ZVR_SCRIPT_BAD_SHEETS;
+    return 0;
+}
+
+// The sheet-list file a run wrote, removed again unless the run keeps it.
+class CWrittenSheetList {
+public:
+    CWrittenSheetList() = default;
+    CWrittenSheetList(const CWrittenSheetList&) = delete;
+    CWrittenSheetList& operator=(const CWrittenSheetList&) = delete;
+    ~CWrittenSheetList() {
+        if (!m_path.empty()) DeleteFileW(m_path.c_str());
+    }
+    bool Write(int32_t count, const std::vector<int32_t>& indices) {
+        std::wstring path = SheetListFilePath();
+        if (!WriteSheetListFile(path, count, indices)) return false;
+        m_path = std::move(path);
+        return true;
+    }
+    // A conversion that succeeded leaves the file, as the ribbon's does.
+    void Keep() { m_path.clear(); }
+
+private:
+    std::wstring m_path;
+};
+
+}  // namespace
+
 CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& request) {
-    std::wstring listPath;
-    bool listWritten = false;
+    CWrittenSheetList sheetList;
     try {
         if (IsDriverRunning()) return Failed(host, ZVR_E_BUSY, IDS_ZVR_SCRIPT_BUSY);
         if (!host.Application()) return Failed(host, ZVR_E_DISCONNECTED, IDS_ZVR_SCRIPT_DISCONNECTED);
-
+        CScriptRange range;
         HRESULT argumentError = S_OK;
-        int32_t documentInfo = -1;
-        if (int32_t wrong = CheckArguments(request, &argumentError, &documentInfo))
+        if (int32_t wrong = DecideScriptRange(request, &range, &argumentError))
             return Failed(host, argumentError, wrong);
-        std::wstring what;
-        const bool whatGiven = IsGiven(request.what);
-        if (whatGiven && !TextOf(request.what, &what)) return Failed(host, ZVR_E_BAD_ARGUMENT, IDS_ZVR_SCRIPT_BAD_WHAT);
-        const bool sheetsGiven = IsGiven(request.sheets);
-        RangeMode mode = EntireWorkbook;
-        if (int32_t wrong = ChooseScriptRange(whatGiven, what, sheetsGiven, &mode))
-            return Failed(host, ZVR_E_BAD_ARGUMENT, wrong);
-        std::vector<CSheetWanted> wanted;
-        if (sheetsGiven && !SheetsWanted(request.sheets, &wanted))
-            return Failed(host, ZVR_E_BAD_ARGUMENT, IDS_ZVR_SCRIPT_BAD_SHEETS);
 
         auto conversion = std::make_unique<ConversionRequest>();
         ConversionRequest& run = *conversion;
@@ -324,22 +359,19 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
         run.sheetCount = sheets.GetLong(L"Count");
 
         int32_t count = 0;
-        if (mode == ChosenSheets) {
-            if (int32_t wrong = ResolveScriptSheets(wanted, WorkbookSheets(sheets, run.sheetCount), &run.sheetIndices))
+        if (range.mode == ChosenSheets) {
+            if (int32_t wrong =
+                    ResolveScriptSheets(range.wanted, WorkbookSheets(sheets, run.sheetCount), &run.sheetIndices))
                 return Failed(host, ZVR_E_BAD_ARGUMENT, wrong);
             count = static_cast<int32_t>(run.sheetIndices.size());
         } else {
-            count = BuildSheetList(mode, run.sheetCount, {}, {}, &run.sheetIndices);
+            count = BuildSheetList(range.mode, run.sheetCount, {}, {}, &run.sheetIndices);
         }
-
         // The same file the range dialog writes, in the same form.
-        listPath = SheetListFilePath();
-        if (!WriteSheetListFile(listPath, count, run.sheetIndices))
-            return Failed(host, ZVR_E_CONVERSION_FAILED, IDS_ZVR_PRINT_ERROR);
-        listWritten = true;
+        if (!sheetList.Write(count, run.sheetIndices)) return Failed(host, ZVR_E_CONVERSION_FAILED, IDS_ZVR_PRINT_ERROR);
 
-        CScriptChoices choices(request, documentInfo);
-        run.rangeMode = mode;
+        CScriptChoices choices(request, range.documentInfo);
+        run.rangeMode = range.mode;
         run.sendByEmail = request.sendByEmail ? 1 : 0;
         run.moduleInstance = host.ModuleInstance();
         run.host = &host;
@@ -347,7 +379,6 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
         // No owner: nothing is disabled while the script's conversion runs.
         run.ownerWindow = nullptr;
 
-        CScriptOutcome outcome;
         int reached = 0;
         try {
             reached = RunConversion(run);
@@ -358,19 +389,14 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
             // The driver ended without a word: the workbook went away meanwhile.
             choices.Fail(ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
         }
-        if (FAILED(choices.Failure().result)) {
-            outcome = Failed(host, choices.Failure());
-        } else {
-            outcome.pdfPath = run.outputPath;
-            listWritten = false;   // kept, as after the ribbon's conversion
-        }
-        if (listWritten) DeleteFileW(listPath.c_str());
+        if (FAILED(choices.Failure().result)) return Failed(host, choices.Failure());
+        sheetList.Keep();
+        CScriptOutcome outcome;
+        outcome.pdfPath = run.outputPath;
         return outcome;
     } catch (const CHostError&) {
-        if (listWritten) DeleteFileW(listPath.c_str());
         return Failed(host, ZVR_E_HOST_FAILED, IDS_ZVR_SCRIPT_HOST_FAILED);
     } catch (...) {
-        if (listWritten) DeleteFileW(listPath.c_str());
         CScriptOutcome outcome;
         outcome.result = E_OUTOFMEMORY;
         return outcome;
