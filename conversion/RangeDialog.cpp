@@ -92,7 +92,15 @@ public:
     }
     ~CListBatch() {
         if (!m_held) return;
+        // Drawing turned back on, the list box brings its scroll bar up to
+        // date, and a visible list draws the bar there and then; the redraw
+        // below draws it once more. Kept from drawing meanwhile (the window
+        // manager's own WM_SETREDRAW, which takes the window's visibility
+        // away and gives it back), it is drawn once, with the list.
+        const bool visible = (GetWindowLongPtrW(m_list, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (visible) DefWindowProcW(m_list, WM_SETREDRAW, FALSE, 0);
         SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
+        if (visible) DefWindowProcW(m_list, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(m_list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     }
     CListBatch(const CListBatch&) = delete;

@@ -85,12 +85,14 @@ bool EndsWithNoCase(const wchar_t* text, const wchar_t* end) {
 HMODULE WINAPI TimedLoadLibraryW(LPCWSTR path) {
     bool product = EndsWithNoCase(path, L"\\Convertor_x64.dll") || EndsWithNoCase(path, L"\\ZarvoPrinterPlugin_x64.dll");
     if (!product) return g_realLoadLibraryW(path);
+    // From here on the time is not the add-in's: counting the host calls
+    // (a walk over the whole log) is the benchmark's own work.
+    g_productLoadStart = Now();
     if (EndsWithNoCase(path, L"\\Convertor_x64.dll") && g_excel && !g_libraryLoaded) {
         g_libraryLoaded = true;
         g_callsAtLibrary = g_excel->CallCount();
         g_namesAtLibrary = g_excel->CallCount(L"names");
     }
-    g_productLoadStart = Now();
     HMODULE module = g_realLoadLibraryW(path);
     if (module) {
         g_productLibrary = module;
@@ -109,8 +111,14 @@ BOOL WINAPI TimedFreeLibrary(HMODULE module) {
     return freed;
 }
 
+// Set when the add-in asks for the Save As dialog: the thread that answers
+// it looks for windows only from then on, so that its search (calls into
+// the window server) does not run beside the add-in's own work.
+HANDLE g_saveAsAsked = nullptr;
+
 BOOL WINAPI TimedGetSaveFileNameW(OPENFILENAMEW* dialog) {
     LARGE_INTEGER start = Now();
+    if (g_saveAsAsked) SetEvent(g_saveAsAsked);
     BOOL chosen = g_realGetSaveFileNameW(dialog);
     g_excludedMs += Milliseconds(start, Now());
     return chosen;
@@ -229,6 +237,7 @@ struct CSaveAsAnswer {
 DWORD WINAPI AnswerSaveAs(void* parameter) {
     auto* answer = static_cast<CSaveAsAnswer*>(parameter);
     while (!answer->stop) {
+        if (WaitForSingleObject(g_saveAsAsked, 20) != WAIT_OBJECT_0) continue;
         CWindowSearch search{GetCurrentProcessId(), answer->rangeDialog};
         EnumWindows(FindSaveAs, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
@@ -349,6 +358,7 @@ CRun RunOnce(IClassFactory* factory, int sheets, const std::wstring& folder, HWN
                 CSaveAsAnswer answer;
                 answer.path = pdf;
                 answer.rangeDialog = dialog;
+                ResetEvent(g_saveAsAsked);
                 HANDLE answering = CreateThread(nullptr, 0, AnswerSaveAs, &answer, 0, nullptr);
                 LARGE_INTEGER t4 = Now();
                 SendMessageW(GetDlgItem(dialog, kConvertButton), BM_CLICK, 0, 0);
@@ -441,6 +451,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     CreateDirectoryW(folder.c_str(), nullptr);
+    g_saveAsAsked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     OleInitialize(nullptr);
     HWND mainWindow = MakeMainWindow();
 
