@@ -1364,26 +1364,33 @@ bool CFakeExcel::ReleaseAddInObject(const std::wstring& progId) {
 }
 
 std::vector<CFakeCall> CFakeExcel::Calls() const {
-    return std::vector<CFakeCall>(m_model->state.calls.begin(), m_model->state.calls.end());
+    const CFakeState& state = m_model->state;
+    std::vector<CFakeCall> out;
+    out.reserve(state.calls.size());
+    for (size_t i = 0; i < state.calls.size(); ++i) out.push_back(state.Call(i));
+    return out;
 }
 
 std::vector<CFakeCall> CFakeExcel::CallsTo(const std::wstring& key) const {
+    const CFakeState& state = m_model->state;
     std::vector<CFakeCall> out;
-    for (const CFakeCall& call : m_model->state.calls) {
-        std::wstring iface = call.object, label;
+    for (size_t i = 0; i < state.calls.size(); ++i) {
+        const CFakeEntry& call = state.calls[i];
+        std::wstring iface = *call.object, label;
         size_t bracket = iface.find(L'[');
         if (bracket != std::wstring::npos) {
             label = iface.substr(bracket + 1, iface.size() - bracket - 2);
             iface = iface.substr(0, bracket);
         }
-        if (FakeKeyMatches(key, iface, label, call.member)) out.push_back(call);
+        if (FakeKeyMatches(key, iface, label, call.Member())) out.push_back(state.Call(i));
     }
     return out;
 }
 
 std::wstring CFakeExcel::CallLogText() const {
+    const CFakeState& state = m_model->state;
     std::wstring text;
-    for (const CFakeCall& call : m_model->state.calls) text += call.Text() + L"\n";
+    for (size_t i = 0; i < state.calls.size(); ++i) text += state.Call(i).Text() + L"\n";
     return text;
 }
 
@@ -1391,11 +1398,11 @@ size_t CFakeExcel::CallCount() const { return m_model->state.calls.size(); }
 
 size_t CFakeExcel::CallCount(const std::wstring& kind) const {
     size_t count = 0;
-    for (const CFakeCall& call : m_model->state.calls) count += call.kind == kind ? 1 : 0;
+    for (const CFakeEntry& call : m_model->state.calls) count += kind == call.Kind() ? 1 : 0;
     return count;
 }
 
-void CFakeExcel::ClearCalls() { m_model->state.calls.clear(); }
+void CFakeExcel::ClearCalls() { m_model->state.ClearCalls(); }
 
 long CFakeExcel::OutstandingReferences() const {
     long sum = 0;
