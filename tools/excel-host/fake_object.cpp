@@ -42,6 +42,11 @@ std::wstring CFakeLoggedArg::Describe() const {
     return text;
 }
 
+const wchar_t* CFakeEntry::Member() const {
+    if (owner) return owner->MemberName(memberIndex).c_str();
+    return member ? member : ownMember->c_str();
+}
+
 CFakeCall CFakeState::Call(size_t index) const {
     const CFakeEntry& entry = calls[index];
     CFakeCall call;
@@ -368,13 +373,23 @@ HRESULT CFakeInvocation::Raise(HRESULT scode, const std::wstring& description) c
 
 CFakeObject::CFakeObject(CFakeState& state, std::wstring iface, std::wstring label, std::vector<IID> iids)
     : m_state(state), m_iface(std::move(iface)), m_iids(std::move(iids)) {
+    // Most objects have a handful of members; the larger ones grow once or twice.
+    m_members.reserve(8);
     SetLabel(std::move(label));
 }
 
 void CFakeObject::SetLabel(std::wstring label) {
     m_label = std::move(label);
+    std::wstring name;
+    name.reserve(m_iface.size() + m_label.size() + 2);
+    name += m_iface;
+    if (!m_label.empty()) {
+        name += L'[';
+        name += m_label;
+        name += L']';
+    }
     // A new name object: calls logged under the old name keep it.
-    m_name = std::make_shared<const std::wstring>(m_label.empty() ? m_iface : m_iface + L"[" + m_label + L"]");
+    m_name = std::make_shared<const std::wstring>(std::move(name));
 }
 
 void CFakeObject::AddMember(std::wstring name, DISPID id, WORD kinds, unsigned required, unsigned optional,
@@ -517,8 +532,13 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
                               : (flags & DISPATCH_PROPERTYGET) && !(flags & DISPATCH_METHOD) ? L"get"
                               : (flags & DISPATCH_METHOD) && !(flags & DISPATCH_PROPERTYGET) ? L"method"
                                                                                             : L"get/method";
-    size_t entry = Log(member ? member->name.c_str() : nullptr, kindName, lcid);
-    if (!member) m_state.calls[entry].ownMember = std::make_unique<std::wstring>(unknownName);
+    size_t entry = Log(static_cast<const wchar_t*>(nullptr), kindName, lcid);
+    if (member) {
+        m_state.calls[entry].owner = this;
+        m_state.calls[entry].memberIndex = static_cast<size_t>(member - m_members.data());
+    } else {
+        m_state.calls[entry].ownMember = std::make_unique<std::wstring>(unknownName);
+    }
     for (const VARIANT* v : call.args) LogArg(entry, InvokeArg(*v));
     auto finish = [&](HRESULT hr) {
         // An error raised through the exception record is logged by its scode.

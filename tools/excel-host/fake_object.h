@@ -34,14 +34,18 @@ struct CFakeLoggedArg {
 // by the record of them.
 struct CFakeEntry {
     std::shared_ptr<const std::wstring> object;   // the object's name at the time of the call
-    const wchar_t* member = nullptr;              // a name that outlives the log, or null: ownMember
+    // The member: one of owner's (objects live as long as the application),
+    // else a literal, else ownMember.
+    const CFakeObject* owner = nullptr;
+    size_t memberIndex = 0;
+    const wchar_t* member = nullptr;
     const wchar_t* kind = nullptr;                // a literal, or null: ownKind
     std::unique_ptr<std::wstring> ownMember, ownKind;
     size_t firstArg = 0;                          // in CFakeState::args
     size_t argCount = 0;
     LCID lcid = 0;
     HRESULT result = S_OK;
-    const wchar_t* Member() const { return member ? member : ownMember->c_str(); }
+    const wchar_t* Member() const;
     const wchar_t* Kind() const { return kind ? kind : ownKind->c_str(); }
 };
 
@@ -154,6 +158,7 @@ public:
     const std::wstring& Label() const { return m_label; }
     const std::wstring& Iface() const { return m_iface; }
     const std::wstring& Name() const { return *m_name; }   // Iface[label]
+    const std::wstring& MemberName(size_t index) const { return m_members[index].name; }
     long References() const { return m_refs; }
     CFakeState& State() { return m_state; }
 
@@ -186,8 +191,7 @@ private:
     // As the log names the object: shared with the calls logged under it.
     std::shared_ptr<const std::wstring> m_name;
     std::vector<IID> m_iids;
-    // A deque: the log refers to the names of members added before others.
-    std::deque<CFakeMember> m_members;
+    std::vector<CFakeMember> m_members;
     long m_refs = 0;
     HRESULT m_gone = S_OK;
 };
