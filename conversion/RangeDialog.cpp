@@ -3,6 +3,7 @@
 #include "RangeDialog.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BL_Language.h"
@@ -123,8 +124,8 @@ void InsertEntries(HWND list, int position, const std::vector<std::wstring>& tex
     for (const std::wstring& text : texts) InsertEntry(list, position++, text);
 }
 
-void AppendEntries(HWND list, const std::vector<std::wstring>& candidates) {
-    const std::vector<std::wstring> added = EntriesToAppend(Entries(list), candidates);
+void AppendEntries(HWND list, std::vector<std::wstring> candidates) {
+    const std::vector<std::wstring> added = EntriesToAppend(Entries(list), std::move(candidates));
     LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     InsertEntries(list, static_cast<int>(count < 0 ? 0 : count), added);
 }
@@ -351,7 +352,7 @@ int AddSelectedSheets(HWND dialog) {
     if (!SelectedPositions(excelList, &selected)) return 0;
     std::vector<std::wstring> names;
     for (int32_t position : selected) names.push_back(EntryText(excelList, position));
-    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), names);
+    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), std::move(names));
     return 1;
 }
 

@@ -11,8 +11,8 @@
 // it left for the host's loop, less the Save As dialog (GetSaveFileNameW)
 // and the product's libraries (from loading each to freeing it). The host
 // calls themselves, answered by the stand-in, belong to the add-in's time.
-// Fastest of several runs, each time figure on its own. A benchmark, not a
-// test.
+// Fastest of several rounds, each time figure on its own; every round runs
+// every size once. A benchmark, not a test.
 //
 // Usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N]
 //                         [--sizes 10,100,1000,5000] [--steps]
@@ -483,34 +483,45 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%7s %12s %10s %14s %12s %8s %14s %8s\n", "sheets", "host calls", "per sheet", "GetIDsOfNames",
                 "own (ms)", "x prev", "Add All (ms)", "x prev");
     std::fflush(stdout);
+    // Each round runs every size once, so that a change in the machine's
+    // load over the rounds falls on every size alike, not on some sizes'
+    // runs only: the ratios compare sizes measured at the same times.
+    struct CBest {
+        CRun run;
+        bool any = false;
+        std::string failure;
+    };
+    std::vector<CBest> bests(sizes.size());
+    for (int r = 0; r < runs; ++r) {
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            CRun run = RunOnce(factory, sizes[k], folder, mainWindow);
+            CBest& best = bests[k];
+            if (!run.ok) {
+                best.failure = run.failure;
+                continue;
+            }
+            if (!best.any) {
+                best.run = run;
+                best.any = true;
+                continue;
+            }
+            best.run.ownMs = std::min(best.run.ownMs, run.ownMs);
+            best.run.addAllMs = std::min(best.run.addAllMs, run.addAllMs);
+            best.run.openMs = std::min(best.run.openMs, run.openMs);
+            best.run.convertMs = std::min(best.run.convertMs, run.convertMs);
+        }
+    }
     int failures = 0;
     double previousOwn = 0, previousAddAll = 0;
     std::vector<std::pair<int, double>> owns;
-    for (int sheets : sizes) {
-        CRun best;
-        bool any = false;
-        std::string failure;
-        for (int r = 0; r < runs; ++r) {
-            CRun run = RunOnce(factory, sheets, folder, mainWindow);
-            if (!run.ok) {
-                failure = run.failure;
-                continue;
-            }
-            if (!any) {
-                best = run;
-                any = true;
-                continue;
-            }
-            best.ownMs = std::min(best.ownMs, run.ownMs);
-            best.addAllMs = std::min(best.addAllMs, run.addAllMs);
-            best.openMs = std::min(best.openMs, run.openMs);
-            best.convertMs = std::min(best.convertMs, run.convertMs);
-        }
-        if (!any) {
-            std::printf("%7d  failed: %s\n", sheets, failure.c_str());
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const int sheets = sizes[k];
+        if (!bests[k].any) {
+            std::printf("%7d  failed: %s\n", sheets, bests[k].failure.c_str());
             ++failures;
             continue;
         }
+        const CRun& best = bests[k].run;
         std::printf("%7d %12zu %10.1f %14zu %12.1f %8s %14.2f %8s\n", sheets, best.calls,
                     static_cast<double>(best.calls) / sheets, best.names, best.ownMs,
                     Ratio(best.ownMs, previousOwn).c_str(), best.addAllMs, Ratio(best.addAllMs, previousAddAll).c_str());
