@@ -3,6 +3,7 @@
 #include "RangeDialog.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BL_Language.h"
@@ -92,7 +93,15 @@ public:
     }
     ~CListBatch() {
         if (!m_held) return;
+        // Drawing turned back on, the list box brings its scroll bar up to
+        // date, and a visible list draws the bar there and then; the redraw
+        // below draws it once more. Kept from drawing meanwhile (the window
+        // manager's own WM_SETREDRAW, which takes the window's visibility
+        // away and gives it back), it is drawn once, with the list.
+        const bool visible = (GetWindowLongPtrW(m_list, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (visible) DefWindowProcW(m_list, WM_SETREDRAW, FALSE, 0);
         SendMessageW(m_list, WM_SETREDRAW, TRUE, 0);
+        if (visible) DefWindowProcW(m_list, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(m_list, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     }
     CListBatch(const CListBatch&) = delete;
@@ -115,8 +124,8 @@ void InsertEntries(HWND list, int position, const std::vector<std::wstring>& tex
     for (const std::wstring& text : texts) InsertEntry(list, position++, text);
 }
 
-void AppendEntries(HWND list, const std::vector<std::wstring>& candidates) {
-    const std::vector<std::wstring> added = EntriesToAppend(Entries(list), candidates);
+void AppendEntries(HWND list, std::vector<std::wstring> candidates) {
+    const std::vector<std::wstring> added = EntriesToAppend(Entries(list), std::move(candidates));
     LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     InsertEntries(list, static_cast<int>(count < 0 ? 0 : count), added);
 }
@@ -343,7 +352,7 @@ int AddSelectedSheets(HWND dialog) {
     if (!SelectedPositions(excelList, &selected)) return 0;
     std::vector<std::wstring> names;
     for (int32_t position : selected) names.push_back(EntryText(excelList, position));
-    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), names);
+    AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), std::move(names));
     return 1;
 }
 

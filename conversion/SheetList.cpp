@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "FunctionUtility.h"
@@ -47,13 +48,36 @@ std::string SheetListBytes(int32_t count, const std::vector<int32_t>& positions)
     return bytes;
 }
 
+namespace {
+
+// The set sees the texts where they are: existing's, and the appended ones
+// in added, which has room for every candidate from the start so that none
+// of its texts moves.
+template <class Candidates, class Take>
+std::vector<std::wstring> Append(const std::vector<std::wstring>& existing, Candidates& candidates, Take take) {
+    std::unordered_set<std::wstring_view> present;
+    present.reserve(existing.size() + candidates.size());
+    for (const std::wstring& entry : existing) present.insert(entry);
+    std::vector<std::wstring> added;
+    added.reserve(candidates.size());
+    for (auto& candidate : candidates) {
+        if (present.count(candidate)) continue;
+        added.push_back(take(candidate));
+        present.insert(added.back());
+    }
+    return added;
+}
+
+}  // namespace
+
 std::vector<std::wstring> EntriesToAppend(const std::vector<std::wstring>& existing,
                                           const std::vector<std::wstring>& candidates) {
-    std::unordered_set<std::wstring> present(existing.begin(), existing.end());
-    std::vector<std::wstring> added;
-    for (const std::wstring& candidate : candidates)
-        if (present.insert(candidate).second) added.push_back(candidate);
-    return added;
+    return Append(existing, candidates, [](const std::wstring& candidate) { return candidate; });
+}
+
+std::vector<std::wstring> EntriesToAppend(const std::vector<std::wstring>& existing,
+                                          std::vector<std::wstring>&& candidates) {
+    return Append(existing, candidates, [](std::wstring& candidate) { return std::move(candidate); });
 }
 
 std::vector<int32_t> RemovalPositions(const std::vector<int32_t>& selectedAscending) {

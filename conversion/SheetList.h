@@ -45,6 +45,9 @@ std::string SheetListBytes(int32_t count, const std::vector<int32_t>& positions)
 // there or appended before it, in the candidates' order.
 std::vector<std::wstring> EntriesToAppend(const std::vector<std::wstring>& existing,
                                           const std::vector<std::wstring>& candidates);
+// The same, the candidates given up: those appended are moved out of them.
+std::vector<std::wstring> EntriesToAppend(const std::vector<std::wstring>& existing,
+                                          std::vector<std::wstring>&& candidates);
 
 // The positions at which "< Remove" deletes the selected entries one after
 // the other: the k-th selected position (ascending, counting k from 0) less k.

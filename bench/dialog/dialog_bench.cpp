@@ -11,8 +11,8 @@
 // it left for the host's loop, less the Save As dialog (GetSaveFileNameW)
 // and the product's libraries (from loading each to freeing it). The host
 // calls themselves, answered by the stand-in, belong to the add-in's time.
-// Fastest of several runs, each time figure on its own. A benchmark, not a
-// test.
+// Fastest of several rounds, each time figure on its own; every round runs
+// every size once. A benchmark, not a test.
 //
 // Usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N]
 //                         [--sizes 10,100,1000,5000] [--steps]
@@ -85,12 +85,14 @@ bool EndsWithNoCase(const wchar_t* text, const wchar_t* end) {
 HMODULE WINAPI TimedLoadLibraryW(LPCWSTR path) {
     bool product = EndsWithNoCase(path, L"\\Convertor_x64.dll") || EndsWithNoCase(path, L"\\ZarvoPrinterPlugin_x64.dll");
     if (!product) return g_realLoadLibraryW(path);
+    // From here on the time is not the add-in's: counting the host calls
+    // (a walk over the whole log) is the benchmark's own work.
+    g_productLoadStart = Now();
     if (EndsWithNoCase(path, L"\\Convertor_x64.dll") && g_excel && !g_libraryLoaded) {
         g_libraryLoaded = true;
         g_callsAtLibrary = g_excel->CallCount();
         g_namesAtLibrary = g_excel->CallCount(L"names");
     }
-    g_productLoadStart = Now();
     HMODULE module = g_realLoadLibraryW(path);
     if (module) {
         g_productLibrary = module;
@@ -109,8 +111,14 @@ BOOL WINAPI TimedFreeLibrary(HMODULE module) {
     return freed;
 }
 
+// Set when the add-in asks for the Save As dialog: the thread that answers
+// it looks for windows only from then on, so that its search (calls into
+// the window server) does not run beside the add-in's own work.
+HANDLE g_saveAsAsked = nullptr;
+
 BOOL WINAPI TimedGetSaveFileNameW(OPENFILENAMEW* dialog) {
     LARGE_INTEGER start = Now();
+    if (g_saveAsAsked) SetEvent(g_saveAsAsked);
     BOOL chosen = g_realGetSaveFileNameW(dialog);
     g_excludedMs += Milliseconds(start, Now());
     return chosen;
@@ -229,6 +237,7 @@ struct CSaveAsAnswer {
 DWORD WINAPI AnswerSaveAs(void* parameter) {
     auto* answer = static_cast<CSaveAsAnswer*>(parameter);
     while (!answer->stop) {
+        if (WaitForSingleObject(g_saveAsAsked, 20) != WAIT_OBJECT_0) continue;
         CWindowSearch search{GetCurrentProcessId(), answer->rangeDialog};
         EnumWindows(FindSaveAs, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
@@ -349,6 +358,7 @@ CRun RunOnce(IClassFactory* factory, int sheets, const std::wstring& folder, HWN
                 CSaveAsAnswer answer;
                 answer.path = pdf;
                 answer.rangeDialog = dialog;
+                ResetEvent(g_saveAsAsked);
                 HANDLE answering = CreateThread(nullptr, 0, AnswerSaveAs, &answer, 0, nullptr);
                 LARGE_INTEGER t4 = Now();
                 SendMessageW(GetDlgItem(dialog, kConvertButton), BM_CLICK, 0, 0);
@@ -441,6 +451,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     CreateDirectoryW(folder.c_str(), nullptr);
+    g_saveAsAsked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     OleInitialize(nullptr);
     HWND mainWindow = MakeMainWindow();
 
@@ -472,34 +483,45 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("%7s %12s %10s %14s %12s %8s %14s %8s\n", "sheets", "host calls", "per sheet", "GetIDsOfNames",
                 "own (ms)", "x prev", "Add All (ms)", "x prev");
     std::fflush(stdout);
+    // Each round runs every size once, so that a change in the machine's
+    // load over the rounds falls on every size alike, not on some sizes'
+    // runs only: the ratios compare sizes measured at the same times.
+    struct CBest {
+        CRun run;
+        bool any = false;
+        std::string failure;
+    };
+    std::vector<CBest> bests(sizes.size());
+    for (int r = 0; r < runs; ++r) {
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            CRun run = RunOnce(factory, sizes[k], folder, mainWindow);
+            CBest& best = bests[k];
+            if (!run.ok) {
+                best.failure = run.failure;
+                continue;
+            }
+            if (!best.any) {
+                best.run = run;
+                best.any = true;
+                continue;
+            }
+            best.run.ownMs = std::min(best.run.ownMs, run.ownMs);
+            best.run.addAllMs = std::min(best.run.addAllMs, run.addAllMs);
+            best.run.openMs = std::min(best.run.openMs, run.openMs);
+            best.run.convertMs = std::min(best.run.convertMs, run.convertMs);
+        }
+    }
     int failures = 0;
     double previousOwn = 0, previousAddAll = 0;
     std::vector<std::pair<int, double>> owns;
-    for (int sheets : sizes) {
-        CRun best;
-        bool any = false;
-        std::string failure;
-        for (int r = 0; r < runs; ++r) {
-            CRun run = RunOnce(factory, sheets, folder, mainWindow);
-            if (!run.ok) {
-                failure = run.failure;
-                continue;
-            }
-            if (!any) {
-                best = run;
-                any = true;
-                continue;
-            }
-            best.ownMs = std::min(best.ownMs, run.ownMs);
-            best.addAllMs = std::min(best.addAllMs, run.addAllMs);
-            best.openMs = std::min(best.openMs, run.openMs);
-            best.convertMs = std::min(best.convertMs, run.convertMs);
-        }
-        if (!any) {
-            std::printf("%7d  failed: %s\n", sheets, failure.c_str());
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        const int sheets = sizes[k];
+        if (!bests[k].any) {
+            std::printf("%7d  failed: %s\n", sheets, bests[k].failure.c_str());
             ++failures;
             continue;
         }
+        const CRun& best = bests[k].run;
         std::printf("%7d %12zu %10.1f %14zu %12.1f %8s %14.2f %8s\n", sheets, best.calls,
                     static_cast<double>(best.calls) / sheets, best.names, best.ownMs,
                     Ratio(best.ownMs, previousOwn).c_str(), best.addAllMs, Ratio(best.addAllMs, previousAddAll).c_str());

@@ -28,6 +28,8 @@ constexpr WORD kMethod = DISPATCH_METHOD;
 // What Excel answers for a reference or an argument it cannot use.
 constexpr HRESULT kExcelError = static_cast<HRESULT>(0x800A03EC);
 
+struct WorkbookData;
+
 struct SheetData {
     std::wstring name;
     bool chart = false;
@@ -39,6 +41,7 @@ struct SheetData {
     CFakeObject* pageSetup = nullptr;
     CFakeObject* pagesObject = nullptr;
     std::map<std::wstring, CFakeObject*> ranges;
+    WorkbookData* workbook = nullptr;   // set when its object is made
 };
 
 struct PropertyData {
@@ -645,7 +648,9 @@ void CFakeExcel::CModel::Close(WorkbookData& wb) {
 CFakeObject* CFakeExcel::CModel::Sheet(WorkbookData& wb, SheetData& sheet) {
     if (sheet.object) return sheet.object;
     SheetData* s = &sheet;
-    WorkbookData* w = &wb;
+    // The sheet's handlers find their workbook through the sheet: two
+    // pointers are as much as a handler holds without an allocation.
+    sheet.workbook = &wb;
     CFakeObject* o;
     if (sheet.chart) {
         // A chart sheet has no worksheet interface: only its dispatch side.
@@ -655,8 +660,8 @@ CFakeObject* CFakeExcel::CModel::Sheet(WorkbookData& wb, SheetData& sheet) {
         o->AddMember(L"PageSetup", Dispid::Worksheet_PageSetup, kGet, 0, 0,
                      [this, s](CFakeInvocation& c) { return c.ReturnObject(PageSetup(*s)); });
         o->AddMember(L"UsedRange", Dispid::Worksheet_UsedRange, kGet, 0, 0,
-                     [this, w, s](CFakeInvocation& c) { return c.ReturnObject(Range(*w, *s, s->usedRange)); });
-        o->AddMember(L"Range", Dispid::Worksheet_Range, kGet, 1, 1, [this, w, s](CFakeInvocation& c) -> HRESULT {
+                     [this, s](CFakeInvocation& c) { return c.ReturnObject(Range(*s->workbook, *s, s->usedRange)); });
+        o->AddMember(L"Range", Dispid::Worksheet_Range, kGet, 1, 1, [this, s](CFakeInvocation& c) -> HRESULT {
             std::wstring first, second;
             HRESULT hr = c.Text(0, &first);
             if (FAILED(hr)) return hr;
@@ -671,7 +676,7 @@ CFakeObject* CFakeExcel::CModel::Sheet(WorkbookData& wb, SheetData& sheet) {
                 address += L":" + end;
             }
             if (address.empty()) return kExcelError;
-            return c.ReturnObject(Range(*w, *s, address));
+            return c.ReturnObject(Range(*s->workbook, *s, address));
         });
     }
     o->AddMember(L"Name", Dispid::Worksheet_Name, kGetPut, 0, 0, [s, o](CFakeInvocation& c) {
@@ -707,10 +712,20 @@ CFakeObject* CFakeExcel::CModel::Pages(SheetData& sheet) {
 CFakeObject* CFakeExcel::CModel::Range(WorkbookData& wb, SheetData& sheet, const std::wstring& address) {
     auto found = sheet.ranges.find(address);
     if (found != sheet.ranges.end()) return found->second;
-    CFakeObject* o = state.Own(new CFakeObject(state, L"Range", sheet.name + L"!" + address, {IID_Range}));
+    // The handlers read the address from the map's key, which stays where
+    // it is as long as the sheet: no copy of it for each.
+    found = sheet.ranges.emplace(address, nullptr).first;
+    const std::wstring* a = &found->first;
+    std::wstring label;
+    label.reserve(sheet.name.size() + 1 + address.size());
+    label += sheet.name;
+    label += L'!';
+    label += address;
+    CFakeObject* o = state.Own(new CFakeObject(state, L"Range", std::move(label), {IID_Range}));
     SheetData* s = &sheet;
     WorkbookData* w = &wb;
-    o->AddMember(L"Address", DISPID_Range_Address, kGet, 0, 5, [s, w, address](CFakeInvocation& c) -> HRESULT {
+    o->AddMember(L"Address", DISPID_Range_Address, kGet, 0, 5, [s, w, a](CFakeInvocation& c) -> HRESULT {
+        const std::wstring& address = *a;
         bool rowAbsolute = true, columnAbsolute = true, external = false;
         long style = xlA1;
         HRESULT hr = S_OK;
@@ -720,11 +735,14 @@ CFakeObject* CFakeExcel::CModel::Range(WorkbookData& wb, SheetData& sheet, const
         if (SUCCEEDED(hr) && !c.Missing(3)) hr = c.Bool(3, &external);
         if (FAILED(hr)) return hr;
         if (style != xlA1 && style != xlR1C1) return kExcelError;
+        // The canonical form is the absolute A1 address itself.
+        if (rowAbsolute && columnAbsolute && style == xlA1 && !external) return c.ReturnText(address);
         std::wstring text = FormatAddress(address, rowAbsolute, columnAbsolute, style);
         if (external) text = L"[" + w->name + L"]" + s->name + L"!" + text;
         return c.ReturnText(text);
     });
-    o->AddMember(L"Text", DISPID_Range_Text, kGet, 0, 0, [s, address](CFakeInvocation& c) -> HRESULT {
+    o->AddMember(L"Text", DISPID_Range_Text, kGet, 0, 0, [s, a](CFakeInvocation& c) -> HRESULT {
+        const std::wstring& address = *a;
         // A block of several cells has no single text.
         if (address.find(L':') != std::wstring::npos) {
             c.result->vt = VT_NULL;
@@ -736,7 +754,7 @@ CFakeObject* CFakeExcel::CModel::Range(WorkbookData& wb, SheetData& sheet, const
         auto cell = s->cells.find(key);
         return c.ReturnText(cell == s->cells.end() ? std::wstring() : cell->second);
     });
-    sheet.ranges[address] = o;
+    found->second = o;
     return o;
 }
 
@@ -1364,26 +1382,33 @@ bool CFakeExcel::ReleaseAddInObject(const std::wstring& progId) {
 }
 
 std::vector<CFakeCall> CFakeExcel::Calls() const {
-    return std::vector<CFakeCall>(m_model->state.calls.begin(), m_model->state.calls.end());
+    const CFakeState& state = m_model->state;
+    std::vector<CFakeCall> out;
+    out.reserve(state.calls.size());
+    for (size_t i = 0; i < state.calls.size(); ++i) out.push_back(state.Call(i));
+    return out;
 }
 
 std::vector<CFakeCall> CFakeExcel::CallsTo(const std::wstring& key) const {
+    const CFakeState& state = m_model->state;
     std::vector<CFakeCall> out;
-    for (const CFakeCall& call : m_model->state.calls) {
-        std::wstring iface = call.object, label;
+    for (size_t i = 0; i < state.calls.size(); ++i) {
+        const CFakeEntry& call = state.calls[i];
+        std::wstring iface = *call.object, label;
         size_t bracket = iface.find(L'[');
         if (bracket != std::wstring::npos) {
             label = iface.substr(bracket + 1, iface.size() - bracket - 2);
             iface = iface.substr(0, bracket);
         }
-        if (FakeKeyMatches(key, iface, label, call.member)) out.push_back(call);
+        if (FakeKeyMatches(key, iface, label, call.Member())) out.push_back(state.Call(i));
     }
     return out;
 }
 
 std::wstring CFakeExcel::CallLogText() const {
+    const CFakeState& state = m_model->state;
     std::wstring text;
-    for (const CFakeCall& call : m_model->state.calls) text += call.Text() + L"\n";
+    for (size_t i = 0; i < state.calls.size(); ++i) text += state.Call(i).Text() + L"\n";
     return text;
 }
 
@@ -1391,11 +1416,11 @@ size_t CFakeExcel::CallCount() const { return m_model->state.calls.size(); }
 
 size_t CFakeExcel::CallCount(const std::wstring& kind) const {
     size_t count = 0;
-    for (const CFakeCall& call : m_model->state.calls) count += call.kind == kind ? 1 : 0;
+    for (const CFakeEntry& call : m_model->state.calls) count += kind == call.Kind() ? 1 : 0;
     return count;
 }
 
-void CFakeExcel::ClearCalls() { m_model->state.calls.clear(); }
+void CFakeExcel::ClearCalls() { m_model->state.ClearCalls(); }
 
 long CFakeExcel::OutstandingReferences() const {
     long sum = 0;

@@ -26,6 +26,40 @@ std::wstring CFakeCall::Text() const {
     return line + tail + HexResult(result);
 }
 
+std::wstring CFakeLoggedArg::Describe() const {
+    switch (form) {
+    case Int4: {
+        VARIANT v;
+        v.vt = VT_I4;
+        v.lVal = number;
+        return FakeDescribeArg(v);
+    }
+    case Missing: return L"missing";
+    case Text: return L"BSTR:\"" + text + L"\"";
+    case Literal: return literal;
+    case Described: break;
+    }
+    return text;
+}
+
+const wchar_t* CFakeEntry::Member() const {
+    if (owner) return owner->MemberName(memberIndex).c_str();
+    return member ? member : ownMember->c_str();
+}
+
+CFakeCall CFakeState::Call(size_t index) const {
+    const CFakeEntry& entry = calls[index];
+    CFakeCall call;
+    call.object = *entry.object;
+    call.member = entry.Member();
+    call.kind = entry.Kind();
+    call.args.reserve(entry.argCount);
+    for (size_t i = 0; i < entry.argCount; ++i) call.args.push_back(args[entry.firstArg + i].Describe());
+    call.lcid = entry.lcid;
+    call.result = entry.result;
+    return call;
+}
+
 bool FakeKeyMatches(const std::wstring& key, const std::wstring& iface, const std::wstring& label,
                     const std::wstring& member) {
     if (key == iface + L"." + member) return true;
@@ -95,7 +129,10 @@ std::wstring FakeDescribeArg(const VARIANT& value) {
     }
 }
 
-std::wstring FakeIidName(REFIID iid) {
+namespace {
+
+// The name the log gives a known interface, or null.
+const wchar_t* KnownIidName(REFIID iid) {
     using namespace ExcelIds;
     struct Known { const IID* iid; const wchar_t* name; };
     static const Known known[] = {
@@ -113,6 +150,42 @@ std::wstring FakeIidName(REFIID iid) {
     };
     for (const Known& k : known)
         if (IsEqualIID(iid, *k.iid)) return k.name;
+    return nullptr;
+}
+
+// A query's argument: the interface's name.
+CFakeLoggedArg IidArg(REFIID iid) {
+    CFakeLoggedArg arg;
+    if (const wchar_t* name = KnownIidName(iid)) {
+        arg.form = CFakeLoggedArg::Literal;
+        arg.literal = name;
+    } else {
+        arg.text = FakeIidName(iid);
+    }
+    return arg;
+}
+
+// An Invoke argument as the log keeps it.
+CFakeLoggedArg InvokeArg(const VARIANT& value) {
+    CFakeLoggedArg arg;
+    if (value.vt == VT_I4) {
+        arg.form = CFakeLoggedArg::Int4;
+        arg.number = value.lVal;
+    } else if (value.vt == VT_ERROR && value.scode == DISP_E_PARAMNOTFOUND) {
+        arg.form = CFakeLoggedArg::Missing;
+    } else if (value.vt == VT_BSTR) {
+        arg.form = CFakeLoggedArg::Text;
+        arg.text.assign(value.bstrVal ? value.bstrVal : L"", SysStringLen(value.bstrVal));
+    } else {
+        arg.text = FakeDescribeArg(value);
+    }
+    return arg;
+}
+
+}  // namespace
+
+std::wstring FakeIidName(REFIID iid) {
+    if (const wchar_t* name = KnownIidName(iid)) return name;
     wchar_t text[40] = L"";
     StringFromGUID2(iid, text, 40);
     return text;
@@ -300,12 +373,23 @@ HRESULT CFakeInvocation::Raise(HRESULT scode, const std::wstring& description) c
 
 CFakeObject::CFakeObject(CFakeState& state, std::wstring iface, std::wstring label, std::vector<IID> iids)
     : m_state(state), m_iface(std::move(iface)), m_iids(std::move(iids)) {
+    // Most objects have a handful of members; the larger ones grow once or twice.
+    m_members.reserve(8);
     SetLabel(std::move(label));
 }
 
 void CFakeObject::SetLabel(std::wstring label) {
     m_label = std::move(label);
-    m_name = m_label.empty() ? m_iface : m_iface + L"[" + m_label + L"]";
+    std::wstring name;
+    name.reserve(m_iface.size() + m_label.size() + 2);
+    name += m_iface;
+    if (!m_label.empty()) {
+        name += L'[';
+        name += m_label;
+        name += L']';
+    }
+    // A new name object: calls logged under the old name keep it.
+    m_name = std::make_shared<const std::wstring>(std::move(name));
 }
 
 void CFakeObject::AddMember(std::wstring name, DISPID id, WORD kinds, unsigned required, unsigned optional,
@@ -316,14 +400,32 @@ void CFakeObject::AddMember(std::wstring name, DISPID id, WORD kinds, unsigned r
 
 size_t CFakeObject::Log(const std::wstring& member, const std::wstring& kind, std::vector<std::wstring> args,
                         LCID lcid) {
-    CFakeCall call;
-    call.object = Name();
+    size_t entry = Log(static_cast<const wchar_t*>(nullptr), nullptr, lcid);
+    CFakeEntry& call = m_state.calls[entry];
+    call.ownMember = std::make_unique<std::wstring>(member);
+    call.ownKind = std::make_unique<std::wstring>(kind);
+    for (std::wstring& text : args) {
+        CFakeLoggedArg arg;
+        arg.text = std::move(text);
+        LogArg(entry, std::move(arg));
+    }
+    return entry;
+}
+
+size_t CFakeObject::Log(const wchar_t* member, const wchar_t* kind, LCID lcid) {
+    m_state.calls.emplace_back();
+    CFakeEntry& call = m_state.calls.back();
+    call.object = m_name;
     call.member = member;
     call.kind = kind;
-    call.args = std::move(args);
+    call.firstArg = m_state.args.size();
     call.lcid = lcid;
-    m_state.calls.push_back(std::move(call));
     return m_state.calls.size() - 1;
+}
+
+void CFakeObject::LogArg(size_t entry, CFakeLoggedArg arg) {
+    m_state.args.push_back(std::move(arg));
+    ++m_state.calls[entry].argCount;
 }
 
 STDMETHODIMP CFakeObject::QueryInterface(REFIID iid, void** out) {
@@ -336,7 +438,8 @@ STDMETHODIMP CFakeObject::QueryInterface(REFIID iid, void** out) {
     }
     for (const IID& own : m_iids) {
         if (!IsEqualIID(iid, own)) continue;
-        size_t entry = Log(L"QueryInterface", L"query", {FakeIidName(iid)}, 0);
+        size_t entry = Log(L"QueryInterface", L"query", 0);
+        LogArg(entry, IidArg(iid));
         static const std::wstring query = L"QueryInterface";
         HRESULT hr = m_state.FailureFor(m_iface, m_label, query);
         m_state.calls[entry].result = hr;
@@ -351,7 +454,8 @@ STDMETHODIMP CFakeObject::QueryInterface(REFIID iid, void** out) {
     }
     // Queries for interfaces this object does not have are part of the
     // record too (a chart sheet asked for _Worksheet).
-    size_t entry = Log(L"QueryInterface", L"query", {FakeIidName(iid)}, 0);
+    size_t entry = Log(L"QueryInterface", L"query", 0);
+    LogArg(entry, IidArg(iid));
     m_state.calls[entry].result = E_NOINTERFACE;
     return E_NOINTERFACE;
 }
@@ -383,7 +487,8 @@ STDMETHODIMP CFakeObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCI
     if (!names || !ids || count == 0) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     const wchar_t* name = names[0] ? names[0] : L"";
-    size_t entry = Log(name, L"names", {}, lcid);
+    size_t entry = Log(static_cast<const wchar_t*>(nullptr), L"names", lcid);
+    m_state.calls[entry].ownMember = std::make_unique<std::wstring>(name);
     HRESULT hr = DISP_E_UNKNOWNNAME;
     for (const CFakeMember& m : m_members) {
         if (SameText(m.name, name)) {
@@ -412,23 +517,29 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
     call.exception = exception;
     // Declared order is the reverse of rgvarg; a put's value comes as the
     // named DISPID_PROPERTYPUT argument, which is rgvarg[0].
+    call.args.reserve(params->cArgs);
     for (UINT i = params->cArgs; i > 0; --i) call.args.push_back(&params->rgvarg[i - 1]);
-    std::vector<std::wstring> described;
-    for (const VARIANT* v : call.args) described.push_back(FakeDescribeArg(*v));
 
-    std::wstring memberName;
-    if (member) {
-        memberName = member->name;
-    } else {
+    // A known member is named by its own name; an unknown one by its number.
+    std::wstring unknownName;
+    if (!member) {
         wchar_t text[16];
         std::swprintf(text, 16, L"#%ld", static_cast<long>(id));
-        memberName = text;
+        unknownName = text;
     }
+    const std::wstring& memberName = member ? member->name : unknownName;
     const wchar_t* kindName = (flags & DISPATCH_PROPERTYPUT) ? L"put"
                               : (flags & DISPATCH_PROPERTYGET) && !(flags & DISPATCH_METHOD) ? L"get"
                               : (flags & DISPATCH_METHOD) && !(flags & DISPATCH_PROPERTYGET) ? L"method"
                                                                                             : L"get/method";
-    size_t entry = Log(memberName, kindName, std::move(described), lcid);
+    size_t entry = Log(static_cast<const wchar_t*>(nullptr), kindName, lcid);
+    if (member) {
+        m_state.calls[entry].owner = this;
+        m_state.calls[entry].memberIndex = static_cast<size_t>(member - m_members.data());
+    } else {
+        m_state.calls[entry].ownMember = std::make_unique<std::wstring>(unknownName);
+    }
+    for (const VARIANT* v : call.args) LogArg(entry, InvokeArg(*v));
     auto finish = [&](HRESULT hr) {
         // An error raised through the exception record is logged by its scode.
         m_state.calls[entry].result = hr == DISP_E_EXCEPTION && exception && exception->scode ? exception->scode : hr;

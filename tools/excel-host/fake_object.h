@@ -17,6 +17,38 @@
 
 class CFakeObject;
 
+// One argument as the log keeps it: the commonest kinds as values, described
+// when the log is read; any other described when the call is made.
+struct CFakeLoggedArg {
+    enum Form : unsigned char { Described, Int4, Missing, Text, Literal };
+    Form form = Described;
+    long number = 0;                   // Int4
+    const wchar_t* literal = nullptr;  // Literal: a text that lives as long as the program
+    std::wstring text;                 // Described: the description; Text: a BSTR's characters
+    std::wstring Describe() const;     // as FakeDescribeArg wrote it
+};
+
+// One call as the log keeps it, with what it shares with its object and
+// the object's members not copied: the call's CFakeCall is made when the log
+// is read, so that a command making tens of thousands of calls is not slowed
+// by the record of them.
+struct CFakeEntry {
+    std::shared_ptr<const std::wstring> object;   // the object's name at the time of the call
+    // The member: one of owner's (objects live as long as the application),
+    // else a literal, else ownMember.
+    const CFakeObject* owner = nullptr;
+    size_t memberIndex = 0;
+    const wchar_t* member = nullptr;
+    const wchar_t* kind = nullptr;                // a literal, or null: ownKind
+    std::unique_ptr<std::wstring> ownMember, ownKind;
+    size_t firstArg = 0;                          // in CFakeState::args
+    size_t argCount = 0;
+    LCID lcid = 0;
+    HRESULT result = S_OK;
+    const wchar_t* Member() const;
+    const wchar_t* Kind() const { return kind ? kind : ownKind->c_str(); }
+};
+
 // Log, failure rules and every object made, shared by one application.
 struct CFakeState {
     struct Failure {
@@ -26,7 +58,8 @@ struct CFakeState {
         int seen = 0;
         bool asException = false;
     };
-    std::deque<CFakeCall> calls;   // grows without moving what it holds (long runs log many calls)
+    std::deque<CFakeEntry> calls;   // grows without moving what it holds (long runs log many calls)
+    std::vector<CFakeLoggedArg> args;   // the logged calls' arguments, each call's together
     std::vector<Failure> failures;
     std::vector<std::unique_ptr<CFakeObject>> objects;   // owned for the application's lifetime
     long overReleases = 0;
@@ -35,6 +68,12 @@ struct CFakeState {
     // *asException tells how Invoke reports it.
     HRESULT FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member,
                        bool* asException = nullptr);
+    // The call at index as CFakeCall.
+    CFakeCall Call(size_t index) const;
+    void ClearCalls() {
+        calls.clear();
+        args.clear();
+    }
     // Adopts an object; returns it.
     template <class T>
     T* Own(T* object) {
@@ -118,7 +157,8 @@ public:
     void Disconnect(HRESULT hr) { m_gone = hr; }
     const std::wstring& Label() const { return m_label; }
     const std::wstring& Iface() const { return m_iface; }
-    const std::wstring& Name() const { return m_name; }   // Iface[label]
+    const std::wstring& Name() const { return *m_name; }   // Iface[label]
+    const std::wstring& MemberName(size_t index) const { return m_members[index].name; }
     long References() const { return m_refs; }
     CFakeState& State() { return m_state; }
 
@@ -139,12 +179,17 @@ protected:
     virtual void* ExtraInterface(REFIID iid) { return nullptr; }
     // Appends a call to the log and returns its index.
     size_t Log(const std::wstring& member, const std::wstring& kind, std::vector<std::wstring> args, LCID lcid);
+    // The same for a member name and kind that outlive the log; the
+    // arguments follow with LogArg.
+    size_t Log(const wchar_t* member, const wchar_t* kind, LCID lcid);
+    void LogArg(size_t entry, CFakeLoggedArg arg);
 
 private:
     CFakeState& m_state;
     std::wstring m_iface;
     std::wstring m_label;
-    std::wstring m_name;   // as the log names the object, kept for every call
+    // As the log names the object: shared with the calls logged under it.
+    std::shared_ptr<const std::wstring> m_name;
     std::vector<IID> m_iids;
     std::vector<CFakeMember> m_members;
     long m_refs = 0;
