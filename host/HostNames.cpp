@@ -1,8 +1,10 @@
 #include "HostNames.h"
 
 namespace {
-// Per thread: a scope belongs to the thread that makes the host calls.
-thread_local CHostNameCache* t_current = nullptr;
+// The object is apartment-threaded: every host call is made on the host's
+// user-interface thread, so one process-wide pointer serves. (A thread_local
+// here costs the first host call of the process its emulated-TLS set-up.)
+CHostNameCache* g_currentNameCache = nullptr;
 }  // namespace
 
 bool CHostNameCache::Keyable(REFIID iid) { return !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, IID_NULL); }
@@ -20,8 +22,8 @@ void CHostNameCache::Remember(REFIID iid, const wchar_t* name, DISPID id) {
     m_ids[Key{iid, name}] = id;
 }
 
-CHostNameScope::CHostNameScope(CHostNameCache& cache) : m_previous(t_current) { t_current = &cache; }
+CHostNameScope::CHostNameScope(CHostNameCache& cache) : m_previous(g_currentNameCache) { g_currentNameCache = &cache; }
 
-CHostNameScope::~CHostNameScope() { t_current = m_previous; }
+CHostNameScope::~CHostNameScope() { g_currentNameCache = m_previous; }
 
-CHostNameCache* CHostNameScope::Current() { return t_current; }
+CHostNameCache* CHostNameScope::Current() { return g_currentNameCache; }

@@ -60,8 +60,8 @@ private:
     std::map<Key, DISPID, Less> m_ids;
 };
 
-// While it lives, the host calls of this thread resolve their names through
-// cache. Scopes nest: the innermost open one is used, and closing it brings
+// While it lives, the host calls resolve their names through cache (they
+// are all made on the host's user-interface thread). Scopes nest: the innermost open one is used, and closing it brings
 // back the one around it.
 class CHostNameScope {
 public:
@@ -70,7 +70,7 @@ public:
     CHostNameScope(const CHostNameScope&) = delete;
     CHostNameScope& operator=(const CHostNameScope&) = delete;
 
-    // The cache of the innermost open scope of this thread, or null.
+    // The cache of the innermost open scope, or null.
     static CHostNameCache* Current();
 
 private:
