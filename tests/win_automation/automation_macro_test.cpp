@@ -19,40 +19,6 @@ namespace {
 
 std::wstring DllPath() { return printer_product::WindowsPath(ZVR_ADDIN_DLL); }
 
-std::wstring SystemMapi() {
-    wchar_t folder[MAX_PATH] = {};
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return std::wstring(folder) + L"\\mapi32.dll";
-}
-
-// The recording Simple MAPI stand-in in the system folder while this lives
-// (the tests run with WINEDLLOVERRIDES=mapi32=n), answering result.
-class CRecordingMapi {
-public:
-    CRecordingMapi(const std::wstring& record, const wchar_t* result) {
-        m_existed = ReadFileBytes(SystemMapi(), &m_bytes);
-        m_ok = CopyFileW((printer_product::WindowsPath(ZVR_MAPI_DIR) + L"\\wide\\mapi32.dll").c_str(),
-                         SystemMapi().c_str(), FALSE) != FALSE;
-        SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", record.c_str());
-        SetEnvironmentVariableW(L"ZVR_MAPI_RESULT", result);
-    }
-    ~CRecordingMapi() {
-        SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", nullptr);
-        SetEnvironmentVariableW(L"ZVR_MAPI_RESULT", nullptr);
-        if (m_existed) {
-            WriteFileBytes(SystemMapi(), m_bytes);
-        } else {
-            DeleteFileW(SystemMapi().c_str());
-        }
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-    bool m_existed = false;
-    std::string m_bytes;
-};
-
 // Three workbooks: the active one saved with three worksheets, a hidden one
 // and a chart; one with unsaved changes; one never saved; one with nothing
 // to print. The macro activates the one it needs.
@@ -312,7 +278,7 @@ TEST_F(AutomationMacroTest, SendByEmailHandsThePdfOverAndReportsAFailedSend) {
     };
     for (const auto& row : rows) {
         const std::wstring record = m_folder + L"\\mapi-" + row.result + L".log";
-        CRecordingMapi mapi(record, row.result);
+        CRecordingMapi mapi(printer_product::WindowsPath(ZVR_MAPI_DIR), record, row.result);
         ASSERT_TRUE(mapi.Ok());
         const std::string pdf = Folder() + "\\mailed-" + Utf8(row.result) + ".pdf";
         std::string text;

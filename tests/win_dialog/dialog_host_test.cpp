@@ -17,39 +17,6 @@ namespace {
 
 std::wstring DllPath() { return printer_product::WindowsPath(ZVR_ADDIN_DLL); }
 
-std::wstring SystemMapi() {
-    wchar_t folder[MAX_PATH] = {};
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return std::wstring(folder) + L"\\mapi32.dll";
-}
-
-// The system folder's mapi32.dll is the recording stand-in while this
-// lives (the tests run with WINEDLLOVERRIDES=mapi32=n, so that programs load
-// that file instead of Wine's own), recording into record.
-class CRecordingMapi {
-public:
-    explicit CRecordingMapi(const std::wstring& record) {
-        m_existed = ReadFileBytes(SystemMapi(), &m_bytes);
-        m_ok = CopyFileW((printer_product::WindowsPath(ZVR_MAPI_DIR) + L"\\wide\\mapi32.dll").c_str(),
-                         SystemMapi().c_str(), FALSE) != FALSE;
-        SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", record.c_str());
-    }
-    ~CRecordingMapi() {
-        SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", nullptr);
-        if (m_existed) {
-            WriteFileBytes(SystemMapi(), m_bytes);
-        } else {
-            DeleteFileW(SystemMapi().c_str());
-        }
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-    bool m_existed = false;
-    std::string m_bytes;
-};
-
 // Figures (2) is the active sheet: "Sheets in PDF" starts with it.
 const char kWorkbook[] =
     "[application]\nVersion = 16.0\n[workbook]\nFullName = C:\\data\\Keys.xlsx\nActiveSheet = 2\n"
@@ -160,7 +127,7 @@ TEST_F(DialogInHostTest, CreateAndEmailSendsThePdfAndCreatePdfDoesNot) {
         std::string name = Utf8(row.button);
         std::wstring record = m_folder + L"\\mapi-" + row.button + L".log";
         std::wstring pdf = m_folder + L"\\" + row.button + L".pdf";
-        CRecordingMapi mapi(record);
+        CRecordingMapi mapi(printer_product::WindowsPath(ZVR_MAPI_DIR), record);
         ASSERT_TRUE(mapi.Ok()) << name;
         std::string text;
         long rc = RunHost({L"BriskenPDF Creator|212|click:208", L"Zarvo BriskenPDF Printer|1|1148=" + pdf}, &text, row.button);

@@ -174,3 +174,28 @@ std::string Bytes(std::initializer_list<unsigned> values) {
     for (unsigned v : values) bytes.push_back(static_cast<char>(v));
     return bytes;
 }
+
+namespace {
+std::wstring SystemMapi() {
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\mapi32.dll";
+}
+}  // namespace
+
+CRecordingMapi::CRecordingMapi(const std::wstring& standInFolder, const std::wstring& record, const wchar_t* result) {
+    m_existed = ReadFileBytes(SystemMapi(), &m_bytes);
+    m_ok = CopyFileW((standInFolder + L"\\wide\\mapi32.dll").c_str(), SystemMapi().c_str(), FALSE) != FALSE;
+    SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", record.c_str());
+    SetEnvironmentVariableW(L"ZVR_MAPI_RESULT", result);
+}
+
+CRecordingMapi::~CRecordingMapi() {
+    SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", nullptr);
+    SetEnvironmentVariableW(L"ZVR_MAPI_RESULT", nullptr);
+    if (m_existed) {
+        WriteFileBytes(SystemMapi(), m_bytes);
+    } else {
+        DeleteFileW(SystemMapi().c_str());
+    }
+}

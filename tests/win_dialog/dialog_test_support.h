@@ -117,4 +117,23 @@ std::string Hex(const std::string& bytes);
 // The bytes of values, one byte each.
 std::string Bytes(std::initializer_list<unsigned> values);
 
+// The system folder's mapi32.dll is the recording Simple MAPI stand-in of
+// standInFolder (its wide build) while this lives, recording into record and
+// answering result (the stand-in's default when null). The tests run with
+// WINEDLLOVERRIDES=mapi32=n, so that programs load that file instead of
+// Wine's own. The file that was there is put back at the end.
+class CRecordingMapi {
+public:
+    CRecordingMapi(const std::wstring& standInFolder, const std::wstring& record, const wchar_t* result = nullptr);
+    ~CRecordingMapi();
+    CRecordingMapi(const CRecordingMapi&) = delete;
+    CRecordingMapi& operator=(const CRecordingMapi&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+    bool m_existed = false;
+    std::string m_bytes;
+};
+
 #endif  // ZVR_TESTS_WIN_DIALOG_SUPPORT_H
