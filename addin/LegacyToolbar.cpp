@@ -89,17 +89,16 @@ CBitmap LoadFace(int resource) {
 // and closes it. False when the clipboard cannot be opened; bitmap is freed
 // whenever the clipboard did not take it.
 bool PutFaceOnClipboard(CBitmap bitmap) {
-    if (!OpenClipboardBriefly()) return false;
+    const CClipboardOpen clipboard(OpenClipboardBriefly());
+    if (!clipboard) return false;
     EmptyClipboard();
     if (bitmap && SetClipboardData(CF_BITMAP, bitmap.get())) (void)bitmap.release();
-    CloseClipboard();
     return true;
 }
 
 void EmptyTheClipboard() {
-    if (!OpenClipboardBriefly()) return;
-    EmptyClipboard();
-    CloseClipboard();
+    const CClipboardOpen clipboard(OpenClipboardBriefly());
+    if (clipboard) EmptyClipboard();
 }
 
 }  // namespace

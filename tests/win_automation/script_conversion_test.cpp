@@ -15,6 +15,7 @@
 #include "RangeDialog.h"
 #include "ScriptArguments.h"
 #include "ScriptConversion.h"
+#include "SheetList.h"
 #include "conversion_test_support.h"
 #include "fake_excel.h"
 #include "printer_product_install.h"
@@ -198,6 +199,65 @@ TEST(ScriptBusyTest, ACallOrACommandDuringAConversionStartsNothing) {
     install.Remove();
     DeleteFileW((folder + L"\\outer.pdf").c_str());
     DeleteFileW((folder + L"\\next.pdf").c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A host call that fails, before the driver starts (the workbook's sheets)
+// or inside it (the full name read before saving): the host-failure number
+// and text, no conversion, no sheet-list file left, every host reference
+// given back, and the next call converts.
+TEST(ScriptHostFailureTest, AFailingHostCallIsTheHostFailureAndLeavesNothing) {
+    const struct {
+        const wchar_t* failing;
+    } rows[] = {{L"Sheets.Count"}, {L"_Workbook.FullName"}};
+    CRangeChoiceGuard range;
+    CProfileGuard profile;
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"zvr_script_host_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    printer_product::ProductSetup setup;
+    setup.installFolder = folder + L"\\product\\";
+    setup.profile = {{L"General", L"OpenFile", L"0"}};
+    printer_product::CInstall install(setup);
+    ASSERT_TRUE(install.Ok()) << Utf8(install.Error());
+    for (const auto& row : rows) {
+        DeleteFileW(SheetListFilePath().c_str());
+        std::unique_ptr<CFakeExcel> excel = CFakeExcel::FromText(
+            L"[workbook]\nFullName = C:\\data\\Host.xlsx\n[sheet]\nName = One\n[sheet]\nName = Two\n");
+        ASSERT_TRUE(excel);
+        {
+            CTestConversionHost host(excel->Application());
+            excel->FailCall(row.failing, E_FAIL);
+            CScriptRequest request;
+            request.outputPath = folder + L"\\failed.pdf";
+            const CScriptOutcome outcome = RunScriptConversion(host, request);
+            EXPECT_EQ(outcome.result, ZVR_E_HOST_FAILED) << Utf8(row.failing);
+            EXPECT_EQ(outcome.description, L"Excel reported an error while the workbook was being converted.")
+                << Utf8(row.failing);
+            EXPECT_TRUE(outcome.pdfPath.empty()) << Utf8(row.failing);
+            EXPECT_EQ(GetFileAttributesW(SheetListFilePath().c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(row.failing);
+            EXPECT_EQ(GetFileAttributesW(request.outputPath.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(row.failing);
+            EXPECT_FALSE(IsDriverRunning()) << Utf8(row.failing);
+        }
+        EXPECT_EQ(excel->OutstandingReferences(), 0) << Utf8(row.failing);
+    }
+    for (const std::string& call : install.Calls("convertor"))
+        EXPECT_NE(call.compare(0, 8, "Convert("), 0) << "nothing converted: " << call;
+    // The failure was the host's, not the add-in's: a host that answers converts.
+    std::unique_ptr<CFakeExcel> excel =
+        CFakeExcel::FromText(L"[workbook]\nFullName = C:\\data\\Host.xlsx\n[sheet]\nName = One\n");
+    ASSERT_TRUE(excel);
+    {
+        CTestConversionHost host(excel->Application());
+        CScriptRequest request;
+        request.outputPath = folder + L"\\converted.pdf";
+        EXPECT_EQ(RunScriptConversion(host, request).result, S_OK);
+    }
+    excel.reset();
+    install.Remove();
+    DeleteFileW((folder + L"\\converted.pdf").c_str());
+    DeleteFileW(SheetListFilePath().c_str());
     RemoveDirectoryW(folder.c_str());
 }
 
