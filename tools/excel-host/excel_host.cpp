@@ -333,27 +333,52 @@ private:
                 *line += L" clicked " + id + L",";
                 return true;
             case Step::Select: {
-                LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
-                for (LRESULT i = 0; i < count; ++i) {
-                    wchar_t entry[256] = L"";
-                    if (SendMessageW(control, LB_GETTEXTLEN, i, 0) >= 256) continue;
-                    SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entry));
-                    if (step.text != entry) continue;
-                    SendMessageW(control, LB_SETTOPINDEX, i, 0);
-                    RECT item = {};
-                    SendMessageW(control, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item));
-                    LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-                    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
-                    SendMessageW(control, WM_LBUTTONUP, MK_CONTROL, at);
-                    *line += L" selected \"" + step.text + L"\" in " + id + L",";
-                    return true;
+                // As a person looks again at a list still being filled: the
+                // entry is waited for as a control is.
+                std::wstring seen;
+                const DWORD start = GetTickCount();
+                for (;;) {
+                    const LRESULT at = FindListEntry(control, step.text, &seen);
+                    if (at >= 0) {
+                        ClickListEntry(control, at);
+                        *line += L" selected \"" + step.text + L"\" in " + id + L",";
+                        return true;
+                    }
+                    if (GetTickCount() - start > 5000) break;
+                    Sleep(20);
                 }
-                *line += L" no entry \"" + step.text + L"\" in " + id;
+                *line += L" no entry \"" + step.text + L"\" in " + id + L" (entries: " + seen + L")";
                 return false;
             }
             case Step::Key: break;
         }
         return false;
+    }
+
+    // The position of the entry text in list, or -1; *seen lists the
+    // entries read, for the log.
+    static LRESULT FindListEntry(HWND list, const std::wstring& text, std::wstring* seen) {
+        seen->clear();
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t entry[256] = L"";
+            if (SendMessageW(list, LB_GETTEXTLEN, i, 0) >= 256) continue;
+            SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(entry));
+            if (text == entry) return i;
+            if (!seen->empty()) *seen += L", ";
+            *seen += L"\"" + std::wstring(entry) + L"\"";
+        }
+        return -1;
+    }
+
+    // A Ctrl+click in the middle of the entry at position at, scrolled into view.
+    static void ClickListEntry(HWND list, LRESULT at) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
+        RECT item = {};
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+        LPARAM point = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, point);
+        SendMessageW(list, WM_LBUTTONUP, MK_CONTROL, point);
     }
 
     // A real key press, through the system's input queue, for the window
