@@ -541,6 +541,13 @@ std::vector<std::string> CInstall::Calls(const char* component) const {
     return calls;
 }
 
+std::vector<std::string> CInstall::Conversions() const {
+    std::vector<std::string> converts;
+    for (const std::string& call : Calls("convertor"))
+        if (call.compare(0, 8, "Convert(") == 0) converts.push_back(call);
+    return converts;
+}
+
 void CInstall::ClearCallLog() const { DeleteFileW((m_folder + L"calls.log").c_str()); }
 
 std::string CInstall::LastJob() const { return ReadFileBytes(m_folder + L"job.bin"); }

@@ -98,6 +98,8 @@ public:
     std::vector<std::string> CallLog() const;
     // The lines of CallLog() that begin with "<component>: ", without that prefix.
     std::vector<std::string> Calls(const char* component) const;
+    // The conversion library's Convert(...) calls among them, in order.
+    std::vector<std::string> Conversions() const;
     void ClearCallLog() const;
     // job.bin: the bytes of the last job the conversion library received.
     std::string LastJob() const;

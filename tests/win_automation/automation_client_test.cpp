@@ -115,12 +115,7 @@ protected:
         ASSERT_EQ(m_connection->OnConnection(m_excel->Application(), ExcelIds::ext_cm_AfterStartup, m_record, &m_custom),
                   S_OK);
     }
-    std::vector<std::string> Conversions() const {
-        std::vector<std::string> converts;
-        for (const std::string& call : m_product->Calls("convertor"))
-            if (call.compare(0, 8, "Convert(") == 0) converts.push_back(call);
-        return converts;
-    }
+    std::vector<std::string> Conversions() const { return m_product->Conversions(); }
     std::wstring Pdf(const wchar_t* name) const { return m_folder + L"\\" + name; }
 
     CProductStateGuard m_state;
@@ -358,7 +353,9 @@ TEST_F(AutomationClientTest, TheRegisteredTypeLibraryDescribesTheObject) {
         FUNCDESC* function = nullptr;
         for (index = 0; info->GetFuncDesc(index, &function) == S_OK; ++index) {
             const bool found = function->memid == member;
-            if (found) EXPECT_EQ(function->invkind, INVOKE_PROPERTYGET) << member << ": read-only";
+            if (found) {
+                EXPECT_EQ(function->invkind, INVOKE_PROPERTYGET) << member << ": read-only";
+            }
             info->ReleaseFuncDesc(function);
             if (found) break;
         }

@@ -83,7 +83,9 @@ TEST(ScriptArgumentsTest, WhatAndSheetsGiveTheRange) {
     for (const auto& row : rows) {
         RangeMode mode = EntireWorkbook;
         EXPECT_EQ(ChooseScriptRange(row.whatGiven, row.what, row.sheetsGiven, &mode), row.wrong) << row.name;
-        if (row.wrong == 0) EXPECT_EQ(mode, row.mode) << row.name;
+        if (row.wrong == 0) {
+            EXPECT_EQ(mode, row.mode) << row.name;
+        }
     }
 }
 
@@ -122,6 +124,40 @@ TEST(ScriptArgumentsTest, SheetsResolveToPositionsInTheGivenOrder) {
     }
 }
 
+// A run's surroundings: the range choice and the printer profile put aside,
+// a temporary folder, and the stand-in printer product installed there.
+class ScriptRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"zvr_script_run_" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+        printer_product::ProductSetup setup;
+        setup.installFolder = m_folder + L"\\product\\";
+        setup.profile = {{L"General", L"OpenFile", L"0"}};
+        m_install = std::make_unique<printer_product::CInstall>(setup);
+        ASSERT_TRUE(m_install->Ok()) << Utf8(m_install->Error());
+    }
+    void TearDown() override {
+        if (m_install) m_install->Remove();
+        DeleteFileW(SheetListFilePath().c_str());
+        for (const wchar_t* name : m_outputs) DeleteFileW((m_folder + L"\\" + name).c_str());
+        RemoveDirectoryW(m_folder.c_str());
+    }
+    std::wstring Output(const wchar_t* name) {
+        m_outputs.push_back(name);
+        return m_folder + L"\\" + name;
+    }
+    std::vector<std::string> Conversions() const { return m_install->Conversions(); }
+
+    CRangeChoiceGuard m_range;
+    CProfileGuard m_profile;
+    std::wstring m_folder;
+    std::unique_ptr<printer_product::CInstall> m_install;
+    std::vector<const wchar_t*> m_outputs;
+};
+
 // The add-in side of a macro's call that, while the conversion runs (the
 // driver saves the options first), is asked again: by a macro, and by the
 // ribbon's Create PDF.
@@ -152,28 +188,14 @@ public:
     bool m_dialogOpened = false;
 };
 
-TEST(ScriptBusyTest, ACallOrACommandDuringAConversionStartsNothing) {
-    CRangeChoiceGuard range;
-    CProfileGuard profile;
-    std::wstring folder;
-    {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        folder = std::wstring(temp) + L"zvr_script_busy_" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(folder.c_str(), nullptr);
-    }
-    printer_product::ProductSetup setup;
-    setup.installFolder = folder + L"\\product\\";
-    setup.profile = {{L"General", L"OpenFile", L"0"}};
-    printer_product::CInstall install(setup);
-    ASSERT_TRUE(install.Ok()) << Utf8(install.Error());
+TEST_F(ScriptRunTest, ACallOrACommandDuringAConversionStartsNothing) {
     std::unique_ptr<CFakeExcel> excel = CFakeExcel::FromText(
         L"[workbook]\nFullName = C:\\data\\Busy.xlsx\n[sheet]\nName = One\n[sheet]\nName = Two\n");
     ASSERT_TRUE(excel);
     {
-        CReenteredHost host(excel->Application(), folder + L"\\inner.pdf");
+        CReenteredHost host(excel->Application(), Output(L"inner.pdf"));
         CScriptRequest outer;
-        outer.outputPath = folder + L"\\outer.pdf";
+        outer.outputPath = Output(L"outer.pdf");
         const CScriptOutcome outcome = RunScriptConversion(host, outer);
         ASSERT_TRUE(host.m_reentered);
         EXPECT_EQ(host.m_inner.result, ZVR_E_BUSY);
@@ -182,83 +204,55 @@ TEST(ScriptBusyTest, ACallOrACommandDuringAConversionStartsNothing) {
         EXPECT_FALSE(host.m_dialogOpened) << "and opened no range dialog";
         // The conversion under way went on to its end.
         EXPECT_EQ(outcome.result, S_OK) << Utf8(outcome.description);
-        EXPECT_EQ(outcome.pdfPath, folder + L"\\outer.pdf");
-        std::vector<std::string> converts;
-        for (const std::string& call : install.Calls("convertor"))
-            if (call.compare(0, 8, "Convert(") == 0) converts.push_back(call);
+        EXPECT_EQ(outcome.pdfPath, outer.outputPath);
+        const std::vector<std::string> converts = Conversions();
         ASSERT_EQ(converts.size(), 1u);
         EXPECT_NE(converts[0].find(" sheets=1,2 "), std::string::npos) << converts[0];
-        EXPECT_EQ(GetFileAttributesW((folder + L"\\inner.pdf").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesW(host.m_innerPath.c_str()), INVALID_FILE_ATTRIBUTES);
         // Once it has ended, the next call converts.
         CScriptRequest next;
-        next.outputPath = folder + L"\\next.pdf";
+        next.outputPath = Output(L"next.pdf");
         EXPECT_EQ(RunScriptConversion(host, next).result, S_OK);
     }
     EXPECT_EQ(excel->OutstandingReferences(), 0);
-    excel.reset();
-    install.Remove();
-    DeleteFileW((folder + L"\\outer.pdf").c_str());
-    DeleteFileW((folder + L"\\next.pdf").c_str());
-    RemoveDirectoryW(folder.c_str());
 }
 
 // A host call that fails, before the driver starts (the workbook's sheets)
 // or inside it (the full name read before saving): the host-failure number
 // and text, no conversion, no sheet-list file left, every host reference
 // given back, and the next call converts.
-TEST(ScriptHostFailureTest, AFailingHostCallIsTheHostFailureAndLeavesNothing) {
-    const struct {
-        const wchar_t* failing;
-    } rows[] = {{L"Sheets.Count"}, {L"_Workbook.FullName"}};
-    CRangeChoiceGuard range;
-    CProfileGuard profile;
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"zvr_script_host_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    printer_product::ProductSetup setup;
-    setup.installFolder = folder + L"\\product\\";
-    setup.profile = {{L"General", L"OpenFile", L"0"}};
-    printer_product::CInstall install(setup);
-    ASSERT_TRUE(install.Ok()) << Utf8(install.Error());
-    for (const auto& row : rows) {
+TEST_F(ScriptRunTest, AFailingHostCallIsTheHostFailureAndLeavesNothing) {
+    for (const wchar_t* failing : {L"Sheets.Count", L"_Workbook.FullName"}) {
         DeleteFileW(SheetListFilePath().c_str());
         std::unique_ptr<CFakeExcel> excel = CFakeExcel::FromText(
             L"[workbook]\nFullName = C:\\data\\Host.xlsx\n[sheet]\nName = One\n[sheet]\nName = Two\n");
         ASSERT_TRUE(excel);
         {
             CTestConversionHost host(excel->Application());
-            excel->FailCall(row.failing, E_FAIL);
+            excel->FailCall(failing, E_FAIL);
             CScriptRequest request;
-            request.outputPath = folder + L"\\failed.pdf";
+            request.outputPath = Output(L"failed.pdf");
             const CScriptOutcome outcome = RunScriptConversion(host, request);
-            EXPECT_EQ(outcome.result, ZVR_E_HOST_FAILED) << Utf8(row.failing);
+            EXPECT_EQ(outcome.result, ZVR_E_HOST_FAILED) << Utf8(failing);
             EXPECT_EQ(outcome.description, L"Excel reported an error while the workbook was being converted.")
-                << Utf8(row.failing);
-            EXPECT_TRUE(outcome.pdfPath.empty()) << Utf8(row.failing);
-            EXPECT_EQ(GetFileAttributesW(SheetListFilePath().c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(row.failing);
-            EXPECT_EQ(GetFileAttributesW(request.outputPath.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(row.failing);
-            EXPECT_FALSE(IsDriverRunning()) << Utf8(row.failing);
+                << Utf8(failing);
+            EXPECT_TRUE(outcome.pdfPath.empty()) << Utf8(failing);
+            EXPECT_EQ(GetFileAttributesW(SheetListFilePath().c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(failing);
+            EXPECT_EQ(GetFileAttributesW(request.outputPath.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(failing);
+            EXPECT_FALSE(IsDriverRunning()) << Utf8(failing);
         }
-        EXPECT_EQ(excel->OutstandingReferences(), 0) << Utf8(row.failing);
+        EXPECT_EQ(excel->OutstandingReferences(), 0) << Utf8(failing);
     }
-    for (const std::string& call : install.Calls("convertor"))
-        EXPECT_NE(call.compare(0, 8, "Convert("), 0) << "nothing converted: " << call;
+    EXPECT_TRUE(Conversions().empty());
     // The failure was the host's, not the add-in's: a host that answers converts.
     std::unique_ptr<CFakeExcel> excel =
         CFakeExcel::FromText(L"[workbook]\nFullName = C:\\data\\Host.xlsx\n[sheet]\nName = One\n");
     ASSERT_TRUE(excel);
-    {
-        CTestConversionHost host(excel->Application());
-        CScriptRequest request;
-        request.outputPath = folder + L"\\converted.pdf";
-        EXPECT_EQ(RunScriptConversion(host, request).result, S_OK);
-    }
-    excel.reset();
-    install.Remove();
-    DeleteFileW((folder + L"\\converted.pdf").c_str());
-    DeleteFileW(SheetListFilePath().c_str());
-    RemoveDirectoryW(folder.c_str());
+    CTestConversionHost host(excel->Application());
+    CScriptRequest request;
+    request.outputPath = Output(L"converted.pdf");
+    EXPECT_EQ(RunScriptConversion(host, request).result, S_OK);
+    EXPECT_EQ(Conversions().size(), 1u);
 }
 
 }  // namespace

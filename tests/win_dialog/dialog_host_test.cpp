@@ -53,12 +53,7 @@ protected:
         ReadFileBytes(m_folder + L"\\host.txt", text);
         return rc;
     }
-    std::vector<std::string> Conversions() const {
-        std::vector<std::string> converts;
-        for (const std::string& call : m_product->Calls("convertor"))
-            if (call.compare(0, 8, "Convert(") == 0) converts.push_back(call);
-        return converts;
-    }
+    std::vector<std::string> Conversions() const { return m_product->Conversions(); }
 
     CProductStateGuard m_state;
     std::unique_ptr<CSharedStateLock> m_keyLock;

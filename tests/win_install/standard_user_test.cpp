@@ -109,9 +109,7 @@ TEST_F(StandardUserTest, AConversionRunsAndTheSettingsAreKept) {
                       &text);
     EXPECT_EQ(rc, 0) << text;
     EXPECT_TRUE(FileExists(pdf)) << text;
-    size_t converts = 0;
-    for (const std::string& call : m_product->Calls("convertor")) converts += call.compare(0, 8, "Convert(") == 0;
-    EXPECT_EQ(converts, 1u) << text;
+    EXPECT_EQ(m_product->Conversions().size(), 1u) << text;
     std::string settings;
     ASSERT_TRUE(ReadFileBytes(m_settings.Path(), &settings));
     EXPECT_EQ(settings, "<ZVCreatorData><Excel Bookmark=\"0\" DocInfo=\"0\" Link=\"1\"/>\r\n</ZVCreatorData>\r\n");
