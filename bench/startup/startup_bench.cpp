@@ -410,10 +410,10 @@ int main() {
     SetText(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", install);
 
     std::vector<CConfiguration> configurations = {
-        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false},
-        {"add-in, no language file", addinDll, kProductClsid, false},
-        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false},
-        {"add-in, 600-entry language file", addinDll, kProductClsid, true},
+        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false, {}, {}},
+        {"add-in, no language file", addinDll, kProductClsid, false, {}, {}},
+        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false, {}, {}},
+        {"add-in, 600-entry language file", addinDll, kProductClsid, true, {}, {}},
     };
     CBenchApplication host;
     std::vector<char> languageBytes(language.size() + 1);

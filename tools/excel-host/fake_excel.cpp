@@ -22,7 +22,6 @@ using namespace ExcelIds;
 namespace {
 
 constexpr WORD kGet = DISPATCH_PROPERTYGET;
-constexpr WORD kPut = DISPATCH_PROPERTYPUT;
 constexpr WORD kGetPut = DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT;
 constexpr WORD kMethod = DISPATCH_METHOD;
 // What Excel answers for a reference or an argument it cannot use.

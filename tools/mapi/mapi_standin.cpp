@@ -85,7 +85,8 @@ std::string Quoted(const std::wstring& text) {
 [[maybe_unused]] bool Exists(const char* path) { return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 [[maybe_unused]] bool Exists(const wchar_t* path) { return path && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
-std::string Environment(const wchar_t* name) {
+// Unused in the variant that exports no send function.
+[[maybe_unused]] std::string Environment(const wchar_t* name) {
     wchar_t value[1024] = {};
     DWORD length = GetEnvironmentVariableW(name, value, 1024);
     return (length > 0 && length < 1024) ? Utf8(value) : std::string();
@@ -109,7 +110,7 @@ std::string ModulePath() {
     return Quoted(path);
 }
 
-void ShowComposeWindow() {
+[[maybe_unused]] void ShowComposeWindow() {
     if (!g_compose || !IsWindow(g_compose))
         g_compose = CreateWindowExW(0, L"STATIC", L"Compose message", WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 200, 300,
                                     200, nullptr, nullptr, g_module, nullptr);
