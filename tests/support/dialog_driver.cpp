@@ -63,6 +63,15 @@ HWND WaitForControl(HWND dialog, int id, DWORD timeoutMs) {
     }
 }
 
+void ClickListEntry(HWND list, int index, WPARAM keys) {
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    RECT item = {};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    SendMessageW(list, WM_LBUTTONUP, keys, at);
+}
+
 std::vector<ControlText> ReadControlTexts(HWND dialog) {
     std::vector<ControlText> texts;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {

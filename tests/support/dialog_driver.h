@@ -32,6 +32,10 @@ std::vector<ControlText> ReadControlTexts(HWND dialog);
 std::wstring MessageBoxText(HWND box);
 // Posts WM_COMMAND(id, BN_CLICKED) with the button's window, as a click does.
 void PressButton(HWND dialog, int id);
+// A click in the middle of the entry at index of a list box, scrolled into
+// view first, with keys (MK_CONTROL, MK_SHIFT or 0) held down. Sent, so a
+// list of this thread has handled it on return.
+void ClickListEntry(HWND list, int index, WPARAM keys);
 
 class CDialogAnswer {
 public:

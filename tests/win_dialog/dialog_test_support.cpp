@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "dialog_driver.h"
+
 const wchar_t kChoiceKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
 
 CMainWindow::CMainWindow() {
@@ -88,12 +90,7 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM parameter) {
 }
 
 void ClickEntry(HWND list, int index, WPARAM keys) {
-    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-    RECT item = {};
-    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
-    SendMessageW(list, WM_LBUTTONUP, keys, at);
+    ClickListEntry(list, index, keys);
     Pump();
 }
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ConversionRequest.h"
 #include "RangeDialog.h"
 #include "SheetList.h"
+#include "dialog_driver.h"
 #include "dialog_test_support.h"
 #include "fake_excel.h"
 
@@ -235,12 +236,7 @@ private:
 
 // The clicks of SelectEntries / SelectRange, on any list.
 void ClickRow(HWND list, int index, WPARAM keys) {
-    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-    RECT item = {};
-    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-    LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
-    SendMessageW(list, WM_LBUTTONUP, keys, at);
+    ClickListEntry(list, index, keys);
     Pump();
 }
 

@@ -340,7 +340,7 @@ private:
                 for (;;) {
                     const LRESULT at = FindListEntry(control, step.text, &seen);
                     if (at >= 0) {
-                        ClickListEntry(control, at);
+                        ClickListEntry(control, static_cast<int>(at), MK_CONTROL);
                         *line += L" selected \"" + step.text + L"\" in " + id + L",";
                         return true;
                     }
@@ -369,16 +369,6 @@ private:
             *seen += L"\"" + std::wstring(entry) + L"\"";
         }
         return -1;
-    }
-
-    // A Ctrl+click in the middle of the entry at position at, scrolled into view.
-    static void ClickListEntry(HWND list, LRESULT at) {
-        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(at), 0);
-        RECT item = {};
-        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
-        LPARAM point = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, point);
-        SendMessageW(list, WM_LBUTTONUP, MK_CONTROL, point);
     }
 
     // A real key press, through the system's input queue, for the window
