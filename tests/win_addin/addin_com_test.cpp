@@ -490,18 +490,18 @@ TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
     std::wstring document(xml, SysStringLen(xml));
     SysFreeString(xml);
     EXPECT_EQ(document.size(), 916u);
-    std::vector<CStrictRibbonElement> elements;
+    CReadRibbon read;
     std::string error;
-    ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
+    ASSERT_TRUE(ReadRibbonDocument(document, &read, &error)) << error;
     int calls = 0;
-    for (const CStrictRibbonElement& e : elements) {
+    for (const CRibbonElement* e : read.elements) {
         bool found = false;
-        std::wstring loadImage = e.Attribute(L"loadImage", &found);
+        std::wstring loadImage = AttributeText(*e, L"loadImage", &found);
         if (found) {
             // The picture of every image name in the document.
-            for (const CStrictRibbonElement& withImage : elements) {
+            for (const CRibbonElement* withImage : read.elements) {
                 bool has = false;
-                std::wstring image = withImage.Attribute(L"image", &has);
+                std::wstring image = AttributeText(*withImage, L"image", &has);
                 if (!has) continue;
                 VARIANT arg, result;
                 V_VT(&arg) = VT_BSTR;
@@ -515,11 +515,11 @@ TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
                 ++calls;
             }
         }
-        IDispatch* control = fake->CreateRibbonControl(e.Attribute(L"id"));
+        IDispatch* control = fake->CreateRibbonControl(AttributeText(*e, L"id"));
         VARIANT ctl;
         V_VT(&ctl) = VT_DISPATCH;
         V_DISPATCH(&ctl) = control;
-        std::wstring getPressed = e.Attribute(L"getPressed", &found);
+        std::wstring getPressed = AttributeText(*e, L"getPressed", &found);
         bool pressed = false;
         if (found) {
             VARIANT result;
@@ -530,11 +530,11 @@ TEST_F(ComTest, EveryCallbackOfTheRibbonDocumentIsCalledByName) {
             EXPECT_TRUE(pressed) << "document information is converted by default";
             ++calls;
         }
-        std::wstring onAction = e.Attribute(L"onAction", &found);
+        std::wstring onAction = AttributeText(*e, L"onAction", &found);
         if (found) {
             VARIANT result;
             VariantInit(&result);
-            if (e.tag == L"checkBox") {
+            if (e->name == L"checkBox") {
                 VARIANT state;
                 V_VT(&state) = VT_BOOL;
                 V_BOOL(&state) = pressed ? VARIANT_FALSE : VARIANT_TRUE;
@@ -686,14 +686,13 @@ std::string LanguageFile(const std::vector<std::pair<int, std::string>>& entries
 
 // Well-formed and within the host's rules for both readers; saved for the
 // xmllint check as language_<what>.xml.
-void ExpectSoundDocument(const std::wstring& document, std::vector<CStrictRibbonElement>* elements, const char* what) {
+void ExpectSoundDocument(const std::wstring& document, CReadRibbon* read, const char* what) {
     std::wstring name = L"language_";
     for (const char* c = what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? wchar_t(*c) : L'_';
     EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), name, document)) << what;
-    EXPECT_EQ(HostRibbonProblems(document), "") << what;
     std::string error;
-    ASSERT_TRUE(ReadRibbonDocument(document, elements, &error)) << what << ": " << error << "\n" << Utf8(document);
-    EXPECT_EQ(CheckCustomUiRules(*elements), "") << what;
+    ASSERT_TRUE(ReadRibbonDocument(document, read, &error)) << what << ": " << error << "\n" << Utf8(document);
+    EXPECT_EQ(CheckCustomUiRules(*read), "") << what;
     ASSERT_GE(document.size(), 11u);
     EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << what;
 }
@@ -777,8 +776,8 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
         {221, "Dokument&quot;info"},
         {5138, "Info &amp; mehr"},
     }));
-    std::vector<CStrictRibbonElement> elements;
-    ExpectSoundDocument(document, &elements, "translated");
+    CReadRibbon read;
+    ExpectSoundDocument(document, &read, "translated");
     struct Row {
         const wchar_t* id;
         const wchar_t* label;
@@ -792,12 +791,12 @@ TEST_F(LanguageFileTest, ReservedCharactersInTranslationsAreEscaped) {
         {L"CheckBox3", L"Dokument\"info", L"Info & mehr"},
     };
     for (const Row& row : rows) {
-        const CStrictRibbonElement* found = nullptr;
-        for (const CStrictRibbonElement& e : elements)
-            if (e.Attribute(L"id") == row.id) found = &e;
+        const CRibbonElement* found = nullptr;
+        for (const CRibbonElement* e : read.elements)
+            if (AttributeText(*e, L"id") == row.id) found = e;
         ASSERT_NE(found, nullptr) << Utf8(row.id);
-        EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
-        if (row.tip) { EXPECT_EQ(found->Attribute(L"screentip"), row.tip) << Utf8(row.id); }
+        EXPECT_EQ(AttributeText(*found, L"label"), row.label) << Utf8(row.id);
+        if (row.tip) { EXPECT_EQ(AttributeText(*found, L"screentip"), row.tip) << Utf8(row.id); }
     }
     EXPECT_NE(document.find(L"label=\"Zarvo &amp; Co\""), std::wstring::npos);
 }
@@ -818,8 +817,8 @@ TEST_F(LanguageFileTest, CharactersXmlDoesNotAllowNeverReachTheDocument) {
         {221, "\xF0\x9F\x98\x80 Info"},
         {5138, "Info&#xB;&#xC;"},
     }));
-    std::vector<CStrictRibbonElement> elements;
-    ExpectSoundDocument(document, &elements, "forbidden characters");
+    CReadRibbon read;
+    ExpectSoundDocument(document, &read, "forbidden characters");
     struct Row {
         const wchar_t* id;
         std::wstring label;
@@ -833,13 +832,13 @@ TEST_F(LanguageFileTest, CharactersXmlDoesNotAllowNeverReachTheDocument) {
         {L"CheckBox3", grin + L" Info", L"Info"},
     };
     for (const Row& row : rows) {
-        const CStrictRibbonElement* found = nullptr;
-        for (const CStrictRibbonElement& e : elements)
-            if (e.Attribute(L"id") == row.id) found = &e;
+        const CRibbonElement* found = nullptr;
+        for (const CRibbonElement* e : read.elements)
+            if (AttributeText(*e, L"id") == row.id) found = e;
         ASSERT_NE(found, nullptr) << Utf8(row.id);
-        EXPECT_EQ(found->Attribute(L"label"), row.label) << Utf8(row.id);
+        EXPECT_EQ(AttributeText(*found, L"label"), row.label) << Utf8(row.id);
         bool hasTip = false;
-        std::wstring tip = found->Attribute(L"screentip", &hasTip);
+        std::wstring tip = AttributeText(*found, L"screentip", &hasTip);
         EXPECT_EQ(hasTip, !row.tip.empty()) << Utf8(row.id);
         EXPECT_EQ(tip, row.tip) << Utf8(row.id);
     }
@@ -853,14 +852,14 @@ TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {
         {5112, longText}, {5113, escaped}, {5114, longText}, {5115, longText}, {5117, escaped},
         {5118, longText}, {5119, escaped}, {221, longText}, {5138, longText},
     }));
-    std::vector<CStrictRibbonElement> elements;
-    ExpectSoundDocument(document, &elements, "long");
+    CReadRibbon read;
+    ExpectSoundDocument(document, &read, "long");
     EXPECT_GT(document.size(), 1999u) << "not cut at the old buffer size";
     bool sawCheckBox = false;
-    for (const CStrictRibbonElement& e : elements) {
-        if (e.tag == L"checkBox") {
+    for (const CRibbonElement* e : read.elements) {
+        if (e->name == L"checkBox") {
             sawCheckBox = true;
-            EXPECT_EQ(e.Attribute(L"screentip"), Wide(longText));
+            EXPECT_EQ(AttributeText(*e, L"screentip"), Wide(longText));
         }
     }
     EXPECT_TRUE(sawCheckBox) << "the last control is still there";
@@ -868,14 +867,14 @@ TEST_F(LanguageFileTest, LongTranslationsMakeALongerDocument) {
 
 TEST_F(LanguageFileTest, MissingEntriesLeaveTheirAttributesOut) {
     std::wstring document = DocumentWith(LanguageFile({{5112, "Zarvo PDF (de)"}, {5117, "Umwandeln"}, {221, ""}}));
-    std::vector<CStrictRibbonElement> elements;
-    ExpectSoundDocument(document, &elements, "incomplete");
+    CReadRibbon read;
+    ExpectSoundDocument(document, &read, "incomplete");
     EXPECT_EQ(document.find(L"=\"\""), std::wstring::npos) << "no empty attribute value";
-    for (const CStrictRibbonElement& e : elements) {
+    for (const CRibbonElement* e : read.elements) {
         bool hasLabel = false, hasTip = false;
-        std::wstring label = e.Attribute(L"label", &hasLabel);
-        std::wstring tip = e.Attribute(L"screentip", &hasTip);
-        std::wstring id = e.Attribute(L"id");
+        std::wstring label = AttributeText(*e, L"label", &hasLabel);
+        std::wstring tip = AttributeText(*e, L"screentip", &hasTip);
+        std::wstring id = AttributeText(*e, L"id");
         EXPECT_EQ(hasLabel, id == L"ZarvoTab") << Utf8(id);
         EXPECT_EQ(hasTip, id == L"ZarvoButton") << Utf8(id);
         if (hasLabel) {

@@ -354,10 +354,10 @@ TEST_F(AddinObjectTest, RibbonDocumentIsTheEnglishDocumentByteForByte) {
         EXPECT_EQ(document, kEnglishDocument);
         EXPECT_EQ(document.size(), 916u);
         EXPECT_EQ(document.find_first_of(L"\r\n"), std::wstring::npos);
-        std::vector<CStrictRibbonElement> elements;
+        CReadRibbon read;
         std::string error;
-        EXPECT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
-        EXPECT_EQ(CheckCustomUiRules(elements), "");
+        EXPECT_TRUE(ReadRibbonDocument(document, &read, &error)) << error;
+        EXPECT_EQ(CheckCustomUiRules(read), "");
         SysFreeString(xml);
         SysFreeString(id);
     }
@@ -409,20 +409,20 @@ TEST(RibbonDocumentTest, EscapesAndOmitsAndGrowsAsNeeded) {
                                 &t.emailTip, &t.settingsLabel, &t.settingsTip, &t.docInfoLabel, &t.docInfoTip})
             *s = row.text;
         std::wstring document = BuildRibbonDocument(t);
-        std::vector<CStrictRibbonElement> elements;
+        CReadRibbon read;
         std::string error;
-        ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << row.name << ": " << error;
-        EXPECT_EQ(CheckCustomUiRules(elements), "") << row.name;
+        ASSERT_TRUE(ReadRibbonDocument(document, &read, &error)) << row.name << ": " << error;
+        EXPECT_EQ(CheckCustomUiRules(read), "") << row.name;
         EXPECT_EQ(document.substr(document.size() - 11), L"</customUI>") << row.name;
         int labels = 0, tips = 0;
-        for (const CStrictRibbonElement& e : elements) {
+        for (const CRibbonElement* e : read.elements) {
             bool found = false;
-            std::wstring label = e.Attribute(L"label", &found);
+            std::wstring label = AttributeText(*e, L"label", &found);
             if (found) {
                 ++labels;
-                EXPECT_EQ(label, row.text) << row.name << " in " << Utf8(e.tag);
+                EXPECT_EQ(label, row.text) << row.name << " in " << Utf8(e->name);
             }
-            e.Attribute(L"screentip", &found);
+            AttributeText(*e, L"screentip", &found);
             if (found) ++tips;
         }
         EXPECT_EQ(labels, row.text.empty() ? 0 : 6) << row.name;
@@ -476,23 +476,22 @@ TEST(RibbonDocumentTest, CharactersXmlDoesNotAllowAreLeftOut) {
         std::wstring document = BuildRibbonDocument(t);
         EXPECT_TRUE(SaveForXmllint(FromUnixPath(ZVR_RIBBON_DOCUMENTS), std::wstring(L"object_") + row.file, document))
             << row.name;
-        std::vector<CStrictRibbonElement> elements;
+        CReadRibbon read;
         std::string error;
-        ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << row.name << ": " << error;
-        EXPECT_EQ(CheckCustomUiRules(elements), "") << row.name;
-        EXPECT_EQ(HostRibbonProblems(document), "") << row.name;
+        ASSERT_TRUE(ReadRibbonDocument(document, &read, &error)) << row.name << ": " << error;
+        EXPECT_EQ(CheckCustomUiRules(read), "") << row.name;
         int labels = 0, tips = 0;
-        for (const CStrictRibbonElement& e : elements) {
+        for (const CRibbonElement* e : read.elements) {
             bool hasLabel = false, hasTip = false;
-            std::wstring label = e.Attribute(L"label", &hasLabel);
-            std::wstring tip = e.Attribute(L"screentip", &hasTip);
+            std::wstring label = AttributeText(*e, L"label", &hasLabel);
+            std::wstring tip = AttributeText(*e, L"screentip", &hasTip);
             if (hasLabel) {
                 ++labels;
-                EXPECT_EQ(label, row.shown) << row.name << " in " << Utf8(e.tag);
+                EXPECT_EQ(label, row.shown) << row.name << " in " << Utf8(e->name);
             }
             if (hasTip) {
                 ++tips;
-                EXPECT_EQ(tip, row.shown) << row.name << " in " << Utf8(e.tag);
+                EXPECT_EQ(tip, row.shown) << row.name << " in " << Utf8(e->name);
             }
         }
         EXPECT_EQ(labels, row.shown.empty() ? 0 : 6) << row.name;
@@ -506,10 +505,10 @@ TEST(RibbonDocumentTest, OnlyTheEmptyTextsAreLeftOut) {
     t.emailTip.clear();
     t.tabLabel.clear();
     std::wstring document = BuildRibbonDocument(t);
-    std::vector<CStrictRibbonElement> elements;
+    CReadRibbon read;
     std::string error;
-    ASSERT_TRUE(ReadRibbonDocument(document, &elements, &error)) << error;
-    EXPECT_EQ(CheckCustomUiRules(elements), "");
+    ASSERT_TRUE(ReadRibbonDocument(document, &read, &error)) << error;
+    EXPECT_EQ(CheckCustomUiRules(read), "");
     EXPECT_NE(document.find(L"<tab id=\"ZarvoTab\"> "), std::wstring::npos);
     EXPECT_NE(document.find(L"image=\"IDB_BITMAP1\" screentip=\"Convert the current document to PDF \" /> "),
               std::wstring::npos);
@@ -520,6 +519,71 @@ TEST(RibbonDocumentTest, OnlyTheEmptyTextsAreLeftOut) {
 
 // ---------------------------------------------------------------------------
 // Callbacks by name, as the host calls them.
+
+// The check every ribbon test above relies on refuses each kind of document
+// the add-in must never give the host: read by the host's reader, judged by
+// its rules and by the form the add-in writes.
+TEST(RibbonDocumentTest, TheTestsCheckRefusesWhatTheHostOrOldOfficeWouldNot) {
+    const std::wstring open = L"<customUI xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\">";
+    const std::wstring close = L"</customUI>";
+    struct Row {
+        const char* name;
+        std::wstring document;
+        bool readable;          // false: the reader refuses it; true: it reads, the rules refuse it
+        const char* message;    // part of what is reported
+    } rows[] = {
+        // What the reader refuses.
+        {"C0 control", open + L"<tab id=\"T\" label=\"a\x01\"/>" + close, false, "U+0001 is not an XML 1.0 character"},
+        {"U+FFFF", open + L"<tab id=\"T\" label=\"\xFFFF\"/>" + close, false, "U+FFFF is not an XML 1.0 character"},
+        {"lone surrogate", open + L"<tab id=\"T\" label=\"\xD800x\"/>" + close, false, "U+D800 outside a surrogate pair"},
+        {"reference to a control", open + L"<tab id=\"T\" label=\"&#x1;\"/>" + close, false, "bad character reference"},
+        {"reference to a surrogate", open + L"<tab id=\"T\" label=\"&#55296;\"/>" + close, false,
+         "bad character reference"},
+        {"bare ampersand", open + L"<tab id=\"T\" label=\"A & B\"/>" + close, false, "bad reference"},
+        {"unknown entity", open + L"<tab id=\"T\" label=\"&nbsp;\"/>" + close, false, "unknown entity &nbsp;"},
+        {"raw < in a value", open + L"<tab id=\"T\" label=\"<\"/>" + close, false, "'<' in the value of label"},
+        {"unquoted value", open + L"<tab id=T/>" + close, false, "quoted value expected for id"},
+        {"attribute twice", open + L"<tab id=\"T\" id=\"U\"/>" + close, false, "attribute id given twice"},
+        {"attribute without =", open + L"<tab id/>" + close, false, "'=' expected after id"},
+        {"attributes run together", open + L"<tab id=\"T\"label=\"x\"/>" + close, false,
+         "blank expected before an attribute"},
+        {"unbalanced end tag", open + L"<tabs></tab>" + close, false, "end tag tab does not close tabs"},
+        {"unclosed element", open + L"<tabs>", false, "end tag of tabs missing"},
+        {"second root", open + close + L"<customUI/>", false, "content after the root element"},
+        {"no root", L"  ", false, "no root element"},
+        // What the rules refuse.
+        {"text between elements", open + L"<tabs>x</tabs>" + close, true, "tabs: text in its content"},
+        {"id twice", open + L"<tab id=\"T\"/><tab id=\"T\"/>" + close, true, "id T used twice"},
+        {"empty label", open + L"<tab id=\"T\" label=\"\"/>" + close, true, "tab label: 0 characters"},
+        {"screentip too long", open + L"<button id=\"B\" screentip=\"" + std::wstring(1025, L'x') + L"\"/>" + close, true,
+         "button screentip: 1025 characters"},
+        {"size neither normal nor large", open + L"<button id=\"B\" size=\"huge\"/>" + close, true,
+         "huge is not normal or large"},
+        {"root not customUI", L"<ribbon xmlns=\"http://schemas.microsoft.com/office/2006/01/customui\"/>", true,
+         "root element is ribbon, not customUI"},
+        {"another namespace", L"<customUI xmlns=\"urn:other\"/>", true, "not the namespace of 2006/01"},
+        // Newer Office reads these, Office 2007 does not: the add-in writes neither.
+        {"the namespace of 2009", L"<customUI xmlns=\"http://schemas.microsoft.com/office/2009/07/customui\"/>", true,
+         "not the namespace of 2006/01"},
+        {"a prefixed root", L"<mso:customUI xmlns:mso=\"http://schemas.microsoft.com/office/2006/01/customui\"/>", true,
+         "root is mso:customUI, not an unprefixed customUI"},
+    };
+    for (const Row& row : rows) {
+        CReadRibbon read;
+        std::string error;
+        bool readable = ReadRibbonDocument(row.document, &read, &error);
+        ASSERT_EQ(readable, row.readable) << row.name << ": " << error;
+        std::string reported = readable ? CheckCustomUiRules(read) : error;
+        EXPECT_NE(reported.find(row.message), std::string::npos) << row.name << ": " << reported;
+    }
+    // A document of the add-in's form passes.
+    CReadRibbon read;
+    std::string error;
+    ASSERT_TRUE(ReadRibbonDocument(open + L"<ribbon><tabs><tab id=\"T\" label=\"x\"/></tabs></ribbon>" + close, &read, &error))
+        << error;
+    EXPECT_EQ(CheckCustomUiRules(read), "");
+    EXPECT_EQ(read.elements.size(), 4u);
+}
 
 TEST_F(AddinObjectTest, EveryCallbackNameResolvesToItsNumber) {
     IZvrExcelAddin* addin = NewAddin();

@@ -6,251 +6,31 @@
 #include <cstdio>
 
 #include "AddinModule.h"
-#include <set>
 
-#include "ribbon_xml.h"
-
-std::wstring CStrictRibbonElement::Attribute(const std::wstring& name, bool* found) const {
-    for (const auto& a : attributes) {
-        if (a.first == name) {
-            if (found) *found = true;
-            return a.second;
-        }
+bool ReadRibbonDocument(const std::wstring& xml, CReadRibbon* read, std::string* error) {
+    std::wstring why;
+    if (!ParseRibbonXml(xml, &read->root, &why)) {
+        read->elements.clear();
+        if (error) *error = Utf8(why);
+        return false;
     }
-    if (found) *found = false;
-    return std::wstring();
-}
-
-namespace {
-
-bool IsNameChar(wchar_t c) {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
-           c == L'-' || c == L'.' || c == L':';
-}
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-bool IsXmlChar(unsigned long code) {
-    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-}
-
-// The offset of the first unit of text that is not part of an XML 1.0
-// character (a surrogate is one only in a pair); npos when there is none.
-size_t FirstNonXmlChar(const std::wstring& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        wchar_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
-        if (!IsXmlChar(c)) return i;
-    }
-    return std::wstring::npos;
-}
-
-// A character reference (&#N; or &#xH;) at text[i]; its code in *code and
-// its length in *length. False when there is none.
-bool CharacterReference(const std::wstring& text, size_t i, unsigned long* code, size_t* length) {
-    if (text.compare(i, 2, L"&#") != 0) return false;
-    size_t at = i + 2;
-    bool hex = at < text.size() && text[at] == L'x';
-    if (hex) ++at;
-    unsigned long value = 0;
-    size_t digits = 0;
-    for (; at < text.size() && text[at] != L';'; ++at, ++digits) {
-        wchar_t c = text[at];
-        int digit = c >= L'0' && c <= L'9' ? c - L'0'
-                    : hex && c >= L'a' && c <= L'f' ? c - L'a' + 10
-                    : hex && c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
-        if (digit < 0 || digits > 8) return false;
-        value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
-    }
-    if (digits == 0 || at >= text.size()) return false;
-    *code = value;
-    *length = at + 1 - i;
+    read->elements = ElementsInDocumentOrder(read->root);
     return true;
 }
 
-}  // namespace
-
-namespace {
-
-// The strict reader's walk through one document.
-class CStrictReader {
-public:
-    CStrictReader(const std::wstring& xml, std::string* error) : m_xml(xml), m_error(error) {}
-
-    bool Read(std::vector<CStrictRibbonElement>* elements) {
-        size_t bad = FirstNonXmlChar(m_xml);
-        if (bad != std::wstring::npos) {
-            m_i = bad;
-            return Fail("character not allowed in XML 1.0");
-        }
-        while (m_i < m_xml.size()) {
-            if (IsBlank(m_xml[m_i])) {
-                ++m_i;
-                continue;
-            }
-            if (m_xml[m_i] != L'<') return Fail("text outside a tag");
-            ++m_i;
-            bool closing = m_i < m_xml.size() && m_xml[m_i] == L'/';
-            if (closing) ++m_i;
-            std::wstring tag = Name();
-            if (tag.empty()) return Fail("missing tag name");
-            if (closing) {
-                if (!EndTag(tag)) return false;
-                continue;
-            }
-            if (m_open.empty() && ++m_roots > 1) return Fail("second root");
-            CStrictRibbonElement element;
-            element.tag = tag;
-            element.depth = static_cast<int>(m_open.size());
-            if (!Attributes(&element)) return false;
-            if (elements) elements->push_back(std::move(element));
-        }
-        if (!m_open.empty()) return Fail("unclosed element");
-        if (m_roots != 1) return Fail("no root");
-        return true;
-    }
-
-private:
-    bool Fail(const std::string& what) {
-        if (m_error) *m_error = what + " at " + std::to_string(m_i);
-        return false;
-    }
-    void Blanks() {
-        while (m_i < m_xml.size() && IsBlank(m_xml[m_i])) ++m_i;
-    }
-    std::wstring Name() {
-        size_t start = m_i;
-        while (m_i < m_xml.size() && IsNameChar(m_xml[m_i])) ++m_i;
-        return m_xml.substr(start, m_i - start);
-    }
-    bool EndTag(const std::wstring& tag) {
-        Blanks();
-        if (m_i >= m_xml.size() || m_xml[m_i] != L'>') return Fail("bad end tag");
-        ++m_i;
-        if (m_open.empty() || m_open.back() != tag) return Fail("unbalanced end tag");
-        m_open.pop_back();
-        return true;
-    }
-    // The attributes up to the end of the start tag; an element that is not
-    // empty stays open.
-    bool Attributes(CStrictRibbonElement* element) {
-        std::set<std::wstring> seen;
-        for (;;) {
-            size_t blanks = m_i;
-            Blanks();
-            if (m_i >= m_xml.size()) return Fail("unterminated tag");
-            if (m_xml[m_i] == L'>') {
-                ++m_i;
-                m_open.push_back(element->tag);
-                return true;
-            }
-            if (m_xml[m_i] == L'/') {
-                if (m_i + 1 >= m_xml.size() || m_xml[m_i + 1] != L'>') return Fail("bad empty-element tag");
-                m_i += 2;
-                return true;
-            }
-            if (blanks == m_i) return Fail("attribute without a blank before it");
-            std::wstring name = Name();
-            if (name.empty()) return Fail("bad attribute name");
-            if (!seen.insert(name).second) return Fail("attribute twice");
-            if (m_i >= m_xml.size() || m_xml[m_i] != L'=') return Fail("attribute without =");
-            ++m_i;
-            if (m_i >= m_xml.size() || (m_xml[m_i] != L'"' && m_xml[m_i] != L'\'')) return Fail("unquoted attribute");
-            std::wstring value;
-            if (!Value(&value)) return false;
-            element->attributes.emplace_back(name, value);
-        }
-    }
-    // A quoted value at m_i, its references resolved.
-    bool Value(std::wstring* value) {
-        wchar_t quote = m_xml[m_i++];
-        for (;;) {
-            if (m_i >= m_xml.size()) return Fail("unterminated attribute value");
-            wchar_t c = m_xml[m_i];
-            if (c == quote) {
-                ++m_i;
-                return true;
-            }
-            if (c == L'<') return Fail("raw < in attribute value");
-            if (c == L'&') {
-                if (!Reference(value)) return false;
-                continue;
-            }
-            *value += c;
-            ++m_i;
-        }
-    }
-    // One of the five entities or a character reference at m_i.
-    bool Reference(std::wstring* value) {
-        static const struct {
-            const wchar_t* ref;
-            wchar_t ch;
-        } kRefs[] = {{L"&amp;", L'&'}, {L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
-        for (const auto& r : kRefs) {
-            size_t n = wcslen(r.ref);
-            if (m_xml.compare(m_i, n, r.ref) == 0) {
-                *value += r.ch;
-                m_i += n;
-                return true;
-            }
-        }
-        unsigned long code = 0;
-        size_t length = 0;
-        if (!CharacterReference(m_xml, m_i, &code, &length)) return Fail("bad entity reference");
-        if (!IsXmlChar(code)) return Fail("character reference to a character not allowed in XML 1.0");
-        if (code >= 0x10000) {
-            *value += static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
-            *value += static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            *value += static_cast<wchar_t>(code);
-        }
-        m_i += length;
-        return true;
-    }
-
-    const std::wstring& m_xml;
-    std::string* m_error;
-    size_t m_i = 0;
-    int m_roots = 0;
-    std::vector<std::wstring> m_open;
-};
-
-}  // namespace
-
-bool ReadRibbonDocument(const std::wstring& xml, std::vector<CStrictRibbonElement>* elements, std::string* error) {
-    return CStrictReader(xml, error).Read(elements);
-}
-
-std::string CheckCustomUiRules(const std::vector<CStrictRibbonElement>& elements) {
-    if (elements.empty() || elements[0].tag != L"customUI") return "root is not customUI";
-    if (elements[0].Attribute(L"xmlns") != L"http://schemas.microsoft.com/office/2006/01/customui")
-        return "wrong namespace";
-    std::set<std::wstring> ids;
-    for (const CStrictRibbonElement& e : elements) {
-        bool found = false;
-        std::wstring id = e.Attribute(L"id", &found);
-        if (found && !ids.insert(id).second) return "id twice: " + Utf8(id);
-        for (const wchar_t* name : {L"label", L"screentip"}) {
-            std::wstring v = e.Attribute(name, &found);
-            if (found && (v.empty() || v.size() > 1024))
-                return Utf8(e.tag) + " " + Utf8(name) + " of length " + std::to_string(v.size());
-        }
-        std::wstring size = e.Attribute(L"size", &found);
-        if (found && size != L"normal" && size != L"large") return "bad size " + Utf8(size);
-    }
-    return std::string();
-}
-
-std::string HostRibbonProblems(const std::wstring& document) {
-    CRibbonElement root;
-    std::wstring error;
-    if (!ParseRibbonXml(document, &root, &error)) return "not well-formed: " + Utf8(error);
+std::string CheckCustomUiRules(const CReadRibbon& read) {
     std::string problems;
-    for (const std::wstring& breach : CheckRibbonRules(root)) problems += Utf8(breach) + "\n";
+    for (const std::wstring& breach : CheckRibbonRules(read.root)) problems += Utf8(breach) + "\n";
+    if (read.root.name != L"customUI") problems += "root is " + Utf8(read.root.name) + ", not an unprefixed customUI\n";
+    if (AttributeText(read.root, L"xmlns") != L"http://schemas.microsoft.com/office/2006/01/customui")
+        problems += "not the namespace of 2006/01\n";
     return problems;
+}
+
+std::wstring AttributeText(const CRibbonElement& e, const wchar_t* name, bool* found) {
+    const std::wstring* value = e.Attribute(name);
+    if (found) *found = value != nullptr;
+    return value ? *value : std::wstring();
 }
 
 std::wstring CRegValue::Text() const {

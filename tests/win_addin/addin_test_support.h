@@ -1,6 +1,6 @@
-// addin_test_support.h - helpers of the add-in tests: a strict reader of the
-// ribbon document and the stand-in host's verdict on it, registry snapshots
-// and values, files and folders.
+// addin_test_support.h - helpers of the add-in tests: the ribbon document
+// read and judged by the stand-in host's reader, registry snapshots and
+// values, files and folders.
 #ifndef ZVR_TESTS_WIN_ADDIN_SUPPORT_H
 #define ZVR_TESTS_WIN_ADDIN_SUPPORT_H
 
@@ -13,35 +13,32 @@
 
 #include "AddinIds.h"
 #include "fake_excel.h"
+#include "ribbon_xml.h"
 
-// One element of a ribbon document as the tests' strict reader gives it: its
-// tag and attributes (values with the entity references resolved), in
-// document order. The stand-in host's reader (tools/excel-host) has its own
-// element type, CRibbonElement.
-struct CStrictRibbonElement {
-    std::wstring tag;
-    std::vector<std::pair<std::wstring, std::wstring>> attributes;
-    int depth = 0;
-    // The attribute's value; found tells whether it was there.
-    std::wstring Attribute(const std::wstring& name, bool* found = nullptr) const;
+// A ribbon document as the stand-in host's reader (tools/excel-host) reads
+// it: the tree, and its elements in document order (root first), pointing
+// into the tree.
+struct CReadRibbon {
+    CRibbonElement root;
+    std::vector<const CRibbonElement*> elements;
+    CReadRibbon() = default;
+    CReadRibbon(const CReadRibbon&) = delete;
+    CReadRibbon& operator=(const CReadRibbon&) = delete;
 };
 
-// Reads xml strictly: only characters XML 1.0 allows (surrogates only in
-// pairs), balanced tags, quoted attribute values without a raw '<', an '&'
-// only as &amp; &lt; &gt; &quot; &apos; or a character reference to an
-// allowed character, no attribute twice, one root, nothing but blanks
-// between tags. False with *error set otherwise.
-bool ReadRibbonDocument(const std::wstring& xml, std::vector<CStrictRibbonElement>* elements, std::string* error);
+// Reads xml with the host's strict reader (ParseRibbonXml). False with
+// *error set when it is not well-formed XML 1.0.
+bool ReadRibbonDocument(const std::wstring& xml, CReadRibbon* read, std::string* error);
 
-// The schema rules of the host that the document relies on: ids unique,
-// label and screentip 1 to 1024 characters, size normal or large, the
-// namespace of 2006/01. Empty when all hold, else what broke.
-std::string CheckCustomUiRules(const std::vector<CStrictRibbonElement>& elements);
+// The host's verdict on a document read (CheckRibbonRules: ids unique,
+// label and screentip 1 to 1024 characters, size normal or large, no text
+// between the elements), and the form the add-in writes for every Office
+// version from 2007 on: an unprefixed customUI root in the namespace of
+// 2006/01. Empty when all hold, else what broke, one line each.
+std::string CheckCustomUiRules(const CReadRibbon& read);
 
-// The same document read by the stand-in host's own reader, the way the host
-// reads it before it shows a tab: empty when the reader takes it and finds no
-// breach of its rules; otherwise what it reported, one line per finding.
-std::string HostRibbonProblems(const std::wstring& document);
+// The attribute's value of e; found tells whether it was there.
+std::wstring AttributeText(const CRibbonElement& e, const wchar_t* name, bool* found = nullptr);
 
 // Registry: a value read back (type and raw bytes); exists false when absent.
 struct CRegValue {

@@ -18,16 +18,18 @@ TEST(RibbonReaderTest, WellFormedDocumentsAndTheirValues) {
         std::wstring text;
         const wchar_t* attribute;   // of the first child of the root
         const wchar_t* value;
+        std::vector<std::wstring> problems;   // what the custom UI rules find
     };
     const Row rows[] = {
         {"entities resolved", kOpen + L"<ribbon label=\"A &amp; B &lt;&gt; &quot;q&quot; &apos;\"/></customUI>", L"label",
-         L"A & B <> \"q\" '"},
+         L"A & B <> \"q\" '", {}},
         {"character references", kOpen + L"<ribbon label=\"&#65;&#x42;&#x1F600;\"/></customUI>", L"label",
-         L"AB\U0001F600"},
-        {"single quotes and blanks around =", kOpen + L"<ribbon  label = 'x y' />\r\n</customUI>", L"label", L"x y"},
+         L"AB\U0001F600", {}},
+        {"single quotes and blanks around =", kOpen + L"<ribbon  label = 'x y' />\r\n</customUI>", L"label", L"x y", {}},
         {"declaration, comments and CDATA", L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- c -->" + kOpen +
                                                 L"<![CDATA[<not markup>]]><ribbon id=\"r\"></ribbon><!-- x --></customUI>\n",
-         L"id", L"r"},
+         L"id", L"r", {L"customUI: text in its content (only elements allowed)"}},
+        {"blanks between elements are no text", kOpen + L" \r\n\t<ribbon id=\"r\"/>\n</customUI>", L"id", L"r", {}},
     };
     for (const Row& row : rows) {
         CRibbonElement root;
@@ -37,8 +39,14 @@ TEST(RibbonReaderTest, WellFormedDocumentsAndTheirValues) {
         const std::wstring* value = root.children[0].Attribute(row.attribute);
         ASSERT_NE(value, nullptr) << row.name;
         EXPECT_EQ(*value, row.value) << row.name;
-        EXPECT_TRUE(CheckRibbonRules(root).empty()) << row.name;
+        EXPECT_EQ(CheckRibbonRules(root), row.problems) << row.name;
     }
+    // A CDATA section is text, its markup not read.
+    CRibbonElement root;
+    std::wstring error;
+    ASSERT_TRUE(ParseRibbonXml(kOpen + L"a<![CDATA[<b>]]>&amp;</customUI>", &root, &error)) << Narrow(error);
+    EXPECT_TRUE(root.children.empty());
+    EXPECT_EQ(root.text, L"a<b>&");
 }
 
 TEST(RibbonReaderTest, MalformedDocumentsAreRefused) {
@@ -62,6 +70,25 @@ TEST(RibbonReaderTest, MalformedDocumentsAreRefused) {
         {"attributes run together", L"<a x='1'y='2'/>", L"offset 8: blank expected before an attribute"},
         {"document type", L"<!DOCTYPE a><a/>", L"offset 0: document type declarations are not accepted"},
         {"unterminated comment", L"<a><!-- x</a>", L"offset 3: unterminated comment"},
+        // Characters XML 1.0 does not have, raw anywhere in the document.
+        {"C0 control in a value", std::wstring(L"<a x='1\x01'/>"), L"offset 7: U+0001 is not an XML 1.0 character"},
+        {"NUL in text", std::wstring(L"<a>\0</a>", 8), L"offset 3: U+0000 is not an XML 1.0 character"},
+        {"U+FFFE", std::wstring(L"<a x='\xFFFE'/>"), L"offset 6: U+FFFE is not an XML 1.0 character"},
+        {"U+FFFF in a name", std::wstring(L"<a\xFFFF/>"), L"offset 2: U+FFFF is not an XML 1.0 character"},
+        {"lone high surrogate", std::wstring(L"<a x='\xD83D'/>"), L"offset 6: U+D83D outside a surrogate pair"},
+        {"lone low surrogate", std::wstring(L"<a x='\xDE00'/>"), L"offset 6: U+DE00 outside a surrogate pair"},
+        {"halves in the wrong order", std::wstring(L"<a x='\xDE00\xD83D'/>"), L"offset 6: U+DE00 outside a surrogate pair"},
+        {"high surrogate last", std::wstring(L"<a/>\xD83D"), L"offset 4: U+D83D outside a surrogate pair"},
+        // Character references to what XML 1.0 does not have, or malformed.
+        {"reference to a C0 control", L"<a x='&#x1;'/>", L"offset 6: bad character reference"},
+        {"reference to a surrogate", L"<a x='&#xD800;'/>", L"offset 6: bad character reference"},
+        {"reference to U+FFFE", L"<a x='&#65534;'/>", L"offset 6: bad character reference"},
+        {"reference beyond U+10FFFF", L"<a x='&#x110000;'/>", L"offset 6: bad character reference"},
+        {"reference without digits", L"<a x='&#x;'/>", L"offset 6: bad character reference"},
+        {"reference with a letter", L"<a x='&#12a;'/>", L"offset 6: bad character reference"},
+        {"upper-case X", L"<a x='&#X41;'/>", L"offset 6: bad character reference"},
+        {"reference without a ';'", L"<a x='&#65'/>", L"offset 6: bad reference"},
+        {"bad reference in text", L"<a>&#1;</a>", L"offset 3: bad character reference"},
     };
     for (const Row& row : rows) {
         CRibbonElement root;
@@ -101,6 +128,10 @@ TEST(RibbonReaderTest, CustomUiRules) {
          {L"button id: id X used twice", L"button id: empty id"}},
         {"size values", kOpen + L"<button id=\"A\" size=\"large\"/><button id=\"B\" size=\"Large\"/>" + close,
          {L"button size: Large is not normal or large"}},
+        {"text between elements", kOpen + L"<ribbon>tabs<tabs/></ribbon>&#65;" + close,
+         {L"customUI: text in its content (only elements allowed)", L"ribbon: text in its content (only elements allowed)"}},
+        {"CDATA is text too", kOpen + L"<ribbon><![CDATA[x]]></ribbon>" + close,
+         {L"ribbon: text in its content (only elements allowed)"}},
     };
     for (const Row& row : rows) {
         CRibbonElement root;

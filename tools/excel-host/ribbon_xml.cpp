@@ -6,6 +6,11 @@
 
 namespace {
 
+bool IsXmlChar(unsigned long code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
 const wchar_t kNamespace2006[] = L"http://schemas.microsoft.com/office/2006/01/customui";
 const wchar_t kNamespace2009[] = L"http://schemas.microsoft.com/office/2009/07/customui";
 
@@ -14,6 +19,7 @@ public:
     CParser(const std::wstring& text, std::wstring* error) : m_text(text), m_error(error) {}
 
     bool Document(CRibbonElement* root) {
+        if (!Characters()) return false;
         if (!Misc(true)) return false;
         if (!At(L"<")) return Fail(L"no root element");
         if (!Element(root, 0)) return false;
@@ -26,6 +32,26 @@ private:
     bool Fail(const std::wstring& why) {
         if (m_error && m_error->empty()) *m_error = L"offset " + std::to_wstring(m_pos) + L": " + why;
         return false;
+    }
+    // Every unit belongs to an XML 1.0 character; a surrogate only in a
+    // high-low pair.
+    bool Characters() {
+        for (size_t i = 0; i < m_text.size(); ++i) {
+            wchar_t c = m_text[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < m_text.size() && m_text[i + 1] >= 0xDC00 &&
+                m_text[i + 1] <= 0xDFFF) {
+                ++i;
+                continue;
+            }
+            if (!IsXmlChar(c)) {
+                wchar_t code[8];
+                std::swprintf(code, 8, L"%04X", static_cast<unsigned>(c));
+                m_pos = i;
+                return Fail(c >= 0xD800 && c <= 0xDFFF ? L"U+" + std::wstring(code) + L" outside a surrogate pair"
+                                                       : L"U+" + std::wstring(code) + L" is not an XML 1.0 character");
+            }
+        }
+        return true;
     }
     bool At(const wchar_t* s) const { return m_text.compare(m_pos, std::wcslen(s), s) == 0; }
     void Blanks() {
@@ -81,7 +107,7 @@ private:
                 code = code * (hex ? 16 : 10) + (std::iswdigit(c) ? c - L'0' : (std::towlower(c) - L'a' + 10));
                 if (code > 0x10FFFF) return Fail(L"bad character reference");
             }
-            if (code == 0) return Fail(L"bad character reference");
+            if (!IsXmlChar(code)) return Fail(L"bad character reference");
             if (code >= 0x10000) {
                 code -= 0x10000;
                 *out += static_cast<wchar_t>(0xD800 + (code >> 10));
@@ -156,6 +182,7 @@ private:
             } else if (At(L"<![CDATA[")) {
                 size_t end = m_text.find(L"]]>", m_pos);
                 if (end == std::wstring::npos) return Fail(L"unterminated CDATA section");
+                element->text.append(m_text, m_pos + 9, end - m_pos - 9);
                 m_pos = end + 3;
             } else if (At(L"<?")) {
                 size_t end = m_text.find(L"?>", m_pos + 2);
@@ -165,10 +192,9 @@ private:
                 element->children.emplace_back();
                 if (!Element(&element->children.back(), depth + 1)) return false;
             } else if (At(L"&")) {
-                std::wstring ignored;
-                if (!Reference(&ignored)) return false;
+                if (!Reference(&element->text)) return false;
             } else {
-                ++m_pos;
+                element->text += m_text[m_pos++];
             }
         }
     }
@@ -184,6 +210,9 @@ std::wstring LocalName(const std::wstring& name) {
 }
 
 void CheckElement(const CRibbonElement& e, std::set<std::wstring>& ids, std::vector<std::wstring>& problems) {
+    // Every custom UI element holds elements only.
+    if (e.text.find_first_not_of(L" \t\r\n") != std::wstring::npos)
+        problems.push_back(LocalName(e.name) + L": text in its content (only elements allowed)");
     for (const auto& attribute : e.attributes) {
         const std::wstring& key = attribute.first;
         const std::wstring& value = attribute.second;
@@ -227,4 +256,16 @@ std::vector<std::wstring> CheckRibbonRules(const CRibbonElement& root) {
     std::set<std::wstring> ids;
     CheckElement(root, ids, problems);
     return problems;
+}
+
+std::vector<const CRibbonElement*> ElementsInDocumentOrder(const CRibbonElement& root) {
+    std::vector<const CRibbonElement*> elements;
+    std::vector<const CRibbonElement*> pending = {&root};
+    while (!pending.empty()) {
+        const CRibbonElement* e = pending.back();
+        pending.pop_back();
+        elements.push_back(e);
+        for (auto child = e->children.rbegin(); child != e->children.rend(); ++child) pending.push_back(&*child);
+    }
+    return elements;
 }
