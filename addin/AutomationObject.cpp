@@ -9,6 +9,7 @@
 #include "PdfPrinter.h"
 #include "HostIds.h"
 #include "HostObject.h"
+#include "ScriptArguments.h"
 #include "ScriptConversion.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
@@ -17,6 +18,12 @@
 namespace {
 
 constexpr wchar_t kVersionText[] = L"" ZVR_VERSION_TEXT;
+
+// CreatePdf's DISPID and parameters, in the type library's order.
+constexpr DISPID kCreatePdfId = 1;
+enum ECreatePdfParameter : UINT {
+    kOutputPath, kWhat, kSheets, kDocumentInformation, kSendByEmail, kOverwrite, kSaveChanges, kCreatePdfParameters
+};
 
 // The interface's type information from the module's own type library.
 HRESULT LoadAutomationTypeInfo(CComRef<ITypeInfo>* info) {
@@ -130,6 +137,13 @@ STDMETHODIMP CZvrAutomation::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DIS
         params->cNamedArgs > params->cArgs)
         return E_INVALIDARG;
     SetErrorInfo(0, nullptr);
+    if (id == kCreatePdfId) {
+        try {
+            return InvokeCreatePdf(flags, *params, result, exception, argError);
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+    }
     return DispInvoke(static_cast<IZvrAutomation*>(this), m_typeInfo.get(), id, flags, params, result, exception,
                       argError);
 }
@@ -140,22 +154,83 @@ STDMETHODIMP CZvrAutomation::CreatePdf(BSTR OutputPath, VARIANT What, VARIANT Sh
     if (!PdfPath) return E_POINTER;
     *PdfPath = nullptr;
     try {
-        // A script may keep the object after the add-in went.
-        if (!m_host) return RaiseError(ZVR_E_DISCONNECTED, ModuleText(IDS_ZVR_SCRIPT_DISCONNECTED));
-        CScriptRequest request;
-        request.outputPath.assign(OutputPath ? OutputPath : L"", SysStringLen(OutputPath));
-        request.what = &What;
-        request.sheets = &Sheets;
-        request.documentInformation = &DocumentInformation;
-        request.sendByEmail = SendByEmail != VARIANT_FALSE;
-        request.overwrite = Overwrite != VARIANT_FALSE;
-        request.saveChanges = SaveChanges != VARIANT_FALSE;
-        const CScriptOutcome outcome = RunScriptConversion(*m_host, request);
-        if (FAILED(outcome.result)) return RaiseError(outcome.result, outcome.description);
-        return CopyOut(outcome.pdfPath, PdfPath);
+        return Convert(std::wstring(OutputPath ? OutputPath : L"", SysStringLen(OutputPath)), &What, &Sheets,
+                       &DocumentInformation, SendByEmail != VARIANT_FALSE, Overwrite != VARIANT_FALSE,
+                       SaveChanges != VARIANT_FALSE, PdfPath);
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+}
+
+HRESULT CZvrAutomation::Convert(const std::wstring& outputPath, const VARIANT* what, const VARIANT* sheets,
+                                const VARIANT* documentInformation, bool sendByEmail, bool overwrite, bool saveChanges,
+                                BSTR* pdfPath) {
+    // A script may keep the object after the add-in went.
+    if (!m_host) return RaiseError(ZVR_E_DISCONNECTED, ModuleText(IDS_ZVR_SCRIPT_DISCONNECTED));
+    CScriptRequest request;
+    request.outputPath = outputPath;
+    request.what = what;
+    request.sheets = sheets;
+    request.documentInformation = documentInformation;
+    request.sendByEmail = sendByEmail;
+    request.overwrite = overwrite;
+    request.saveChanges = saveChanges;
+    const CScriptOutcome outcome = RunScriptConversion(*m_host, request);
+    if (FAILED(outcome.result)) return RaiseError(outcome.result, outcome.description);
+    return CopyOut(outcome.pdfPath, pdfPath);
+}
+
+HRESULT CZvrAutomation::InvokeCreatePdf(WORD flags, const DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception,
+                                        UINT* argError) {
+    if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    const VARIANT* slots[kCreatePdfParameters] = {};
+    HRESULT hr = FindScriptDispatchArguments(params, kCreatePdfParameters, slots, argError);
+    if (FAILED(hr)) return hr;
+    if (!IsScriptArgumentGiven(slots[kOutputPath])) return DISP_E_PARAMNOTOPTIONAL;
+    // The Booleans convert as the automation rules convert; one that does
+    // not is the type mismatch any automation object answers.
+    bool options[3] = {false, false, false};
+    const UINT optionSlots[3] = {kSendByEmail, kOverwrite, kSaveChanges};
+    for (int i = 0; i < 3; ++i) {
+        const VARIANT* given = slots[optionSlots[i]];
+        if (!IsScriptArgumentGiven(given)) continue;
+        if (!DecodeScriptFlag(given, &options[i])) {
+            if (argError) *argError = static_cast<UINT>(given - params.rgvarg);
+            return DISP_E_TYPEMISMATCH;
+        }
+    }
+    CBstr pdfPath;
+    std::wstring outputPath;
+    if (!m_host) {
+        hr = RaiseError(ZVR_E_DISCONNECTED, ModuleText(IDS_ZVR_SCRIPT_DISCONNECTED));
+    } else if (!DecodeScriptText(slots[kOutputPath], &outputPath)) {
+        hr = RaiseError(ZVR_E_BAD_ARGUMENT, ModuleText(IDS_ZVR_SCRIPT_BAD_PATH));
+    } else {
+        hr = Convert(outputPath, slots[kWhat], slots[kSheets], slots[kDocumentInformation], options[0], options[1],
+                     options[2], pdfPath.put());
+    }
+    if (FAILED(hr)) {
+        // As the dispatch machinery reports a failed member: the exception
+        // record from the thread's error information.
+        if (exception) {
+            *exception = EXCEPINFO();
+            exception->scode = hr;
+            CComRef<IErrorInfo> error;
+            if (GetErrorInfo(0, error.put()) == S_OK && error) {
+                error->GetSource(&exception->bstrSource);
+                error->GetDescription(&exception->bstrDescription);
+                error->GetHelpFile(&exception->bstrHelpFile);
+                error->GetHelpContext(&exception->dwHelpContext);
+            }
+        }
+        return DISP_E_EXCEPTION;
+    }
+    if (result) {
+        VariantInit(result);
+        V_VT(result) = VT_BSTR;
+        V_BSTR(result) = pdfPath.release();
+    }
+    return S_OK;
 }
 
 STDMETHODIMP CZvrAutomation::get_PrinterName(BSTR* Name) {

@@ -13,6 +13,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <string>
+
 #include "AddinIds.h"
 #include "Owners.h"
 
@@ -55,6 +57,16 @@ private:
     ~CZvrAutomation() = default;
     CZvrAutomation(const CZvrAutomation&) = delete;
     CZvrAutomation& operator=(const CZvrAutomation&) = delete;
+
+    // CreatePdf through Invoke: its arguments found in the caller's DISPPARAMS
+    // and decoded by the add-in's own rules (ScriptArguments.h), none of them
+    // copied or converted by the dispatch machinery first.
+    HRESULT InvokeCreatePdf(WORD flags, const DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception,
+                            UINT* argError);
+    // The conversion both ways in share, its arguments decoded.
+    HRESULT Convert(const std::wstring& outputPath, const VARIANT* what, const VARIANT* sheets,
+                    const VARIANT* documentInformation, bool sendByEmail, bool overwrite, bool saveChanges,
+                    BSTR* pdfPath);
 
     ULONG m_references = 1;
     IConversionHost* m_host;   // null once detached

@@ -45,91 +45,6 @@ constexpr CMessageOutcome kMessageOutcomes[] = {
     {IDS_ZVR_NO_MAIL_CLIENT, ZVR_E_MAIL_FAILED, 0},
 };
 
-// A by-reference variant followed to the value it refers to.
-const VARIANT* Deref(const VARIANT* v) {
-    while (v && V_VT(v) == (VT_VARIANT | VT_BYREF)) v = V_VARIANTREF(v);
-    return v;
-}
-
-bool IsGiven(const VARIANT* v) {
-    v = Deref(v);
-    if (!v || V_VT(v) == VT_EMPTY) return false;
-    return !(V_VT(v) == VT_ERROR && V_ERROR(v) == DISP_E_PARAMNOTFOUND);
-}
-
-// A text argument (by value or by reference); false for anything else.
-bool TextOf(const VARIANT* v, std::wstring* text) {
-    v = Deref(v);
-    CVariant converted;
-    if (FAILED(VariantChangeType(converted.put(), const_cast<VARIANT*>(v), 0, VT_BSTR))) return false;
-    if (V_VT(v) != VT_BSTR && V_VT(v) != (VT_BSTR | VT_BYREF)) return false;
-    BSTR b = converted.get().bstrVal;
-    text->assign(b ? b : L"", SysStringLen(b));
-    return true;
-}
-
-// One entry of Sheets: a text is a name, a number a position.
-bool SheetEntryOf(const VARIANT* v, CSheetWanted* entry) {
-    v = Deref(v);
-    const VARTYPE type = static_cast<VARTYPE>(V_VT(v) & ~VT_BYREF);
-    if (type == VT_BSTR) {
-        entry->byName = true;
-        return TextOf(v, &entry->name);
-    }
-    switch (type) {
-        case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
-        case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_DECIMAL: case VT_CY: {
-            CVariant number;
-            if (FAILED(VariantChangeType(number.put(), const_cast<VARIANT*>(v), 0, VT_R8))) return false;
-            entry->byName = false;
-            entry->position = number.get().dblVal;
-            return true;
-        }
-        default: return false;
-    }
-}
-
-// The entries of Sheets: a one-dimensional array of names and positions, or
-// a single name or position. False when it is neither.
-bool SheetsWanted(const VARIANT* given, std::vector<CSheetWanted>* wanted) {
-    const VARIANT* v = Deref(given);
-    wanted->clear();
-    if (!(V_VT(v) & VT_ARRAY)) {
-        CSheetWanted entry;
-        if (!SheetEntryOf(v, &entry)) return false;
-        wanted->push_back(entry);
-        return true;
-    }
-    SAFEARRAY* array = (V_VT(v) & VT_BYREF) ? (V_ARRAYREF(v) ? *V_ARRAYREF(v) : nullptr) : V_ARRAY(v);
-    if (!array) return true;   // no entries
-    if (SafeArrayGetDim(array) != 1) return false;
-    LONG lower = 0, upper = -1;
-    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper))) return false;
-    const VARTYPE element = static_cast<VARTYPE>(V_VT(v) & VT_TYPEMASK);
-    for (LONG i = lower; i <= upper; ++i) {
-        CVariant item;
-        if (element == VT_VARIANT) {
-            if (FAILED(SafeArrayGetElement(array, &i, item.put()))) return false;
-        } else {
-            // A typed array (String or Long elements from an early-bound caller).
-            VARIANT* slot = item.put();
-            slot->vt = element;
-            if (element == VT_BSTR) {
-                if (FAILED(SafeArrayGetElement(array, &i, &slot->bstrVal))) return false;
-            } else if (element == VT_I2 || element == VT_I4 || element == VT_R8 || element == VT_R4) {
-                if (FAILED(SafeArrayGetElement(array, &i, &slot->lVal))) return false;
-            } else {
-                slot->vt = VT_EMPTY;
-                return false;
-            }
-        }
-        CSheetWanted entry;
-        if (!SheetEntryOf(&item.get(), &entry)) return false;
-        wanted->push_back(entry);
-    }
-    return true;
-}
-
 // The workbook's sheets, in Sheets order, with what the choice needs.
 std::vector<CWorkbookSheet> WorkbookSheets(const CHostObject& sheets, long count) {
     std::vector<CWorkbookSheet> all;
@@ -270,11 +185,10 @@ int32_t CheckArguments(const CScriptRequest& request, HRESULT* result, int32_t* 
     *result = ZVR_E_BAD_ARGUMENT;
     if (!IsScriptOutputPath(request.outputPath)) return IDS_ZVR_SCRIPT_BAD_PATH;
     *documentInfo = -1;
-    if (IsGiven(request.documentInformation)) {
-        CVariant flag;
-        if (FAILED(VariantChangeType(flag.put(), const_cast<VARIANT*>(Deref(request.documentInformation)), 0, VT_BOOL)))
-            return IDS_ZVR_SCRIPT_BAD_OPTION;
-        *documentInfo = flag.get().boolVal ? 1 : 0;
+    if (IsScriptArgumentGiven(request.documentInformation)) {
+        bool flag = false;
+        if (!DecodeScriptFlag(request.documentInformation, &flag)) return IDS_ZVR_SCRIPT_BAD_OPTION;
+        *documentInfo = flag ? 1 : 0;
     }
     return 0;
 }
@@ -305,11 +219,11 @@ int32_t DecideScriptRange(const CScriptRequest& request, CScriptRange* range, HR
     if (int32_t wrong = CheckArguments(request, result, &range->documentInfo)) return wrong;
     *result = ZVR_E_BAD_ARGUMENT;
     std::wstring what;
-    const bool whatGiven = IsGiven(request.what);
-    if (whatGiven && !TextOf(request.what, &what)) return IDS_ZVR_SCRIPT_BAD_WHAT;
-    const bool sheetsGiven = IsGiven(request.sheets);
+    const bool whatGiven = IsScriptArgumentGiven(request.what);
+    if (whatGiven && !DecodeScriptText(request.what, &what)) return IDS_ZVR_SCRIPT_BAD_WHAT;
+    const bool sheetsGiven = IsScriptArgumentGiven(request.sheets);
     if (int32_t wrong = ChooseScriptRange(whatGiven, what, sheetsGiven, &range->mode)) return wrong;
-    if (sheetsGiven && !SheetsWanted(request.sheets, &range->wanted)) return IDS_ZVR_SCRIPT_BAD_SHEETS;
+    if (sheetsGiven && !DecodeScriptSheets(request.sheets, &range->wanted)) return IDS_ZVR_SCRIPT_BAD_SHEETS;
     return 0;
 }
 

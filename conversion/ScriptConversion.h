@@ -29,7 +29,7 @@ constexpr HRESULT ZVR_E_DISCONNECTED = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF
 
 // A call's arguments as they came. A VARIANT that is VT_EMPTY, or VT_ERROR
 // with DISP_E_PARAMNOTFOUND (an omitted optional argument), was not given;
-// by-reference variants are followed.
+// they are decoded as ScriptArguments.h says, never trusted for their type.
 struct CScriptRequest {
     std::wstring outputPath;
     const VARIANT* what = nullptr;                 // a text; null: not given
