@@ -7,6 +7,8 @@
 # fuzz/regression/ to keep them as regression inputs, replayed by zvcrt_xml_test).
 # Usage: bash fuzz/run.sh <native build dir> [seconds, default 60]
 set -euo pipefail
+# A command that fails ends the script; it says which.
+trap 'echo "run.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: fuzz/run.sh <native build dir> [seconds]}" && pwd)
 seconds=${2:-60}

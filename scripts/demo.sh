@@ -8,6 +8,8 @@
 # out/<name>-1.png, and prints what pdfinfo reads in the PDF. Exits non-zero
 # when any step fails.
 set -euo pipefail
+# A command that fails ends the script; it says which.
+trap 'echo "demo.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 cd "$(dirname "$0")/.."
 # Wine maps file names through the Unix locale: without a UTF-8 one, names
 # outside ASCII cannot be created. A minimal system sets none.
@@ -69,8 +71,21 @@ wine64 "$host" \
   --answer "Zarvo BriskenPDF Printer|1|1148=$(winepath -w "$pdf")" \
   --dump-ribbon "$(winepath -w out/ribbon.xml)" --log "$(winepath -w out/host-calls.txt)" \
   </dev/null >out/host-run.txt 2>&1 || { tr -d '\r' <out/host-run.txt; echo "error: the host run failed" >&2; exit 1; }
+# The host's steps, without the ribbon's many get callbacks. Where a line
+# would be misread it is explained: the host names each dialog control by
+# its number, here followed by its caption, and reports every call's
+# HRESULT, also the "not implemented" of the two connection events the
+# add-in does not use.
+range_dialog='s/ 203\b/ 203 "Sheets in PDF"/g; s/ 204\b/ 204 "Add >"/g; s/ 205\b/ 205 "< Remove"/g;
+  s/ 206\b/ 206 "Add All >>"/g; s/ 207\b/ 207 "Entire Workbook"/g; s/ 208\b/ 208 "Selection"/g;
+  s/ 209\b/ 209 "Sheet(s)"/g; s/ 210\b/ 210 "Sheets in Excel"/g; s/ 211\b/ 211 "Cancel"/g;
+  s/ 212\b/ 212 "Convert to PDF"/g'
 grep -v -e ': loadImage ' -e ': getImage ' -e ': getLabel ' -e ': getScreentip ' -e ': getPressed ' \
-  -e ': getEnabled ' -e ': getVisible ' out/host-run.txt | tr -d '\r'
+  -e ': getEnabled ' -e ': getVisible ' out/host-run.txt | tr -d '\r' |
+  sed -e '/^answer BriskenPDF Creator:/{'"$range_dialog"'}' \
+    -e '/^answer Zarvo BriskenPDF Printer:/{s/ 1148\b/ 1148 (the Save As file name box)/; s/ pressed 1$/ pressed 1 "Save"/}' \
+    -e 's/^click ZarvoButton:/click ZarvoButton ("Create PDF"):/' \
+    -e 's/\(OnStartupComplete\|OnBeginShutdown\) -> 0x80004001$/& (E_NOTIMPL, expected: the add-in does nothing on this event)/'
 
 [ -s "$pdf" ] || { echo "error: no PDF at $pdf" >&2; exit 1; }
 echo

@@ -16,6 +16,8 @@
 # tests out of every run, for tests that fail without any change. Takes a
 # minute or two per change.
 set -euo pipefail
+# A command that fails ends the script; it says which.
+trap 'echo "mutate-host-ids.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 cd "$(dirname "$0")/.."
 root=$(pwd)
 filter=${1:-.}

@@ -3,6 +3,8 @@
 # With --list it prints them instead, one a line (scripts/check-programs.sh
 # checks the scripts' programs against this list).
 set -euo pipefail
+# A command that fails ends the script; it says which.
+trap 'echo "setup.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 
 packages=(
   cmake ninja-build g++ clang lld libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev

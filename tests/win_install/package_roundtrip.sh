@@ -35,27 +35,12 @@ class_keys=("$progid" "$progid.1" 'CLSID\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}'
 work=$build/install-roundtrip
 rm -rf "$work"
 mkdir -p "$work"
-template=$build/install-prefixes/template
-bash "$source/scripts/wine-prefix.sh" "$template"
-if [ ! -f "$template/.zvr-primed" ]; then
-  (
-    export WINEPREFIX=$template
-    wineserver -p
-    for scope in perMachine perUser; do
-      case $scope in
-        perMachine) component=0B5E38A4-64D8-4C69-9D0B-8E0A3F7E2C01 ;;
-        *) component=6E9F1C22-47B3-4F0A-B1D5-2C7A9E4D8B02 ;;
-      esac
-      wixl -a x64 -D Scope=$scope -D Component=$component -o "$work/primer.msi" \
-        "$source/tests/win_install/primer.wxs" 2> >(grep -v -e 'GLib-GObject-WARNING' -e '^$' >&2)
-      wine64 msiexec /i "$(winepath -w "$work/primer.msi")" /qn </dev/null >/dev/null 2>&1
-      wine64 msiexec /x "$(winepath -w "$work/primer.msi")" /qn </dev/null >/dev/null 2>&1
-    done
-    wineserver -k
-    sleep 1
-  )
-  touch "$template/.zvr-primed"
-fi
+# The template is primed (prime_prefix.sh) while it is made, so it is ready
+# only once primed; one made by older runs, primed apart, goes.
+template=$build/install-prefixes/primed
+rm -rf "$build/install-prefixes/template" "$build/install-prefixes/template.lock"
+bash "$source/scripts/wine-prefix.sh" "$template" bash "$source/tests/win_install/prime_prefix.sh" "$source" "$work" ||
+  { echo "error: no template prefix at $template (said above why)" >&2; exit 1; }
 
 seconds() { # seconds FROM_NS: the time since FROM_NS (date +%s%N) as "S.T"
   local ms=$((($(date +%s%N) - $1) / 1000000))
