@@ -4,6 +4,8 @@
 # the ratios, and the peak memory of a stream parse of the large document.
 # Extra arguments go to the benchmark (e.g. --benchmark_filter=language).
 set -euo pipefail
+# A command that fails ends the script; it says which.
+trap 'echo "bench/run.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZVR_BENCH_BUILD:-$root/build/bench}
 bash "$root/scripts/setup.sh"

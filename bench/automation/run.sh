@@ -8,6 +8,8 @@
 # the benchmark (e.g. --batches 20); ZVR_BENCH_INSTALL adds installer
 # options (e.g. "--plugin none").
 set -euo pipefail
+# A command that fails ends the script; it says which.
+trap 'echo "bench/automation/run.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 bash "$root/scripts/setup.sh" >/dev/null

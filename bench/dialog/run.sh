@@ -6,6 +6,8 @@
 # older build beside this one, each in a process of its own. Other arguments
 # go to the benchmark (--runs N, --sizes 10,100,1000,5000).
 set -euo pipefail
+# A command that fails ends the script; it says which.
+trap 'echo "bench/dialog/run.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 if [ "${1:-}" != "--on-display" ]; then
