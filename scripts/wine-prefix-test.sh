@@ -31,6 +31,8 @@ fail() {
   failed=$((failed + 1))
 }
 start_case() {
+  if [ -n "${p:-}" ]; then end_case; fi
+  p=""
   case_name=$1
   cases=$((cases + 1))
 }
@@ -45,6 +47,11 @@ works() {
 }
 # pass: the case ends well.
 pass() { echo "ok   $case_name"; }
+# Each case's prefixes go when it ends (each is most of a gigabyte).
+end_case() {
+  stop_servers
+  rm -rf "${p:?}" "$p".making.* "$p.lock"
+}
 # maker_until_setup PREFIX: starts wine-prefix.sh in a process group of its
 # own with a setup command that waits; returns once the setup runs (the
 # prefix booted, not yet ready), the group's id in $maker.
