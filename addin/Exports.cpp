@@ -11,6 +11,7 @@
 #include "AddinModule.h"
 #include "BL_Language.h"
 #include "PerUserRegistration.h"
+#include "RuntimeRelease.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void EnsureLanguageLoaded() { InitOnceExecuteOnce(&g_languageReady, LoadLanguage
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         ZvrModuleInitialize(instance);
         DisableThreadLibraryCalls(instance);
@@ -41,6 +42,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     } else if (reason == DLL_PROCESS_DETACH) {
         ZvrModuleTerminate();
         ReleaseLanguageObject();
+        ZvrNoteModuleDetach(reserved);
     }
     return TRUE;
 }

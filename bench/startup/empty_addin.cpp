@@ -6,6 +6,7 @@
 #include <oleauto.h>
 
 #include "bench_interfaces.h"
+#include "runtime_release.h"
 
 namespace {
 
@@ -102,8 +103,9 @@ CEmptyFactory g_factory;
 
 }  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+    if (reason == DLL_PROCESS_DETACH) standin::NoteModuleDetach(reserved);
     return TRUE;
 }
 

@@ -22,84 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_interfaces.h"
+#include "bench_host.h"
 
 namespace {
 
 const CLSID kProductClsid = {0x7DC507E4, 0xD97B, 0x41EA, {0x84, 0x3E, 0x3E, 0x78, 0x05, 0xEE, 0x4B, 0x41}};
 const wchar_t kLanguagesKey[] = L"Software\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Preferences\\Languages";
 const wchar_t kProductKey[] = L"Software\\Wow6432Node\\Zarvo Software\\Zarvo BriskenPDF";
-
-// ---------------------------------------------------------------------------
-// The host: an application answering Version and CommandBars.
-
-class CBenchDispatch : public IDispatch {
-public:
-    explicit CBenchDispatch(const IID& own) : m_own(own) {}
-    virtual ~CBenchDispatch() = default;
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) && !IsEqualIID(iid, m_own))
-            return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_refs); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--m_refs); }   // lives on the stack
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-        if (count) *count = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (info) *info = nullptr;
-        return DISP_E_BADINDEX;
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    long References() const { return m_refs; }
-
-private:
-    IID m_own;
-    long m_refs = 0;
-};
-
-class CBenchApplication final : public CBenchDispatch {
-public:
-    CBenchApplication() : CBenchDispatch(kBenchIidApplication), m_commandBars(kBenchIidCommandBars) {}
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        if (!names || !ids || count != 1 || !names[0]) return E_INVALIDARG;
-        if (_wcsicmp(names[0], L"Version") == 0) ids[0] = kBenchDispidVersion;
-        else if (_wcsicmp(names[0], L"CommandBars") == 0) ids[0] = kBenchDispidCommandBars;
-        else {
-            ids[0] = DISPID_UNKNOWN;
-            return DISP_E_UNKNOWNNAME;
-        }
-        return S_OK;
-    }
-    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
-        if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
-        VariantInit(result);
-        if (id == kBenchDispidVersion) {
-            V_VT(result) = VT_BSTR;
-            V_BSTR(result) = SysAllocString(L"16.0");
-            return S_OK;
-        }
-        if (id == kBenchDispidCommandBars) {
-            m_commandBars.AddRef();
-            V_VT(result) = VT_DISPATCH;
-            V_DISPATCH(result) = &m_commandBars;
-            return S_OK;
-        }
-        return DISP_E_MEMBERNOTFOUND;
-    }
-
-private:
-    CBenchDispatch m_commandBars;
-};
 
 // ---------------------------------------------------------------------------
 // One start-up.

@@ -293,6 +293,47 @@ TEST(ModuleTest, ExportsAndVersionInformation) {
     EXPECT_EQ(Utf8(text), ZVR_VERSION_TEXT);
 }
 
+// The bytes of every busy block of every heap of the process.
+long long HeapBytesInUse() {
+    long long total = 0;
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    for (DWORD i = 0; i < count && i < 256; ++i) {
+        if (!HeapLock(heaps[i])) continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += static_cast<long long>(entry.cbData);
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return total;
+}
+
+// A host lets the add-in go and takes it up again (the COM add-in dialog,
+// CoFreeUnusedLibraries): each load and unload must give back what the DLL's
+// runtime took, the C++ runtime's exception pool of some 73 KiB included.
+TEST(ModuleTest, FreeingTheDllLeavesNoneOfItsMemoryInTheHeaps) {
+    ASSERT_EQ(GetModuleHandleW(L"ZVR_ExcelAddin.dll"), nullptr) << "the DLL must be loaded afresh";
+    auto cycle = [] {
+        HMODULE dll = LoadLibraryW(DllPath().c_str());
+        ASSERT_NE(dll, nullptr);
+        auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+            reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+        ASSERT_NE(canUnload, nullptr);
+        EXPECT_EQ(canUnload(), S_OK);   // the first export: the language is chosen and loaded
+        FreeLibrary(dll);
+        ASSERT_EQ(GetModuleHandleW(L"ZVR_ExcelAddin.dll"), nullptr) << "the DLL stayed loaded";
+    };
+    // The first cycles fill what the system keeps once per process.
+    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    const long long before = HeapBytesInUse();
+    constexpr int kCycles = 10;
+    for (int i = 0; i < kCycles; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+    const long long grown = HeapBytesInUse() - before;
+    // Less than one pool over all cycles, where each cycle would leave one.
+    EXPECT_LT(grown, 64 * 1024) << "bytes left in the heaps by " << kCycles << " loads and unloads";
+}
+
 // ---------------------------------------------------------------------------
 // Through COM.
 

@@ -25,6 +25,7 @@
 #include "HostObject.h"
 #include "addin_interfaces.h"
 #include "excel_ids.h"
+#include "runtime_release.h"
 
 namespace {
 
@@ -495,4 +496,9 @@ extern "C" HRESULT __stdcall DllGetClassObject(REFCLSID clsid, REFIID iid, void*
 extern "C" HRESULT __stdcall DllCanUnloadNow() {
     const bool windowOpen = g_modeless && IsWindow(g_modeless);
     return g_objects == 0 && g_locks == 0 && !windowOpen ? S_OK : S_FALSE;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH) standin::NoteModuleDetach(reserved);
+    return TRUE;
 }

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "runtime_release.h"
+
 namespace {
 
 // The message as documented for Simple MAPI; ULONG is 32 bits.
@@ -173,5 +175,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         Record("loaded module=" + ModulePath());
     }
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) Record("unloaded");
+    if (reason == DLL_PROCESS_DETACH) standin::NoteModuleDetach(reserved);
     return TRUE;
 }

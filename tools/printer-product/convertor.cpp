@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pdf_writer.h"
+#include "runtime_release.h"
 #include "standin_record.h"
 
 namespace {
@@ -236,5 +237,6 @@ extern "C" __declspec(dllexport) void DestorZVPDFConvertor(void* object) {
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) standin::Record(kComponent, "loaded");
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) standin::Record(kComponent, "unloaded");
+    if (reason == DLL_PROCESS_DETACH) standin::NoteModuleDetach(reserved);
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime_release.h"
 #include "standin_record.h"
 
 namespace {
@@ -86,5 +87,6 @@ extern "C" __declspec(dllexport) void DestoryPluginMgr() {
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) standin::Record(kComponent, "loaded");
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) standin::Record(kComponent, "unloaded");
+    if (reason == DLL_PROCESS_DETACH) standin::NoteModuleDetach(reserved);
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "printer_ui_ids.h"
+#include "runtime_release.h"
 #include "standin_record.h"
 
 namespace {
@@ -165,7 +166,8 @@ extern "C" __declspec(dllexport) LONG WINAPI DrvDocumentPropertySheets(PROPSHEET
     return WithSheet(info, lParam);
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) g_instance = instance;
+    if (reason == DLL_PROCESS_DETACH) standin::NoteModuleDetach(reserved);
     return TRUE;
 }
