@@ -158,6 +158,10 @@ lap "msiexec /i machine package"
 export_addin_trees HKLM | helpdir_without_backslash >"$work/machine-msi.reg"
 [ -f "$prefix/drive_c/Program Files/$product/ZVR_ExcelAddin.dll" ] || fail "the machine package put no DLL below Program Files"
 cmp -s "$dll" "$prefix/drive_c/Program Files/$product/ZVR_ExcelAddin.dll" || fail "the installed DLL is not the built one"
+for policy_file in ZvrExcelAddin.admx en-US/ZvrExcelAddin.adml de-DE/ZvrExcelAddin.adml; do
+  cmp -s "$source/packaging/policy/$policy_file" "$prefix/drive_c/Program Files/$product/policy/$policy_file" ||
+    fail "the machine package did not install policy/$policy_file as it is in the source"
+done
 [ "$(installed_entries "$product")" = 1 ] || fail "the machine package is not listed once among the installed programs"
 w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed"
 lap "msiexec /x machine package"
@@ -180,7 +184,9 @@ sed "s/ Version=\"[0-9.]*\"/ Version=\"$older_version\"/" "$packages/ZVR_ExcelAd
 cp "$packages/ZVR_ExcelAddin-machine.wxi" "$work/older/"
 mkdir -p "$work/addin"
 cp "$dll" "$work/addin/ZVR_ExcelAddin.dll"
-(cd "$work/older" && sed -i "s|Source=\"[^\"]*\"|Source=\"../addin/ZVR_ExcelAddin.dll\"|" ZVR_ExcelAddin-machine.wxs &&
+rm -rf "$work/policy" && cp -r "$source/packaging/policy" "$work/policy"
+(cd "$work/older" && sed -i -e "s|Source=\"[^\"]*ZVR_ExcelAddin.dll\"|Source=\"../addin/ZVR_ExcelAddin.dll\"|" \
+                            -e "s|Source=\"[^\"]*/policy/|Source=\"../policy/|" ZVR_ExcelAddin-machine.wxs &&
   bash "$source/packaging/build-package.sh" ZVR_ExcelAddin-machine.wxs older.msi "$older_version" "$build/signing")
 snapshot before-upgrade
 w msiexec /i "$(winepath -w "$work/older/older.msi")" /qn || fail "msiexec /i of the older package failed"
