@@ -3,7 +3,8 @@
 '
 ' Two ways to run it:
 '   * as a macro inside Excel: paste the code into a module of your own
-'     workbook (in VBA, put it into a Sub) and run it; Excel is "Application";
+'     workbook (in VBA, put the statements outside CreateFolders into a
+'     Sub) and run it; Excel is "Application";
 '   * as a script of its own: cscript convert-all.vbs. It then starts Excel,
 '     connects the add-in and closes Excel again at the end.
 '
@@ -40,6 +41,8 @@ Set pdfMaker = xl.COMAddIns(AddinProgId).Object
 
 Dim fso, log
 Set fso = CreateObject("Scripting.FileSystemObject")
+' The output folder is made when it is missing, with any folder above it.
+CreateFolders OutputFolder
 Set log = fso.CreateTextFile(fso.BuildPath(OutputFolder, "convert-all.log"), True)
 log.WriteLine "Printer: " & pdfMaker.PrinterName & ", add-in version " & pdfMaker.Version
 
@@ -74,3 +77,11 @@ log.WriteLine converted & " converted, " & failed & " failed"
 log.Close
 
 If startedHere Then xl.Quit
+
+' Makes folder and every missing folder above it.
+Sub CreateFolders(folder)
+    If folder = "" Then Exit Sub
+    If fso.FolderExists(folder) Then Exit Sub
+    CreateFolders fso.GetParentFolderName(folder)
+    fso.CreateFolder folder
+End Sub

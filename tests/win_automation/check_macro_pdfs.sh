@@ -4,7 +4,8 @@
 # VBA user writes them, with the stand-in printer product; the PDFs checked
 # outside Wine with qpdf and poppler.
 #   1. samples/convert-all.vbs on a folder of twenty workbooks: twenty PDFs
-#      that pass qpdf --check, each with its workbook's title and pages;
+#      that pass qpdf --check, each with its workbook's title and pages, in
+#      an output folder the sample makes;
 #   2. one run converting the active workbook, chosen sheets by name in
 #      reverse order and a selection, then the ribbon's Create PDF in the
 #      same host run.
@@ -16,7 +17,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 win() { echo "Z:$1" | tr '/' '\\'; }
 
 rm -rf "$out"
-mkdir -p "$out/books" "$out/pdfs"
+mkdir -p "$out/books"
+# The sample makes its output folder, and the one above it, itself.
+pdfs="$out/made/pdfs"
 install='C:\users\Public\zvr-automation-check'
 cleanup() {
   "$wine_run" "$installer" remove "$install" >/dev/null 2>&1 || true
@@ -51,7 +54,7 @@ printf 'not a workbook\n' >"$out/books/readme.txt"
 # replacement's backslashes doubled for sed).
 sed_path() { win "$1" | sed 's/\\/\\\\/g'; }
 sed -e "s|^Const SourceFolder = .*|Const SourceFolder = \"$(sed_path "$out/books")\"|" \
-    -e "s|^Const OutputFolder = .*|Const OutputFolder = \"$(sed_path "$out/pdfs")\"|" \
+    -e "s|^Const OutputFolder = .*|Const OutputFolder = \"$(sed_path "$pdfs")\"|" \
     "$sample" >"$out/convert-all.vbs"
 grep -qF "Const SourceFolder = \"$(win "$out/books")\"" "$out/convert-all.vbs" || fail "sample: folders not set"
 "$wine_run" "$host" --addin ZVR_ExcelAddin.ZvrExcelAddin --macro "$(win "$out/convert-all.vbs")" \
@@ -59,20 +62,20 @@ grep -qF "Const SourceFolder = \"$(win "$out/books")\"" "$out/convert-all.vbs" |
   fail "sample: host run failed: $(tr -d '\r' <"$out/host-sample.txt" | grep -E 'macro|failure')"
 grep -q "ran to its end" "$out/host-sample.txt" || fail "sample: the macro did not run to its end"
 [ -s "$out/windows-sample.txt" ] && fail "sample: windows were created: $(cat "$out/windows-sample.txt")"
-log=$(tr -d '\r' <"$out/pdfs/convert-all.log" 2>/dev/null)
+log=$(tr -d '\r' <"$pdfs/convert-all.log" 2>/dev/null)
 grep -q "^Printer: Zarvo BriskenPDF Printer, add-in version 6.0.0.1001$" <<<"$log" || fail "sample log: $log"
 grep -q "^20 converted, 0 failed$" <<<"$log" || fail "sample log: $log"
 for i in $(seq 1 20); do
-  pdf="$out/pdfs/Report-$i.pdf"
+  pdf="$pdfs/Report-$i.pdf"
   [ -f "$pdf" ] || { fail "Report-$i: no PDF"; continue; }
   grep -qF "converted Report-$i.xlsx to $(win "$pdf")" <<<"$log" || fail "Report-$i: the path CreatePdf returned"
-  qpdf --check "$pdf" >"$out/pdfs/Report-$i.qpdf.txt" 2>&1 || fail "Report-$i: qpdf --check"
+  qpdf --check "$pdf" >"$pdfs/Report-$i.qpdf.txt" 2>&1 || fail "Report-$i: qpdf --check"
   title=$(pdfinfo -enc UTF-8 "$pdf" | sed -n 's/^Title: *//p')
   [ "$title" = "Monthly report $i" ] || fail "Report-$i: title '$title'"
   want=$(for ((s = 1; s <= (i % 3) + 1; s++)); do echo "Sheet $s"; done)
   [ "$(pages_of "$pdf")" = "$want" ] || fail "Report-$i: pages $(pages_of "$pdf" | tr '\n' ,)"
 done
-[ "$(ls "$out/pdfs"/*.pdf 2>/dev/null | wc -l)" = 20 ] || fail "sample: $(ls "$out/pdfs" | tr '\n' ' ')"
+[ "$(ls "$pdfs"/*.pdf 2>/dev/null | wc -l)" = 20 ] || fail "sample: $(ls "$pdfs" | tr '\n' ' ')"
 
 # --- 2. The active workbook, chosen sheets, a selection; then the ribbon.
 cat >"$out/book.txt" <<'BOOK'
