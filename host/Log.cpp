@@ -393,6 +393,31 @@ void ZvrLog(int level, const char* event, CLogFields fields) {
     }
 }
 
+std::string ZvrLogFileVersion(const wchar_t* path) {
+    try {
+        DWORD ignored = 0;
+        const DWORD size = path ? GetFileVersionInfoSizeW(path, &ignored) : 0;
+        if (size == 0)
+            return "none";
+        std::string block(size, '\0');
+        if (!GetFileVersionInfoW(path, 0, size, &block[0]))
+            return "none";
+        VS_FIXEDFILEINFO* info = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueW(&block[0], L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+            length < sizeof *info)
+            return "none";
+        char text[64];
+        std::snprintf(text, sizeof text, "%lu.%lu.%lu.%lu", static_cast<unsigned long>(HIWORD(info->dwFileVersionMS)),
+                      static_cast<unsigned long>(LOWORD(info->dwFileVersionMS)),
+                      static_cast<unsigned long>(HIWORD(info->dwFileVersionLS)),
+                      static_cast<unsigned long>(LOWORD(info->dwFileVersionLS)));
+        return text;
+    } catch (...) {
+        return "none";
+    }
+}
+
 std::wstring ZvrLogPath() {
     try {
         CLogFiles files;

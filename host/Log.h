@@ -56,6 +56,7 @@ public:
     CLogField(const char* name, const std::wstring& text) : m_name(name), m_kind(kWide), m_wide(text.c_str()) {}
     // Text that is UTF-8 already (ASCII names, version texts).
     CLogField(const char* name, const char* text) : m_name(name), m_kind(kNarrow), m_narrow(text) {}
+    CLogField(const char* name, const std::string& text) : m_name(name), m_kind(kNarrow), m_narrow(text.c_str()) {}
     CLogField(const char* name, int number) : m_name(name), m_kind(kNumber), m_number(number) {}
     CLogField(const char* name, long number) : m_name(name), m_kind(kNumber), m_number(number) {}
     CLogField(const char* name, long long number) : m_name(name), m_kind(kNumber), m_number(number) {}
@@ -101,6 +102,10 @@ int ZvrLogLevel();
 // The log file's full path; empty when no local application-data folder is
 // known. The folder is not created here.
 std::wstring ZvrLogPath();
+
+// The file version of a module or file ("6.0.0.1001") from its version
+// resource; "none" when it has none or cannot be read.
+std::string ZvrLogFileVersion(const wchar_t* path);
 
 // The line of one event as it is written, without its time, process id and
 // line end: "<LEVEL> <event> name=value ..." (for tests of the format).

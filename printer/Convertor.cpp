@@ -7,10 +7,12 @@
 #include <shellapi.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 #include "ConversionJob.h"
 #include "FunctionUtility.h"
+#include "Log.h"
 #include "Owners.h"
 #include "PdfPrinter.h"
 #include "PrinterProfile.h"
@@ -60,6 +62,22 @@ Fn Export(const CLibrary& library, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library.get(), name)));
 }
 
+// One library's load in the log: its full path and file version, and what
+// came of it ("loaded", or the failure at level 1 with its details).
+void LogLoad(const char* event, const CZV_WideText& path, const char* result, CLogFields details = {}) {
+    const bool loaded = std::strcmp(result, "loaded") == 0;
+    const int level = loaded ? kLogDefault : kLogErrors;
+    if (!ZvrLogWants(level)) return;
+    const wchar_t* file = ZV_AsWide(path.c_str());
+    const std::string version = ZvrLogFileVersion(file);
+    if (details.size() == 0) {
+        ZvrLog(level, event, {{"path", file}, {"version", version}, {"result", result}});
+    } else {
+        const CLogField& detail = *details.begin();
+        ZvrLog(level, event, {{"path", file}, {"version", version}, {"result", result}, detail});
+    }
+}
+
 // Runs the conversion library on the job. False when the library is not
 // usable (not loaded, an export missing, no object made); otherwise code
 // holds what the library reported (0 done).
@@ -68,21 +86,35 @@ bool RunConversionLibrary(const ConversionJob& job, int32_t& code) {
     CZV_WideText path = g_FunctionUtility.GetInstallPath();
     path += kConvertorPath;
     CLibrary library(LoadLibraryW(ZV_AsWide(path.c_str())));
-    if (!library) return false;
+    if (!library) {
+        LogLoad("convertor.load", path, "not-loaded", {{"error", GetLastError()}});
+        return false;
+    }
     auto create = Export<CreateConvertorFn>(library, "CreateZVPDFConvertor");
     auto destroy = Export<DestroyConvertorFn>(library, "DestorZVPDFConvertor");
-    if (!create || !destroy) return false;
+    if (!create || !destroy) {
+        LogLoad("convertor.load", path, "export-missing", {{"export", !create ? "CreateZVPDFConvertor" : "DestorZVPDFConvertor"}});
+        return false;
+    }
+    LogLoad("convertor.load", path, "loaded");
     IZVPDFConvertor* convertor = create();
-    if (!convertor) return false;
+    if (!convertor) {
+        ZvrLog(kLogErrors, "convertor.create", {{"result", "no-object"}});
+        return false;
+    }
     convertor->Configure(kConfigureValue);
     wchar_t printer[MAX_PATH] = {};
+    const char* step = "Convert";
     if (FindPdfPrinter(printer) == 1) {
         code = convertor->SetPrinterName(printer);
         if (code == 0) code = convertor->Convert(&job, 0, 0);
+        else step = "SetPrinterName";
     } else {
         code = convertor->Convert(&job, 0, 0);
     }
     destroy(convertor);
+    ZvrLog(code == 0 ? kLogDefault : kLogErrors, "convertor.result",
+           {{"printer", printer}, {"step", step}, {"code", static_cast<long>(code)}});
     return true;
 }
 
@@ -106,9 +138,16 @@ void RunPrinterPlugin(const wchar_t* pdfPath, const PrinterProfile& profile) {
     CZV_WideText path = GetPluginPath();
     if (path.IsEmpty()) return;
     CLibrary library(LoadLibraryW(ZV_AsWide(path.c_str())));
-    if (!library) return;
+    if (!library) {
+        LogLoad("plugin.load", path, "not-loaded", {{"error", GetLastError()}});
+        return;
+    }
     auto create = Export<CreatePluginManagerFn>(library, "CreatePluginMgr");
     auto destroy = Export<DestroyPluginManagerFn>(library, "DestoryPluginMgr");
+    if (!create)
+        LogLoad("plugin.load", path, "export-missing", {{"export", "CreatePluginMgr"}});
+    else
+        LogLoad("plugin.load", path, "loaded");
     if (create) {
         if (IZVPluginManager* manager = create()) {
             manager->Attach(reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
@@ -116,7 +155,10 @@ void RunPrinterPlugin(const wchar_t* pdfPath, const PrinterProfile& profile) {
             // PDFA1B in the low half, PDFVersion in the high half.
             const uint64_t settings = static_cast<uint64_t>(static_cast<uint32_t>(profile.pdfA1b)) |
                                       (static_cast<uint64_t>(static_cast<uint32_t>(profile.pdfVersion)) << 32);
-            manager->ProcessFile(pdfPath, kProcessFileMode, settings);
+            const int32_t processed = manager->ProcessFile(pdfPath, kProcessFileMode, settings);
+            ZvrLog(kLogDefault, "plugin.result", {{"pdf", pdfPath}, {"code", static_cast<long>(processed)}});
+        } else {
+            ZvrLog(kLogErrors, "plugin.result", {{"pdf", pdfPath}, {"result", "no-manager"}});
         }
     }
     // The manager is the library's own: destroying takes no argument.
@@ -158,7 +200,18 @@ int InvokeConvertor(const ConversionJob& job) {
     }
 
     const PrinterProfile profile = ReadPrinterProfile();
-    if (profile.pdfA1b == 0 && profile.pdfVersion > 13) RunPrinterPlugin(pdfPath, profile);
-    if (profile.openFile != 0) ShellExecuteW(nullptr, L"open", pdfPath, nullptr, nullptr, SW_SHOWNA);
+    if (profile.pdfA1b == 0 && profile.pdfVersion > 13) {
+        RunPrinterPlugin(pdfPath, profile);
+    } else {
+        ZvrLog(kLogDefault, "plugin.skipped", {{"PDFA1B", static_cast<long>(profile.pdfA1b)},
+                                                {"PDFVersion", static_cast<long>(profile.pdfVersion)}});
+    }
+    if (profile.openFile != 0) {
+        // ShellExecute's own result: above 32 the viewer was started.
+        const INT_PTR opened =
+            reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", pdfPath, nullptr, nullptr, SW_SHOWNA));
+        ZvrLog(opened > 32 ? kLogDefault : kLogErrors, "shell.open",
+               {{"pdf", pdfPath}, {"result", static_cast<long long>(opened)}});
+    }
     return 1;
 }

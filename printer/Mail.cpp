@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "Log.h"
 #include "Owners.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
@@ -130,16 +131,28 @@ CZV_WideText GetFileNamePart(const wchar_t* path) {
 
 int SendPdfByMail(const wchar_t* pdfPath) {
     CLibrary library(LoadSystemMapi());
-    if (!library) return 0;
+    if (!library) {
+        ZvrLog(kLogErrors, "mapi.load", {{"result", "not-loaded"}, {"error", GetLastError()}});
+        return 0;
+    }
     auto sendWide = reinterpret_cast<SendMailWideFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), "MAPISendMailW")));
     auto sendAnsi = reinterpret_cast<SendMailAnsiFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), "MAPISendMail")));
-    if (!sendWide && !sendAnsi) return 0;
+    if (!sendWide && !sendAnsi) {
+        ZvrLog(kLogErrors, "mapi.load", {{"result", "export-missing"}, {"export", "MAPISendMail"}});
+        return 0;
+    }
     const wchar_t* path = pdfPath ? pdfPath : L"";
     const CZV_WideText fileName = GetFileNamePart(path);
 
     HWND remembered = GetActiveWindow();
     const ULONG result = sendWide ? SendWide(sendWide, path, fileName) : SendAnsi(sendAnsi, path, fileName);
-    if (result != kSuccess && result != kUserAbort && result != kLoginFailure)
+    const bool failed = result != kSuccess && result != kUserAbort && result != kLoginFailure;
+    // The attachment's path only: no recipient, subject or text is ever set
+    // here, and none is logged.
+    ZvrLog(failed ? kLogErrors : kLogDefault, "mapi.send",
+           {{"function", sendWide ? "MAPISendMailW" : "MAPISendMail"}, {"pdf", path},
+            {"result", static_cast<long long>(static_cast<long>(result))}});
+    if (failed)
         ShowLanguageMessage(remembered, IDS_ZVR_NO_MAIL_CLIENT, IDS_ZVR_CAPTION, MB_OK | MB_ICONWARNING);
     SetActiveWindow(remembered);
     return 1;

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,6 +75,77 @@ inline void DeleteRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t
     CRegistryKeyOwner key;
     if (RegOpenKeyExW(root, keyPath, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
         RegDeleteValueW(key.get(), name);
+}
+
+// For a test of what the add-in logs: while it lives, the log goes to a
+// folder of its own (through LOCALAPPDATA) at the level given, and Events()
+// reads what was written. The user's LogLevel is put back afterwards.
+class CLogCapture {
+public:
+    CLogCapture(const std::wstring& folder, DWORD level) : m_folder(folder) {
+        wchar_t saved[32768];
+        const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", saved, 32768);
+        m_hadAppData = length > 0 && length < 32768;
+        if (m_hadAppData) m_savedAppData.assign(saved, length);
+        DWORD size = sizeof m_savedLevel;
+        m_hadLevel = RegGetValueW(HKEY_CURRENT_USER, kLogLevelKeyPath, kLogLevelValue, RRF_RT_REG_DWORD, nullptr,
+                                  &m_savedLevel, &size) == ERROR_SUCCESS;
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+        SetEnvironmentVariableW(L"LOCALAPPDATA", m_folder.c_str());
+        DeleteFileW(File().c_str());
+        SetRegistryDword(HKEY_CURRENT_USER, kLogLevelKeyPath, kLogLevelValue, level);
+        ZvrLogReadLevel();
+    }
+    ~CLogCapture() {
+        if (m_hadLevel)
+            SetRegistryDword(HKEY_CURRENT_USER, kLogLevelKeyPath, kLogLevelValue, m_savedLevel);
+        else
+            DeleteRegistryValue(HKEY_CURRENT_USER, kLogLevelKeyPath, kLogLevelValue);
+        SetEnvironmentVariableW(L"LOCALAPPDATA", m_hadAppData ? m_savedAppData.c_str() : nullptr);
+        ZvrLogReadLevel();
+    }
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+    std::wstring File() const {
+        return m_folder + L"\\Zarvo Software\\Zarvo PDF Creator\\Logs\\ZVR_ExcelAddin.log";
+    }
+    // The events written so far, each without its time and process id.
+    std::vector<std::string> Events() const { return EventsIn(zvr_test::fs::path(File())); }
+    // Starts the log afresh.
+    void Clear() const { DeleteFileW(File().c_str()); }
+
+private:
+    std::wstring m_folder;
+    bool m_hadAppData = false;
+    std::wstring m_savedAppData;
+    bool m_hadLevel = false;
+    DWORD m_savedLevel = 0;
+};
+
+// Each event matches its pattern (a regular expression over the whole
+// event, "INFO name field=..."), in order, and there are as many; the
+// differences as text, empty when they agree.
+inline std::string MatchEvents(const std::vector<std::string>& events, const std::vector<std::string>& patterns) {
+    std::string problems;
+    for (size_t i = 0; i < std::max(events.size(), patterns.size()); ++i) {
+        const std::string event = i < events.size() ? events[i] : "(none)";
+        const std::string pattern = i < patterns.size() ? patterns[i] : "(none)";
+        if (i >= events.size() || i >= patterns.size() || !std::regex_match(event, std::regex(pattern)))
+            problems += "event " + std::to_string(i) + ": " + event + "\n   expected: " + pattern + "\n";
+    }
+    return problems;
+}
+
+// text with the characters that mean something in a regular expression
+// escaped (for paths in patterns).
+inline std::string RegexLiteral(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::strchr("\\^$.|?*+()[]{}", c)) out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 class CLogFixture : public zvr_test::CTempFolderTest {

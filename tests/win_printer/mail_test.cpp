@@ -13,6 +13,7 @@
 
 #include "Mail.h"
 #include "printer_product_install.h"
+#include "log_test_support.h"
 #include "printer_test_support.h"
 
 namespace {
@@ -228,6 +229,38 @@ TEST_F(MailTest, MessageAttachmentResultsAndTheActiveWindow) {
             EXPECT_EQ(outcome.boxes[0].owner, owner.get()) << row.name << ": owned by the window active before";
             EXPECT_TRUE(outcome.boxes[0].warningIcon) << row.name;
         }
+    }
+}
+
+// The log: which call was made and what Simple MAPI answered, the
+// attachment's path; a failure at level 1 too. Nothing of a message's
+// contents (there are none to log: no recipient, subject or text is set).
+TEST_F(MailTest, TheLogRecordsTheCallAndItsResult) {
+    const std::wstring pdf = MakePdf(L"Reports\\Q1 Sales.pdf");
+    const std::string quoted = RegexLiteral("\"" + Utf8(pdf) + "\"");
+    struct Row {
+        const char* name;
+        const wchar_t* variant;
+        const char* result;
+        DWORD level;
+        std::vector<std::string> events;
+    } rows[] = {
+        {"sent through the wide call", L"wide", nullptr, kLogDefault, {"INFO mapi.send function=MAPISendMailW pdf=" + quoted + " result=0"}},
+        {"cancelled through the ANSI call", L"ansi", "1", kLogDefault, {"INFO mapi.send function=MAPISendMail pdf=" + quoted + " result=1"}},
+        {"failed: an error even at level 1", L"wide", "2", kLogErrors, {"ERROR mapi.send function=MAPISendMailW pdf=" + quoted + " result=2"}},
+        {"a success at level 1: nothing", L"wide", nullptr, kLogErrors, {}},
+        {"no send call in the library", L"none", nullptr, kLogDefault, {"ERROR mapi.load result=export-missing export=MAPISendMail"}},
+        {"no library", L"", nullptr, kLogDefault, {"ERROR mapi.load result=not-loaded error=[0-9]+"}},
+    };
+    CActiveWindow owner(L"Workbook window");
+    ASSERT_NE(owner.get(), nullptr);
+    for (const Row& row : rows) {
+        CSystemMapi mapi(row.variant);
+        ASSERT_TRUE(mapi.Ok()) << row.name;
+        SetEnvironmentVariableW(L"ZVR_MAPI_RESULT", row.result ? Wide(row.result).c_str() : nullptr);
+        CLogCapture log(m_folder + L"appdata", row.level);
+        Send(pdf, owner.get());
+        EXPECT_EQ(MatchEvents(log.Events(), row.events), "") << row.name;
     }
 }
 
