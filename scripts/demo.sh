@@ -60,12 +60,17 @@ echo "== installing the stand-in printer product in $install"
 wine64 "$installer" remove "$install" </dev/null >/dev/null 2>&1 || true
 wine64 "$installer" install "$install" --profile General.OpenFile=0 </dev/null 2>&1 | tr -d '\r'
 
-echo "== converting samples/workbook.txt in the stand-in Excel"
+# The workbook's file is where its full name says: the stand-in Excel opens
+# it from there, and the stand-in printer product prints its sheets from it.
+book='C:\users\Public\Documents\Sales-Q3.xlsx'
+mkdir -p "$(winepath -u 'C:\users\Public\Documents')"
+cp samples/workbook.txt "$(winepath -u "$book")"
+echo "== converting samples/workbook.txt (as $book) in the stand-in Excel"
 # The range dialog is answered as a person would: "Sheet(s)", a click on
 # "Summary" in "Sheets in Excel", "Add >", "Convert to PDF"; then the PDF's
 # path is typed into the Save As dialog (file name box 1148) and Save pressed.
 wine64 "$host" \
-  --workbook "$(winepath -w samples/workbook.txt)" --version 16.0 \
+  --workbook "$book" --version 16.0 \
   --click ZarvoButton \
   --answer "BriskenPDF Creator|212|click:209|select:210=Summary|click:204" \
   --answer "Zarvo BriskenPDF Printer|1|1148=$(winepath -w "$pdf")" \

@@ -172,7 +172,9 @@ if bash scripts/demo.sh >build/demo-run.txt 2>&1; then
   pdf_is Title "$(field Title)" "Sales report Q3, Zürich office"
   pdf_is Author "$(field Author)" "Zarvo Sample"
   pdf_is Pages "$(field Pages)" 2
-  pdf_is "the pages' texts" "$(pdftotext -layout "$pdf" - | tr -s ' \n\f' ' ' | sed 's/^ //; s/ $//')" "Sheet 2 Sheet 1"
+  page_text() { pdftotext -f "$1" -l "$1" -layout "$pdf" - | tr -s ' \n\f' ' ' | sed 's/^ //; s/ $//'; }
+  pdf_is "page 1's text" "$(page_text 1)" "Figures Region July August September North 402,000 415,500 422,500 South 331,000 318,250 331,250 West 329,750 340,000 345,500 Total 1,062,750 1,073,750 1,099,250"
+  pdf_is "page 2's text" "$(page_text 2)" "Summary Sales report, third quarter Region Sales (CHF) Share Change North 1,240,000 38.3% +4.1% South 980,500 30.3% -1.2% West 1,015,250 31.4% +2.7% Total 3,235,750 100% +2.0% Zürich office, prepared 3 October"
   pdf_is "qpdf --check" "$(qpdf --check "$pdf" >/dev/null 2>&1 && echo passed || echo failed)" passed
   count "its PDF: title, author, pages, texts, qpdf --check" "$good" "$bad" 0
   [ "$bad" -ne 0 ] || echo "$pdf: title, author, two pages (Figures, then Summary), qpdf --check passed"

@@ -4,7 +4,8 @@
 # VBA user writes them, with the stand-in printer product; the PDFs checked
 # outside Wine with qpdf and poppler.
 #   1. samples/convert-all.vbs on a folder of twenty workbooks: twenty PDFs
-#      that pass qpdf --check, each with its workbook's title and pages, in
+#      that pass qpdf --check, each with its workbook's title and pages (each
+#      page its sheet's name and cells, printed from the workbook's file), in
 #      an output folder the sample makes;
 #   2. one run converting the active workbook, chosen sheets by name in
 #      reverse order and a selection, then the ribbon's Create PDF in the
@@ -31,12 +32,12 @@ trap cleanup EXIT
   { cat "$out/install.txt"; echo "FAIL: install"; exit 1; }
 "$wine_run" regsvr32 /s "$(win "$dll")" >/dev/null 2>&1 || { echo "FAIL: regsvr32"; exit 1; }
 
-# Page labels of a PDF, one per line.
+# The text of each page of a PDF, one line per page.
 pages_of() {
   local pdf="$1" count
   count=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
   for ((p = 1; p <= ${count:-0}; p++)); do
-    pdftotext -f "$p" -l "$p" "$pdf" - 2>/dev/null | tr -d '\f' | sed '/^$/d'
+    pdftotext -f "$p" -l "$p" "$pdf" - 2>/dev/null | tr -d '\f' | sed '/^$/d' | paste -sd ' '
   done
 }
 
@@ -45,7 +46,7 @@ for i in $(seq 1 20); do
   sheets=$(( (i % 3) + 1 ))
   {
     printf '[workbook]\n'
-    for ((s = 1; s <= sheets; s++)); do printf '[sheet]\nName = Part %d\n' "$s"; done
+    for ((s = 1; s <= sheets; s++)); do printf '[sheet]\nName = Part %d\nA1 = Report %d\nA2 = Figures of part %d\n' "$s" "$i" "$s"; done
     printf '[properties]\nTitle = Monthly report %d\n' "$i"
   } >"$out/books/Report-$i.xlsx"
 done
@@ -72,7 +73,8 @@ for i in $(seq 1 20); do
   qpdf --check "$pdf" >"$pdfs/Report-$i.qpdf.txt" 2>&1 || fail "Report-$i: qpdf --check"
   title=$(pdfinfo -enc UTF-8 "$pdf" | sed -n 's/^Title: *//p')
   [ "$title" = "Monthly report $i" ] || fail "Report-$i: title '$title'"
-  want=$(for ((s = 1; s <= (i % 3) + 1; s++)); do echo "Sheet $s"; done)
+  # Each page is its sheet, read from the workbook's file.
+  want=$(for ((s = 1; s <= (i % 3) + 1; s++)); do echo "Part $s Report $i Figures of part $s"; done)
   [ "$(pages_of "$pdf")" = "$want" ] || fail "Report-$i: pages $(pages_of "$pdf" | tr '\n' ,)"
 done
 [ "$(ls "$pdfs"/*.pdf 2>/dev/null | wc -l)" = 20 ] || fail "sample: $(ls "$pdfs" | tr '\n' ' ')"

@@ -3,7 +3,9 @@
 // and 2 convert, configure and name the printer, destroyed by
 // DestorZVPDFConvertor. It records every call, and "prints" by writing a
 // real PDF at the job's output path with one page per sheet of the
-// sheet-list file.
+// sheet-list file: the sheet's name and its cells' texts, read from the
+// workbook file at the job's source path (workbook_source.h), or "Sheet N"
+// when that file cannot be read or has no sheet N.
 //
 // Built in variants (CONVERTOR_EXPORT_CREATE / CONVERTOR_EXPORT_DESTROY) so
 // that tests can offer a library that lacks one of its exports.
@@ -17,6 +19,7 @@
 #include "pdf_writer.h"
 #include "runtime_release.h"
 #include "standin_record.h"
+#include "workbook_source.h"
 
 namespace {
 
@@ -72,15 +75,21 @@ bool AllZero(const unsigned char* bytes, size_t size) {
     return true;
 }
 
-// Reads fileaddin.txt: the page labels, and how the list read.
-std::vector<std::string> ReadSheetList(std::string& described) {
-    std::vector<std::string> labels;
+// What a page shows: a sheet position's sheet, or a text of its own.
+struct PageSource {
+    int32_t position = 0;   // 0: label alone
+    std::wstring label;
+};
+
+// Reads fileaddin.txt: the pages, and how the list read.
+std::vector<PageSource> ReadSheetList(std::string& described) {
+    std::vector<PageSource> pages;
     std::wstring path = standin::UserDataFolder() + L"fileaddin.txt";
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         described = "missing";
-        labels.push_back("no sheet list");
-        return labels;
+        pages.push_back({0, L"no sheet list"});
+        return pages;
     }
     std::string bytes;
     char chunk[4096];
@@ -92,26 +101,55 @@ std::vector<std::string> ReadSheetList(std::string& described) {
     if (bytes.size() < 4 || (count == -1 && bytes.size() != 4) ||
         (count >= 0 && bytes.size() != 4 + 4 * static_cast<size_t>(count)) || count < -1) {
         described = "malformed(" + std::to_string(bytes.size()) + " bytes)";
-        labels.push_back("malformed sheet list");
-        return labels;
+        pages.push_back({0, L"malformed sheet list"});
+        return pages;
     }
     if (count == -1) {
         described = "selection";
-        labels.push_back("selection");
-        return labels;
+        pages.push_back({0, L"selection"});
+        return pages;
     }
     if (count == 0) {
         described = "none";
-        labels.push_back("no sheets");
-        return labels;
+        pages.push_back({0, L"no sheets"});
+        return pages;
     }
     for (int32_t i = 0; i < count; ++i) {
         int32_t position;
         std::memcpy(&position, bytes.data() + 4 + 4 * i, 4);
         described += (i ? "," : "") + std::to_string(position);
-        labels.push_back("Sheet " + std::to_string(position));
+        pages.push_back({position, L"Sheet " + std::to_wstring(position)});
     }
-    return labels;
+    return pages;
+}
+
+// The printed page of a sheet: its name as the heading, then its cells,
+// each row a line and each column a fixed width, as far as the page holds.
+PdfPage SheetPage(const SourceSheet& sheet) {
+    constexpr int kLeft = 72, kTop = 770, kColumnWidth = 110, kLineHeight = 16, kBottom = 60;
+    PdfPage page;
+    page.push_back({kLeft, kTop, 20, sheet.name});
+    for (const SourceCell& cell : sheet.cells) {
+        const int y = kTop - 36 - (cell.row - 1) * kLineHeight;
+        const int x = kLeft + (cell.column - 1) * kColumnWidth;
+        if (y < kBottom || x > 540) continue;
+        page.push_back({x, y, 11, cell.text});
+    }
+    return page;
+}
+
+std::vector<PdfPage> PrintedPages(const std::vector<PageSource>& sources, const std::wstring& workbookPath) {
+    std::vector<SourceSheet> sheets;
+    ReadWorkbookSource(workbookPath, &sheets);
+    std::vector<PdfPage> pages;
+    for (const PageSource& source : sources) {
+        if (source.position >= 1 && static_cast<size_t>(source.position) <= sheets.size()) {
+            pages.push_back(SheetPage(sheets[static_cast<size_t>(source.position) - 1]));
+        } else {
+            pages.push_back({PdfText{72, 760, 24, source.label}});
+        }
+    }
+    return pages;
 }
 
 class CConvertor final {
@@ -149,7 +187,7 @@ public:
         // says so.
         fields += std::string(" cursor=") + (GetCursor() == LoadCursorW(nullptr, IDC_WAIT) ? "wait" : "other");
         std::string sheets;
-        std::vector<std::string> labels = ReadSheetList(sheets);
+        const std::vector<PageSource> pageSources = ReadSheetList(sheets);
         fields += " sheets=" + sheets;
 
         int result = standin::ResultNumber("Convert", 0);
@@ -157,7 +195,7 @@ public:
             PdfDocumentInfo info;
             info.entries = {{"Title", texts[2]},   {"Subject", texts[3]}, {"Author", texts[4]},
                             {"Keywords", texts[5]}, {"Creator", texts[6]}, {"Producer", texts[7]}};
-            std::string pdf = BuildPdf(labels, info);
+            std::string pdf = BuildPdf(PrintedPages(pageSources, texts[0]), info);
             HANDLE file = CreateFileW(texts[1].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
             DWORD written = 0;
             if (file == INVALID_HANDLE_VALUE || !WriteFile(file, pdf.data(), static_cast<DWORD>(pdf.size()), &written, nullptr) ||

@@ -1,6 +1,6 @@
-// pdf_writer.h - a small, complete PDF file: one text line per page in
-// Helvetica, and a document information dictionary whose texts are UTF-16
-// text strings (so any character survives).
+// pdf_writer.h - a small, complete PDF file: pages of text lines in
+// Helvetica (WinAnsi encoding), and a document information dictionary whose
+// texts are UTF-16 text strings (so any character survives).
 #ifndef ZVR_TOOLS_PDF_WRITER_H
 #define ZVR_TOOLS_PDF_WRITER_H
 
@@ -14,8 +14,20 @@ struct PdfDocumentInfo {
     std::vector<std::pair<std::string, std::wstring>> entries;
 };
 
-// The bytes of a PDF 1.7 file with one page per label (at least one page:
-// an empty list gives one blank page). Labels are printable ASCII.
-std::string BuildPdf(const std::vector<std::string>& pageLabels, const PdfDocumentInfo& info);
+// One run of text on a page: its start in points from the lower left corner
+// of an A4 page (595 x 842), its size in points. Characters outside the
+// WinAnsi set are written as "?".
+struct PdfText {
+    int x = 72;
+    int y = 760;
+    int size = 24;
+    std::wstring text;
+};
+
+using PdfPage = std::vector<PdfText>;
+
+// The bytes of a PDF 1.7 file with these pages (at least one page: an empty
+// list gives one blank page; a page without texts is blank).
+std::string BuildPdf(const std::vector<PdfPage>& pages, const PdfDocumentInfo& info);
 
 #endif  // ZVR_TOOLS_PDF_WRITER_H
