@@ -16,6 +16,7 @@
 #include "OutputFile.h"
 #include "PdfPrinter.h"
 #include "RangeChoice.h"
+#include "SetAsideFile.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
 
@@ -75,7 +76,14 @@ int RunConversion(ConversionRequest& request) {
     const wchar_t* sourcePath = request.workbookFullName.text();
     if (!choices.SaveWorkbook(application, workbook, HasFileLocation(sourcePath))) return 0;
 
-    if (!choices.ChooseOutput(sourcePath, request.outputPath)) return 0;
+    // An existing PDF of the chosen name is moved aside until the new one is
+    // there; whatever ends the run before that gives it back.
+    CSetAsideFile previous;
+    for (;;) {
+        if (!choices.ChooseOutput(sourcePath, request.outputPath)) return 0;
+        if (previous.SetAside(request.outputPath)) break;
+        if (ShowLanguageMessage(IDS_ZVR_CANNOT_WRITE_FILE, MB_YESNO | MB_SETFOREGROUND) != IDYES) return 0;
+    }
 
     ConversionJob job;
     PrepareConversionJob(job, sourcePath, request.outputPath, LoadLanguageText(IDS_ZVR_VERSION));
@@ -90,6 +98,9 @@ int RunConversion(ConversionRequest& request) {
         CWaitCursor wait;
         converted = InvokeConvertor(job);
     }
+    // Without the new file in its place the old one is back, and there is
+    // nothing to send.
+    converted = previous.Finish(converted != 0) ? 1 : 0;
     // After a failure that the library reported there is no PDF to send.
     if (request.sendByEmail == 1 && converted) {
         if (!SendPdfByMail(request.outputPath)) choices.MailUnavailable();

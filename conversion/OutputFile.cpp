@@ -9,6 +9,7 @@
 #include "LanguageCore.h"
 #include "Owners.h"
 #include "PrinterProfile.h"
+#include "SetAsideFile.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
 #include "zvcrt/zv_basic.h"
@@ -23,18 +24,6 @@ void CopyFitting(const std::wstring& text, wchar_t* buffer, size_t capacity) {
     size_t count = text.size() < capacity ? text.size() : capacity - 1;
     wmemcpy(buffer, text.data(), count);
     buffer[count] = L'\0';
-}
-
-// The write test: the file is created for writing, unshared, always creating
-// (an existing file is truncated), then closed and deleted again.
-bool CanWriteFile(const std::wstring& path) {
-    CFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    // An open file would not be deleted.
-    file.reset();
-    DeleteFileW(path.c_str());
-    return true;
 }
 
 }  // namespace
@@ -156,7 +145,7 @@ int ChooseOutputFile(const wchar_t* workbookFullName, wchar_t* outputPath) {
 
         std::wstring path;
         if (CompletePdfName(fileName, kOutputPathCapacity, &path)) {
-            if (CanWriteFile(path)) {
+            if (ProveWritable(path)) {
                 CopyFitting(path, outputPath, kOutputPathCapacity);
                 return 1;
             }

@@ -48,7 +48,7 @@ std::wstring InitialFileName(const COutputSuggestion& suggestion, size_t capacit
 std::wstring FormatDialogFailure(const std::wstring& text, uint32_t code);
 
 // Lets the user choose the PDF file and proves that it can be written
-// (created, closed and deleted again). 1 with the full path in outputPath
+// without changing an existing file of that name (ProveWritable). 1 with the full path in outputPath
 // (kOutputPathCapacity units); 0 when the user cancelled, the dialog failed
 // (after a message) or the user declined to try another file after message
 // 5107 - outputPath is then unchanged. Reads "Overwrite" of the printer

@@ -14,6 +14,7 @@
 #include "HostIds.h"
 #include "OutputFile.h"
 #include "ScriptArguments.h"
+#include "SetAsideFile.h"
 #include "SheetList.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
@@ -67,18 +68,6 @@ bool FileExists(const std::wstring& path, bool* isFolder) {
     return true;
 }
 
-// Proves that path can be written without changing what is there: an
-// existing file is opened for writing and left as it is, a new one is
-// created and deleted again.
-bool CanWrite(const std::wstring& path, bool exists) {
-    CFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    file.reset();
-    if (!exists) DeleteFileW(path.c_str());
-    return true;
-}
-
 // The call's answers to the driver, and the first failure of the run.
 class CScriptChoices final : public IConversionChoices, public IUserMessageSink {
 public:
@@ -125,7 +114,7 @@ public:
             Fail(ZVR_E_FILE_EXISTS, IDS_ZVR_SCRIPT_FILE_EXISTS);
             return 0;
         }
-        if (isFolder || !CanWrite(path, exists)) {
+        if (isFolder || !ProveWritable(path)) {
             Fail(ZVR_E_CANNOT_WRITE, IDS_ZVR_SCRIPT_CANNOT_WRITE);
             return 0;
         }

@@ -65,6 +65,8 @@ std::vector<std::wstring> SnapshotRegTree(HKEY root, const std::wstring& key);
 // Files.
 std::wstring MakeTempFolder(const wchar_t* tag);   // a new empty folder, ending without '\'
 void RemoveFolder(const std::wstring& folder);
+// The names in a folder ("." and ".." left out), sorted; empty when it cannot be read.
+std::vector<std::wstring> FolderNames(const std::wstring& folder);
 bool ReadFileBytes(const std::wstring& path, std::string* bytes);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);

@@ -260,6 +260,50 @@ TEST_F(AutomationMacroTest, PrinterProductFailuresHaveTheirNumbersAndTheRibbonsT
     }
 }
 
+// Overwrite True onto an existing PDF: a failed conversion leaves the old
+// PDF byte for byte and its folder as it was; a successful one replaces it.
+TEST_F(AutomationMacroTest, AFailedConversionKeepsTheOldPdfAndASuccessfulOneReplacesIt) {
+    printer_product::ProductSetup noLibrary;
+    noLibrary.convertor = L"none";
+    printer_product::ProductSetup failing;
+    failing.results = {{"Convert", "-7"}, {"ConvertPartial", "yes"}};
+    const struct {
+        const char* name;
+        printer_product::ProductSetup setup;
+        const char* line;
+    } rows[] = {
+        {"no conversion library", noLibrary, "replace|80040205|An unexpected error occurred while printing the file|"},
+        {"the library fails after writing part of the file", failing, "replace|80040205|An unexpected error occurred while printing the file|"},
+        {"the conversion succeeds", {}, "replace|0||"},
+    };
+    const std::wstring out = m_folder + L"\\out", pdf = out + L"\\Main.pdf";
+    ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+    const std::string old = "%PDF-1.4 last month's figures";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Install(row.setup);
+        ASSERT_TRUE(WriteFileBytes(pdf, old));
+        std::string text;
+        EXPECT_EQ(RunMacro("x = pdf.CreatePdf(\"" + Utf8(pdf) + "\", \"Workbook\", Empty, Empty, False, True)\n"
+                           "Report \"replace\"\n",
+                           &text),
+                  0)
+            << text;
+        std::vector<std::string> results = Results();
+        ASSERT_EQ(results.size(), 1u) << text;
+        EXPECT_EQ(results[0].substr(0, std::string(row.line).size()), row.line);
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(pdf, &bytes));
+        if (std::string(row.line) == "replace|0||") {
+            EXPECT_EQ(bytes.compare(0, 8, "%PDF-1.7"), 0) << bytes.substr(0, 40);
+        } else {
+            EXPECT_EQ(bytes, old);
+        }
+        EXPECT_EQ(FolderNames(out), std::vector<std::wstring>{L"Main.pdf"});
+        EXPECT_EQ(Windows(), "");
+    }
+}
+
 // E-mail: the PDF is written and handed to the mail program; its failure is
 // an error of its own. The only window is the mail program's compose window.
 TEST_F(AutomationMacroTest, SendByEmailHandsThePdfOverAndReportsAFailedSend) {

@@ -197,5 +197,9 @@ std::vector<CFakeCall> Invocations(const CFakeExcel& excel, const wchar_t* key);
 
 bool FileExistsAt(const std::wstring& path);
 bool WriteFileAt(const std::wstring& path, const std::string& bytes);
+// The file's bytes; "" when it cannot be read.
+std::string ReadFileAt(const std::wstring& path);
+// The names in a folder ("." and ".." left out), sorted.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 
 #endif  // ZVR_TESTS_WIN_CONVERSION_SUPPORT_H

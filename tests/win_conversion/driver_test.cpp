@@ -342,6 +342,64 @@ TEST_F(DriverTest, JobReachesTheLibraryWithEveryFieldInPlace) {
     }
 }
 
+// --- replacing an existing PDF
+
+TEST_F(DriverTest, AnExistingPdfIsReplacedOnlyByANewOne) {
+    const std::wstring pdf = m_dir.File(L"out.pdf");
+    const std::string old = "%PDF-1.4 the old report";
+    const struct {
+        const char* name;
+        const wchar_t* convertor;
+        const char* convert;
+        bool replaced;
+        bool partial = false;   // the failing library leaves the start of a PDF
+    } rows[] = {
+        {"no conversion library", L"none", "0", false},
+        {"the library fails", L"full", "7", false},
+        {"the library fails after writing part of the file", L"full", "7", false, true},
+        {"the library finds nothing to print", L"full", "-55", false},
+        {"the library converts", L"full", "0", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_install.reset();
+        printer_product::ProductSetup setup;
+        setup.installFolder = m_dir.File(L"product");
+        setup.profile = {{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}};
+        setup.convertor = row.convertor;
+        setup.results = {{"Convert", row.convert}, {"ConvertPartial", row.partial ? "yes" : "no"}};
+        m_install = std::make_unique<printer_product::CInstall>(setup);
+        ASSERT_TRUE(m_install->Ok()) << Utf8Text(m_install->Error());
+        ASSERT_TRUE(WriteFileAt(pdf, old));
+        const std::vector<std::wstring> before = FolderEntries(m_dir.Path());
+        auto excel = MakeExcel(L"[workbook]\nFullName = C:\\B\\a.xlsx\n[sheet]\n");
+        ASSERT_TRUE(excel);
+        CTestConversionHost host(excel->Application());
+        std::vector<CWindowSeen> seen;
+        const CRunOutcome outcome = Run(*excel, host, &seen);
+        EXPECT_FALSE(outcome.raised);
+        EXPECT_EQ(outcome.result, 1);
+        // The Save As dialog, and a message after a failure.
+        EXPECT_EQ(seen.size(), row.replaced ? 1u : 2u);
+        if (row.partial) {
+            const std::vector<std::string> calls = m_install->Calls("convertor");
+            ASSERT_FALSE(calls.empty());
+            bool partial = false;
+            for (const std::string& line : calls) partial |= line.find(" pdf=partial -> 7") != std::string::npos;
+            EXPECT_TRUE(partial) << "the library wrote no part of the file";
+        }
+        EXPECT_EQ(FolderEntries(m_dir.Path()), before);
+        const std::string bytes = ReadFileAt(pdf);
+        if (row.replaced) {
+            EXPECT_EQ(bytes.compare(0, 8, "%PDF-1.7"), 0) << bytes.substr(0, 40);
+        } else {
+            EXPECT_EQ(bytes, old);
+        }
+        m_request.reset();
+        EXPECT_EQ(excel->OutstandingReferences(), 0);
+    }
+}
+
 // --- after the conversion: the wait cursor, and e-mail
 
 TEST_F(DriverTest, WaitCursorShowsWhileTheLibraryRunsAndGoesAfter) {
@@ -571,6 +629,11 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         ASSERT_TRUE(excel);
         excel->FailCall(site.key, E_FAIL, site.nth);
         m_install->ClearCallLog();
+        // The clean run's PDF is there: a run that fails gives it back as
+        // it was, with no other file beside it.
+        const std::string pdfBefore = ReadFileAt(m_dir.File(L"out.pdf"));
+        ASSERT_EQ(pdfBefore.compare(0, 5, "%PDF-"), 0);
+        const std::vector<std::wstring> folderBefore = FolderEntries(m_dir.Path());
         CTestConversionHost host(excel->Application());
         host.m_docInfo = scenario.docInfo;
         std::vector<CWindowSeen> seen;
@@ -591,6 +654,8 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         }
         EXPECT_EQ(excel->Calls().back().result, E_FAIL) << Utf8Text(excel->Calls().back().Text());
         EXPECT_TRUE(m_install->Calls("convertor").empty());
+        EXPECT_EQ(ReadFileAt(m_dir.File(L"out.pdf")), pdfBefore);
+        EXPECT_EQ(FolderEntries(m_dir.Path()), folderBefore);
         EXPECT_TRUE(IsWindowEnabled(m_window.get()));
         EXPECT_TRUE(VisibleWindowsOfThisProcess(m_window.get()).empty());
         // Only the request's own reference on the application is left.

@@ -88,15 +88,17 @@ TEST_F(OutputFileTest, CancelLeavesTheOutputUnchanged) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST_F(OutputFileTest, ExistingFileIsReplacedAfterThePromptOrAtOnceWithOverwrite) {
+// Choosing decides that the file may be replaced; the old one stays as it
+// is until a conversion has made the new one (the driver's tests).
+TEST_F(OutputFileTest, ExistingFileIsChosenAfterThePromptOrAtOnceWithOverwriteAndLeftAsItIs) {
     const std::wstring existing = m_dir.File(L"old.pdf");
-    // Asked: Yes replaces.
+    // Asked: Yes chooses it.
     ASSERT_TRUE(WriteFileAt(existing, "old bytes"));
     std::vector<CWindowSeen> seen;
     EXPECT_EQ(Choose(m_dir.File(L"a.xlsx"), {TypeAndSave(existing), Press(IDYES)}, 1, &seen), existing);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].kind, CWindowStep::kMessage);
-    EXPECT_FALSE(FileExistsAt(existing));
+    EXPECT_EQ(ReadFileAt(existing), "old bytes");
 
     // Asked: No keeps the dialog open, and cancelling it keeps the file.
     ASSERT_TRUE(WriteFileAt(existing, "old bytes"));
@@ -110,7 +112,8 @@ TEST_F(OutputFileTest, ExistingFileIsReplacedAfterThePromptOrAtOnceWithOverwrite
     Overwrite(1);
     EXPECT_EQ(Choose(m_dir.File(L"a.xlsx"), {TypeAndSave(existing), Press(IDYES)}, 1, &seen, 3000, false), existing);
     EXPECT_EQ(seen.size(), 1u);
-    EXPECT_FALSE(FileExistsAt(existing));
+    EXPECT_EQ(ReadFileAt(existing), "old bytes");
+    EXPECT_EQ(FolderEntries(m_dir.Path()), std::vector<std::wstring>{L"old.pdf"});
 }
 
 TEST_F(OutputFileTest, FileInUseAsksToTryAnotherWithTheFailedName) {

@@ -111,6 +111,53 @@ TEST_F(DialogInHostTest, ClicksConvertTheEntireWorkbook) {
     EXPECT_EQ(Hex(sheetList), "03 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00");
 }
 
+// Converting onto an existing PDF, with "Overwrite" set in the profile: a
+// conversion that fails (no conversion library, the library failing after
+// writing part of the file) leaves
+// the old PDF byte for byte and the folder as it was; one that succeeds
+// replaces it and leaves nothing else.
+TEST_F(DialogInHostTest, TheOldPdfStaysUntilANewOneReplacesIt) {
+    SetStoredChoice(-1);
+    const std::wstring out = m_folder + L"\\out", pdf = out + L"\\Keys.pdf";
+    ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+    const std::string old = "%PDF-1.4 the report of last month";
+    const struct {
+        const char* name;
+        const wchar_t* convertor;
+        const char* convert;
+        bool replaced;
+    } rows[] = {
+        {"no conversion library", L"none", "0", false},
+        {"the library fails after writing part of the file", L"full", "7", false},
+        {"the conversion succeeds", L"full", "0", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_product.reset();
+        printer_product::ProductSetup setup;
+        setup.installFolder = m_folder + L"\\product\\";
+        setup.profile = {{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}};
+        setup.convertor = row.convertor;
+        setup.results = {{"Convert", row.convert}, {"ConvertPartial", "yes"}};
+        m_product = std::make_unique<printer_product::CInstall>(setup);
+        ASSERT_TRUE(m_product->Ok()) << Utf8(m_product->Error());
+        ASSERT_TRUE(WriteFileBytes(pdf, old));
+        std::vector<std::wstring> answers = {L"BriskenPDF Creator|212", L"Zarvo BriskenPDF Printer|1|1148=" + pdf};
+        if (!row.replaced) answers.push_back(L"Zarvo BriskenPDF Printer|1");
+        std::string text;
+        EXPECT_EQ(RunHost(answers, &text), 0) << text;
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(pdf, &bytes)) << text;
+        EXPECT_EQ(FolderNames(out), std::vector<std::wstring>{L"Keys.pdf"}) << text;
+        if (row.replaced) {
+            EXPECT_EQ(bytes.compare(0, 8, "%PDF-1.7"), 0) << bytes.substr(0, 40);
+        } else {
+            EXPECT_EQ(bytes, old);
+            EXPECT_NE(text.find("An unexpected error occurred while printing the file"), std::string::npos) << text;
+        }
+    }
+}
+
 // "Create and email", then "Convert to PDF": the PDF is handed to Simple
 // MAPI. "Create PDF" converts the same way and sends nothing.
 TEST_F(DialogInHostTest, CreateAndEmailSendsThePdfAndCreatePdfDoesNot) {

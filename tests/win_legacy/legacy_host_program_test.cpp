@@ -172,6 +172,23 @@ TEST_F(LegacyHostProgramTest, TheToolbarsCreatePdfButtonMakesThePdf) {
         for (const std::string& line : install.Calls("convertor"))
             converted |= line.find("sheets=1,2 pdf=written -> 0") != std::string::npos;
         EXPECT_TRUE(converted) << "the library converted both sheets";
+
+        // The same command onto that PDF with a library that fails after
+        // writing part of the file: the failure is shown, and the PDF and
+        // its folder are as they were.
+        install.SetResults({{"Convert", "7"}, {"ConvertPartial", "yes"}});
+        rc = RunProgramTo(L"\"" + FromUnixPath(ZVR_EXCEL_HOST) + L"\" --workbook \"" + workbook +
+                              L"\" --addin ZVR_ExcelAddin.ZvrExcelAddin --click \"Zarvo BriskenPDF Printer/1\""
+                              L" --answer \"BriskenPDF Creator|212\" --answer \"Zarvo BriskenPDF Printer|1|1148=" +
+                              pdf + L"\" --answer \"Zarvo BriskenPDF Printer|6\" --answer \"Zarvo BriskenPDF Printer|1\"",
+                          output);
+        ASSERT_TRUE(ReadFileBytes(output, &text));
+        EXPECT_EQ(rc, 0) << text;
+        EXPECT_NE(text.find("An unexpected error occurred while printing the file"), std::string::npos) << text;
+        std::string after;
+        ASSERT_TRUE(ReadFileBytes(pdf, &after));
+        EXPECT_EQ(after, bytes) << "the old PDF changed";
+        EXPECT_EQ(FolderNames(folder), (std::vector<std::wstring>{L"Legacy.pdf", L"book.txt", L"output.txt", L"product"}));
     }
     RemoveFolder(folder);
     WriteRegValue(HKEY_CURRENT_USER, kChoiceKey, L"Excel", choice);

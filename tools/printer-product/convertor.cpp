@@ -206,6 +206,16 @@ public:
                 fields += " pdf=written";
             }
             if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        } else if (standin::Result("ConvertPartial", "no") == "yes") {
+            // A library that fails midway leaves what it wrote so far.
+            HANDLE file = CreateFileW(texts[1].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            const char partial[] = "%PDF-1.7\n% unfinished\n";
+            DWORD written = 0;
+            if (file != INVALID_HANDLE_VALUE) {
+                WriteFile(file, partial, sizeof partial - 1, &written, nullptr);
+                CloseHandle(file);
+                fields += " pdf=partial";
+            }
         }
         standin::Record(kComponent, line + fields + " -> " + std::to_string(result));
         return result;
