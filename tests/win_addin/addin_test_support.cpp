@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <set>
 
 #include "AddinModule.h"
 
