@@ -28,7 +28,8 @@ using ZvrHost::msoButtonIcon;
 using ZvrHost::msoButtonIconAndCaption;
 
 // Buttons first, then their menu items, then the document-information item:
-// the order of connecting and of disconnecting.
+// the order in which the controls are built (each connecting its sink) and
+// in which the sinks are disconnected.
 constexpr ELegacySink kSinkConnectionOrder[kLegacySinkCount] = {
     ELegacySink::CreatePdfButton, ELegacySink::CreateAndEmailButton, ELegacySink::SettingsButton,
     ELegacySink::CreatePdfItem,   ELegacySink::CreateAndEmailItem,   ELegacySink::SettingsItem,
@@ -49,6 +50,10 @@ CComRef<IConnectionPoint> ButtonEventsPoint(IDispatch* control) {
 }
 
 CHostArg Missing() { return CHostArg::Missing(); }
+
+// False for a property the host answered with nothing: no value was read,
+// and the stored one stays.
+bool IsAnswered(const VARIANT& value) { return V_VT(&value) != VT_EMPTY && V_VT(&value) != VT_NULL; }
 
 // The type and size of a value of the state key, without reading it;
 // REG_NONE when absent.
@@ -128,7 +133,6 @@ void CZvrExcelAddin::BuildLegacyUi(IDispatch* commandBars) {
     CHostObject menuControls = menuBar.GetObj(L"Controls", ZvrHost::IID_CommandBarControls);
     DeleteEarlierPopups(menuControls, texts.tabLabel);
     BuildMenuItems(menuControls, texts);
-    ConnectLegacySinks();
 }
 
 // The bar of an earlier connection in this host run if there is one (the
@@ -153,21 +157,21 @@ CHostObject CZvrExcelAddin::BuildCommandBar(const CHostObject& bars) {
 // The three icon buttons of the bar.
 void CZvrExcelAddin::BuildBarButtons(const CHostObject& bar, const CRibbonTexts& texts) {
     struct CBarButton {
-        CComRef<IDispatch> CZvrExcelAddin::*member;
+        ELegacySink sink;
         const std::wstring& caption;
         const std::wstring& tip;
         int face;
     } const barButtons[] = {
-        {&CZvrExcelAddin::m_pBtnCreatePdf, texts.createPdfLabel, texts.createPdfTip, IDB_FACE_CREATE_PDF},
-        {&CZvrExcelAddin::m_pBtnCreateAndEmail, texts.emailLabel, texts.emailTip, IDB_FACE_CREATE_AND_EMAIL},
-        {&CZvrExcelAddin::m_pBtnSettings, texts.settingsLabel, texts.settingsTip, IDB_FACE_SETTINGS},
+        {ELegacySink::CreatePdfButton, texts.createPdfLabel, texts.createPdfTip, IDB_FACE_CREATE_PDF},
+        {ELegacySink::CreateAndEmailButton, texts.emailLabel, texts.emailTip, IDB_FACE_CREATE_AND_EMAIL},
+        {ELegacySink::SettingsButton, texts.settingsLabel, texts.settingsTip, IDB_FACE_SETTINGS},
     };
     CHostObject barControls = bar.GetObj(L"Controls", ZvrHost::IID_CommandBarControls);
     for (const CBarButton& row : barButtons) {
-        CHostObject button = barControls.CallObj(L"Add", ZvrHost::IID__CommandBarButton,
-                                                 {static_cast<long>(ZvrHost::msoControlButton), Missing(), Missing(),
-                                                  Missing(), Missing()});
-        this->*row.member = Keep(button);
+        CHostObject button = AddLegacyButton(
+            barControls, {static_cast<long>(ZvrHost::msoControlButton), Missing(), Missing(), Missing(), Missing()},
+            row.sink);
+        if (!button) continue;
         button.Put(L"Caption", row.caption);
         button.Put(L"TooltipText", row.tip);
         button.Put(L"Style", static_cast<long>(msoButtonIcon));
@@ -197,21 +201,21 @@ void CZvrExcelAddin::BuildMenuItems(const CHostObject& menuControls, const CRibb
     CHostObject items = popup.GetObj(L"Controls", ZvrHost::IID_CommandBarControls);
 
     struct CMenuItem {
-        CComRef<IDispatch> CZvrExcelAddin::*member;
+        ELegacySink sink;
         const std::wstring& caption;
         int face;
         bool docInfo;
     } const menuItems[] = {
-        {&CZvrExcelAddin::m_pMenuCreatePdf, texts.createPdfLabel, IDB_FACE_CREATE_PDF, false},
-        {&CZvrExcelAddin::m_pMenuCreateAndEmail, texts.emailLabel, IDB_FACE_CREATE_AND_EMAIL, false},
-        {&CZvrExcelAddin::m_pMenuSettings, texts.settingsLabel, IDB_FACE_SETTINGS, false},
-        {&CZvrExcelAddin::m_pMenuDocInfo, texts.docInfoLabel, IDB_FACE_DOCINFO, true},
+        {ELegacySink::CreatePdfItem, texts.createPdfLabel, IDB_FACE_CREATE_PDF, false},
+        {ELegacySink::CreateAndEmailItem, texts.emailLabel, IDB_FACE_CREATE_AND_EMAIL, false},
+        {ELegacySink::SettingsItem, texts.settingsLabel, IDB_FACE_SETTINGS, false},
+        {ELegacySink::DocInfoItem, texts.docInfoLabel, IDB_FACE_DOCINFO, true},
     };
     for (const CMenuItem& row : menuItems) {
-        CHostObject item = items.CallObj(L"Add", ZvrHost::IID__CommandBarButton,
-                                         {static_cast<long>(ZvrHost::msoControlButton), Missing(), Missing(),
-                                          Missing(), static_cast<short>(-1)});
-        this->*row.member = Keep(item);
+        CHostObject item = AddLegacyButton(
+            items, {static_cast<long>(ZvrHost::msoControlButton), Missing(), Missing(), Missing(), static_cast<short>(-1)},
+            row.sink);
+        if (!item) continue;
         if (row.docInfo) {
             // The face beside the caption is the option's check mark.
             item.Put(L"Style", static_cast<long>(m_bDocInfo ? msoButtonIconAndCaption : msoButtonCaption));
@@ -227,26 +231,47 @@ void CZvrExcelAddin::BuildMenuItems(const CHostObject& menuControls, const CRibb
     }
 }
 
-void CZvrExcelAddin::ConnectLegacySinks() {
-    for (ELegacySink which : kSinkConnectionOrder) {
-        CButtonSinkPart& sink = m_buttonSinks[static_cast<int>(which)];
-        // Connecting a sink twice would lose the first connection's cookie.
-        if (sink.m_cookie != kZvrSinkNotConnected) throw CHostError(E_FAIL, ZvrHost::DIID__CommandBarButtonEvents);
-        ConnectLegacySink(sink);
+CHostObject CZvrExcelAddin::AddLegacyButton(const CHostObject& controls, CHostArgs args, ELegacySink which) {
+    CButtonSinkPart& sink = m_buttonSinks[static_cast<int>(which)];
+    CComRef<IDispatch> CZvrExcelAddin::*member = kSinkBindings[static_cast<int>(which)].control;
+    // Connecting a sink twice would lose the first connection's cookie.
+    if (sink.m_cookie != kZvrSinkNotConnected) throw CHostError(E_FAIL, ZvrHost::DIID__CommandBarButtonEvents);
+    // Taken as it comes, so that no failing query can leave it unreachable.
+    CHostObject added = controls.CallObj(L"Add", IID_IDispatch, args);
+    auto deleteAdded = [&added] {
+        // Every control the collection adds is a CommandBarControl.
+        CHostObject::Retain(added.Dispatch(), ZvrHost::IID_CommandBarControl).Call(L"Delete", {Missing()});
+    };
+    CHostObject button;
+    try {
+        button = CHostObject(added.Dispatch(), ZvrHost::IID__CommandBarButton);
+    } catch (const CHostError&) {
+        // A control the add-in cannot reach would never answer its click.
+        try {
+            deleteAdded();
+        } catch (const CHostError&) {
+            // The first failure is the one reported.
+        }
+        throw;
     }
+    this->*member = Keep(button);
+    if (ConnectLegacySink(sink)) return button;
+    // No sink, no use: the control goes again and the next one is built.
+    (this->*member).reset();
+    deleteAdded();
+    return CHostObject();
 }
 
-// Advises the sink on its control's connection point. The outcome is not
-// looked at: a missing control, connection point or refused advice leaves the
-// sink not connected.
-void CZvrExcelAddin::ConnectLegacySink(CButtonSinkPart& sink) {
+bool CZvrExcelAddin::ConnectLegacySink(CButtonSinkPart& sink) {
     IDispatch* control = (this->*kSinkBindings[static_cast<int>(sink.m_sink)].control).get();
-    if (!control) return;
+    if (!control) return false;
     CComRef<IConnectionPoint> point = ButtonEventsPoint(control);
-    if (!point) return;
+    if (!point) return false;
     DWORD cookie = 0;
     // A failed Advise may write its cookie anyway; only a connection counts.
-    if (SUCCEEDED(point->Advise(static_cast<IDispatch*>(&sink), &cookie))) sink.m_cookie = cookie;
+    if (FAILED(point->Advise(static_cast<IDispatch*>(&sink), &cookie))) return false;
+    sink.m_cookie = cookie;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -287,12 +312,24 @@ bool CZvrExcelAddin::RestoreClipboard() { return RestoreClipboardContents(m_save
 
 void CZvrExcelAddin::SaveLegacyUiState() {
     CHostObject bar = CHostObject::Retain(m_pCommandBar.get(), ZvrHost::IID_CommandBar);
-    const wchar_t* shown = bar.GetBool(L"Visible") ? L"1" : L"0";
-    g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kStateKey, kShowValue, shown, REG_SZ);
-    DWORD rowIndex = static_cast<DWORD>(bar.GetLong(L"RowIndex"));
-    g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kStateKey, kRowIndexValue, &rowIndex, REG_DWORD);
-    DWORD left = static_cast<DWORD>(bar.GetLong(L"Left"));
-    g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kStateKey, kLeftValue, &left, REG_DWORD);
+    const CVariant visible = bar.Get(L"Visible");
+    if (IsAnswered(visible.get())) {
+        CVariant flag;
+        HRESULT hr = VariantChangeType(flag.put(), const_cast<VARIANT*>(&visible.get()), 0, VT_BOOL);
+        if (FAILED(hr)) throw CHostError(hr, ZvrHost::IID_CommandBar);
+        const wchar_t* shown = V_BOOL(&flag.get()) != VARIANT_FALSE ? L"1" : L"0";
+        g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kStateKey, kShowValue, shown, REG_SZ);
+    }
+    const CVariant rowIndex = bar.Get(L"RowIndex");
+    if (IsAnswered(rowIndex.get())) {
+        DWORD number = static_cast<DWORD>(bar.ToLong(rowIndex.get(), L"RowIndex"));
+        g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kStateKey, kRowIndexValue, &number, REG_DWORD);
+    }
+    const CVariant left = bar.Get(L"Left");
+    if (IsAnswered(left.get())) {
+        DWORD number = static_cast<DWORD>(bar.ToLong(left.get(), L"Left"));
+        g_FunctionUtility.WriteRegistryValue(HKEY_CURRENT_USER, kStateKey, kLeftValue, &number, REG_DWORD);
+    }
 }
 
 void CZvrExcelAddin::DisconnectLegacySinks() {
@@ -339,6 +376,9 @@ STDMETHODIMP_(ULONG) CZvrExcelAddin::CButtonSinkPart::AddRef() { return m_pOwner
 STDMETHODIMP_(ULONG) CZvrExcelAddin::CButtonSinkPart::Release() { return m_pOwner->m_pOuter->Release(); }
 
 STDMETHODIMP CZvrExcelAddin::CButtonSinkPart::Click(IDispatch* /*Ctrl*/, VARIANT_BOOL* /*CancelDefault*/) {
+    // A host that refused to take the sink back still delivers to it; the
+    // disconnected add-in does not answer.
+    if (m_cookie == kZvrSinkNotConnected) return S_OK;
     try {
         m_pOwner->OnLegacyButtonClick(m_sink);
     } catch (...) {

@@ -159,7 +159,13 @@ HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*C
 HRESULT CZvrExcelAddin::OnDisconnection(ext_DisconnectMode /*RemoveMode*/, SAFEARRAY** /*custom*/) {
     try {
         if (m_nExcelVersion == 11) {
-            SaveLegacyUiState();
+            // Keeping the bar's state and giving the sinks back are separate
+            // duties: a host that fails the first still gets its sinks back
+            // (which also lets go of the references they keep on this object).
+            try {
+                SaveLegacyUiState();
+            } catch (...) {
+            }
             DisconnectLegacySinks();
         }
     } catch (...) {

@@ -165,17 +165,27 @@ private:
     // CHostError when a host call fails; what was done before stays.
     // BuildLegacyUi: the command bar (found by name or added), its position
     // and visibility from the registry, its three buttons, the old pop-ups
-    // of the active menu bar deleted, a new pop-up with four items, then the
-    // seven button sinks connected.
+    // of the active menu bar deleted, a new pop-up with four items. Each of
+    // the seven buttons gets its sink connected as it is added, so that every
+    // control a failure leaves behind answers its click.
     void BuildLegacyUi(IDispatch* commandBars);
     CHostObject BuildCommandBar(const CHostObject& bars);
     void BuildBarButtons(const CHostObject& bar, const CRibbonTexts& texts);
     void DeleteEarlierPopups(const CHostObject& menuControls, const std::wstring& caption);
     void BuildMenuItems(const CHostObject& menuControls, const CRibbonTexts& texts);
-    void ConnectLegacySinks();
-    void ConnectLegacySink(CButtonSinkPart& sink);
+    // Adds a button to controls (Add with args), keeps it in the sink's
+    // member and connects the sink. A button whose sink cannot be connected
+    // is deleted again and gives an empty object (the member stays null);
+    // when a host call fails after the Add, the button is deleted and the
+    // failure thrown. A sink connected already throws E_FAIL before the Add.
+    CHostObject AddLegacyButton(const CHostObject& controls, CHostArgs args, ELegacySink which);
+    // Advises the sink on its control's connection point; false when the
+    // control, its connection point or the advice is missing.
+    bool ConnectLegacySink(CButtonSinkPart& sink);
     // The command bar's visibility, row index and left position to the
-    // registry.
+    // registry, in this order. A value the bar answers with nothing (VT_EMPTY
+    // or VT_NULL) keeps the stored one; a failing read throws and keeps the
+    // stored values from there on.
     void SaveLegacyUiState();
     // Every connected sink disconnected from its control, every cookie reset.
     // Never throws.

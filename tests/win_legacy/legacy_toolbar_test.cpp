@@ -413,8 +413,8 @@ void ExpectTheControlsAsBuilt(const CFakeBarInfo& bar, const CFakeBarInfo& menu)
 
 }
 
-// What each control was told, in order, and the sinks advised buttons first,
-// then the items.
+// What each control was told, in order: its sink advised as soon as it is
+// added, buttons first, then the items.
 void ExpectControlStepsInOrder(const CFakeExcel& fake) {
     std::vector<std::wstring> steps;
     for (const CFakeCall& call : fake.Calls()) {
@@ -428,14 +428,17 @@ void ExpectControlStepsInOrder(const CFakeExcel& fake) {
         steps.push_back(step);
     }
     const std::vector<std::wstring> expected = {
-        L"." L"Caption put BSTR:\"Create PDF\"",
+        L".Advise advise",
+        L".Caption put BSTR:\"Create PDF\"",
         L"Create PDF.TooltipText put BSTR:\"Convert the current document to PDF \"",
         L"Create PDF.Style put I4:1",
         L"Create PDF.PasteFace method",
+        L".Advise advise",
         L".Caption put BSTR:\"Create and email\"",
         L"Create and email.TooltipText put BSTR:\"Convert the current document to PDF and attach to an email\"",
         L"Create and email.Style put I4:1",
         L"Create and email.PasteFace method",
+        L".Advise advise",
         L".Caption put BSTR:\"Settings\"",
         L"Settings.TooltipText put BSTR:\"Set BriskenPDF printer properties\"",
         L"Settings.Style put I4:1",
@@ -444,34 +447,31 @@ void ExpectControlStepsInOrder(const CFakeExcel& fake) {
         L".Caption put BSTR:\"Zarvo PDF\"",
         L"Zarvo PDF.Enabled put BOOL:-1",
         L"Zarvo PDF.Controls get",
+        L".Advise advise",
         L".Style put I4:3",
         L".Caption put BSTR:\"Create PDF\"",
         L"Create PDF.Enabled put BOOL:-1",
         L"Create PDF.Visible put BOOL:-1",
         L"Create PDF.PasteFace method",
+        L".Advise advise",
         L".Style put I4:3",
         L".Caption put BSTR:\"Create and email\"",
         L"Create and email.Enabled put BOOL:-1",
         L"Create and email.Visible put BOOL:-1",
         L"Create and email.PasteFace method",
+        L".Advise advise",
         L".Style put I4:3",
         L".Caption put BSTR:\"Settings\"",
         L"Settings.Enabled put BOOL:-1",
         L"Settings.Visible put BOOL:-1",
         L"Settings.PasteFace method",
+        L".Advise advise",
         L".Style put I4:3",
         L".Caption put BSTR:\"Convert document information\"",
         L"Convert document information.Tag put BSTR:\"Docinfo\"",
         L"Convert document information.Enabled put BOOL:-1",
         L"Convert document information.Visible put BOOL:-1",
         L"Convert document information.PasteFace method",
-        L"Create PDF.Advise advise",
-        L"Create and email.Advise advise",
-        L"Settings.Advise advise",
-        L"Create PDF.Advise advise",
-        L"Create and email.Advise advise",
-        L"Settings.Advise advise",
-        L"Convert document information.Advise advise",
     };
     EXPECT_EQ(steps, expected) << Utf8(Joined(steps));
 }
@@ -1073,7 +1073,7 @@ TEST_F(LegacyToolbarTest, AFaceTheHostRefusesStillGivesTheClipboardBack) {
     EXPECT_EQ(ClipboardText(), text);
     EXPECT_EQ(Bar(*fake).controls.size(), 2u) << "the build ends at the refused face";
     EXPECT_EQ(MenuBar(*fake).controls.size(), 4u) << "no pop-up";
-    EXPECT_EQ(ConnectedSinks(*fake), 0);
+    EXPECT_EQ(ConnectedSinks(*fake), 2) << "each button built answers its click";
     Finish(addin, *fake);
 }
 
@@ -1127,14 +1127,16 @@ TEST_F(LegacyToolbarTest, AFailingHostCallEndsTheBuildAndKeepsWhatWasBuilt) {
     } rows[] = {
         {"the bar cannot be added", L"_CommandBars.Add", 0, false, 0, false, 0, {}},
         {"the bar refuses its visibility", L"CommandBar.Visible", 1, true, 0, false, 0, {}},
-        {"the second button cannot be added", L"CommandBarControls.Add", 2, true, 1, false, 0, {}},
-        {"the menu bar cannot be had", L"_CommandBars.ActiveMenuBar", 0, true, 3, false, 0, {}},
-        {"an old caption cannot be read", L"CommandBarControl.Caption", 4, true, 3, false, 0, {}},
-        {"the pop-up cannot be added", L"CommandBarControls[Worksheet Menu Bar].Add", 0, true, 3, false, 0, {}},
+        {"the second button cannot be added", L"CommandBarControls.Add", 2, true, 1, false, 0, {0}},
+        {"the menu bar cannot be had", L"_CommandBars.ActiveMenuBar", 0, true, 3, false, 0, {0, 2, 4}},
+        {"an old caption cannot be read", L"CommandBarControl.Caption", 4, true, 3, false, 0, {0, 2, 4}},
+        {"the pop-up cannot be added", L"CommandBarControls[Worksheet Menu Bar].Add", 0, true, 3, false, 0, {0, 2, 4}},
         {"the last face is refused", L"CommandBarControl[Convert document information].PasteFace", 0, true, 3, true, 4,
-         {}},
-        {"the Settings button refuses its sink", L"CommandBarControl.Advise", 3, true, 3, true, 4, {0, 1, 2, 3, 5, 6}},
-        {"the last item refuses its sink", L"CommandBarControl.Advise", 7, true, 3, true, 4, {0, 1, 2, 3, 4, 5}},
+         {0, 1, 2, 3, 4, 5, 6}},
+        // A control whose sink cannot be connected is deleted again.
+        {"the Settings button refuses its sink", L"CommandBarControl.Advise", 3, true, 2, true, 4, {0, 1, 2, 3, 5, 6}},
+        {"the last item refuses its sink", L"CommandBarControl.Advise", 7, true, 3, true, 3, {0, 1, 2, 3, 4, 5}},
+        {"a button that cannot be reached", L"CommandBarControl.QueryInterface", 3, true, 1, false, 0, {0}},
     };
     for (const Row& row : rows) {
         auto fake = Excel11();
@@ -1165,6 +1167,171 @@ TEST_F(LegacyToolbarTest, AFailingHostCallEndsTheBuildAndKeepsWhatWasBuilt) {
         EXPECT_EQ(addin->Release(), 0u) << row.name;
         EXPECT_EQ(fake->OutstandingReferences(), 0) << row.name;
         SetState(L"BtnShowExcel", Absent());
+    }
+}
+
+// A failure no other host call gives, so that the log shows which call it hit.
+constexpr HRESULT kInjectedFailure = static_cast<HRESULT>(0x80047A11);
+
+bool InjectedFailureHit(const CFakeExcel& fake) {
+    for (const CFakeCall& call : fake.Calls())
+        if (call.result == kInjectedFailure) return true;
+    return false;
+}
+
+// The add-in's buttons and menu items in the host: the bar's controls and
+// those of the last pop-up captioned "Zarvo PDF".
+std::vector<CFakeControlInfo> AddinButtons(const CFakeExcel& fake) {
+    std::vector<CFakeControlInfo> buttons;
+    CFakeBarInfo bar, menu;
+    if (fake.FindCommandBar(kBar, &bar)) buttons = bar.controls;
+    fake.FindCommandBar(kMenuBar, &menu);
+    if (!menu.controls.empty() && menu.controls.back().caption == L"Zarvo PDF")
+        for (const CFakeControlInfo& item : menu.controls.back().controls) buttons.push_back(item);
+    return buttons;
+}
+
+// Each call of the set-up that can fail, failed in turn (the n-th call that
+// can fail, whatever it is): what stays in the host answers its clicks, each
+// control with exactly one sink; after the disconnection no sink is left and
+// no reference kept.
+TEST_F(LegacyToolbarTest, EachFailingCallOfTheSetUpLeavesOnlyControlsThatAnswerTheirClicks) {
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        const std::string name = "set-up call " + std::to_string(n);
+        auto fake = Excel11();
+        ASSERT_TRUE(fake);
+        fake->FailCall(L"*", kInjectedFailure, n);
+        IZvrExcelAddin* addin = Connect(*fake);
+        ASSERT_NE(addin, nullptr) << name;
+        const bool hit = InjectedFailureHit(*fake);
+        fake->ClearFailures();
+        for (const CFakeControlInfo& button : AddinButtons(*fake))
+            EXPECT_EQ(button.sinks, 1) << name << ": \"" << Utf8(button.caption) << "\" answers its click";
+        // The document-information item, when it was built, toggles on its click.
+        CFakeBarInfo menu = MenuBar(*fake);
+        const bool docInfoItem = menu.controls.back().caption == L"Zarvo PDF" &&
+                                 menu.controls.back().controls.size() == 4 &&
+                                 menu.controls.back().controls[3].tag == L"Docinfo";
+        if (docInfoItem) {
+            const int before = ReportedOptions(addin).docInfo;
+            EXPECT_EQ(fake->ClickControl(L"Worksheet Menu Bar/Zarvo PDF/4"), S_OK) << name;
+            EXPECT_NE(ReportedOptions(addin).docInfo, before) << name;
+        }
+        EXPECT_EQ(DisconnectAddin(addin), S_OK) << name;
+        EXPECT_EQ(ConnectedSinks(*fake), 0) << name;
+        EXPECT_EQ(addin->Release(), 0u) << name;
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << name;
+        EXPECT_EQ(fake->OverReleases(), 0) << name;
+        for (const wchar_t* value : kStateValues) SetState(value, Absent());
+        if (!hit) break;   // n is past the set-up's last call
+        ++failures;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// Each call of the tear-down that can fail (the bar's Visible, RowIndex and
+// Left, the seven Unadvise calls), failed in turn after the user moved and
+// hid the bar: a value whose read failed keeps the stored one (and so do the
+// ones after it), every sink the host lets go of is disconnected whatever
+// failed before, a sink the host refuses to let go of no longer reaches the
+// add-in, and once the host lets go of it too, no reference is left.
+TEST_F(LegacyToolbarTest, EachFailingCallOfTheTearDownStillDisconnectsEverySink) {
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        const std::string name = "tear-down call " + std::to_string(n);
+        SetState(L"BtnShowExcel", TextValue(L"1"));
+        SetState(L"BarRowIndex", DwordValue(7));
+        SetState(L"BarLeft", DwordValue(40));
+        auto fake = Excel11();
+        ASSERT_TRUE(fake);
+        IZvrExcelAddin* addin = Connect(*fake);
+        ASSERT_NE(addin, nullptr) << name;
+        ASSERT_EQ(ConnectedSinks(*fake), 7) << name;
+        {
+            const CHostObject app(fake->Application(), ZvrHost::IID__Application);
+            const CHostObject bar = app.GetObj(L"CommandBars", ZvrHost::IID__CommandBars)
+                                        .GetObj(L"Item", ZvrHost::IID_CommandBar, {kBar});
+            bar.Put(L"RowIndex", 2L);
+            bar.Put(L"Left", 300L);
+            bar.Put(L"Visible", false);
+        }
+        fake->ClearCalls();
+        fake->FailCall(L"*", kInjectedFailure, n);
+        EXPECT_EQ(DisconnectAddin(addin), S_OK) << name;
+        fake->ClearFailures();
+        const bool hit = InjectedFailureHit(*fake);
+        auto read = [&](const wchar_t* key) {
+            for (const CFakeCall& call : CallsOfKind(*fake, key, L"get"))
+                if (SUCCEEDED(call.result)) return true;
+            return false;
+        };
+        EXPECT_EQ(State(L"BtnShowExcel").Text(), read(L"CommandBar.Visible") ? L"0" : L"1") << name;
+        EXPECT_EQ(State(L"BarRowIndex").Number(), read(L"CommandBar.RowIndex") ? 2u : 7u) << name;
+        EXPECT_EQ(State(L"BarLeft").Number(), read(L"CommandBar.Left") ? 300u : 40u) << name;
+        EXPECT_EQ(CallsOfKind(*fake, L"CommandBarControl.Unadvise", L"unadvise").size(), 7u)
+            << name << ": every sink is taken back";
+        int refused = 0;
+        for (const CFakeCall& call : CallsOfKind(*fake, L"CommandBarControl.Unadvise", L"unadvise"))
+            if (FAILED(call.result)) ++refused;
+        EXPECT_EQ(ConnectedSinks(*fake), refused) << name << ": only a refused sink stays with the host";
+        if (refused) {
+            // Its clicks reach a disconnected add-in, which does nothing.
+            const int before = ReportedOptions(addin).docInfo;
+            for (const wchar_t* path : {L"Zarvo BriskenPDF Printer/1", L"Zarvo BriskenPDF Printer/2",
+                                        L"Zarvo BriskenPDF Printer/3", L"Worksheet Menu Bar/Zarvo PDF/1",
+                                        L"Worksheet Menu Bar/Zarvo PDF/2", L"Worksheet Menu Bar/Zarvo PDF/3",
+                                        L"Worksheet Menu Bar/Zarvo PDF/4"}) {
+                fake->ClearCalls();
+                EXPECT_EQ(fake->ClickControl(path), S_OK) << name;
+                EXPECT_EQ(fake->CallCount(), 0u) << name << ": " << Utf8(path) << " reached the add-in";
+            }
+            EXPECT_TRUE(RangeDialogs().empty()) << name;
+            EXPECT_EQ(ReportedOptions(addin).docInfo, before) << name;
+        }
+        // The host's last release; a refused sink is the host's own until it
+        // closes the control.
+        EXPECT_EQ(addin->Release(), static_cast<ULONG>(refused)) << name;
+        fake->ReleaseSinks();
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << name;
+        EXPECT_EQ(fake->OverReleases(), 0) << name;
+        if (!hit) break;   // n is past the tear-down's last call
+        ++failures;
+    }
+    EXPECT_EQ(failures, 10) << "the three reads and the seven Unadvise calls";
+}
+
+// An empty answer to a read of the tear-down is no value: the stored one
+// stays, and the others are still written.
+TEST_F(LegacyToolbarTest, AnEmptyAnswerAtTheTearDownKeepsTheStoredValue) {
+    const wchar_t* const reads[] = {L"CommandBar.Visible", L"CommandBar.RowIndex", L"CommandBar.Left"};
+    for (const wchar_t* empty : reads) {
+        const std::string name = Utf8(empty);
+        SetState(L"BtnShowExcel", TextValue(L"1"));
+        SetState(L"BarRowIndex", DwordValue(7));
+        SetState(L"BarLeft", DwordValue(40));
+        auto fake = Excel11();
+        ASSERT_TRUE(fake);
+        IZvrExcelAddin* addin = Connect(*fake);
+        ASSERT_NE(addin, nullptr);
+        {
+            const CHostObject app(fake->Application(), ZvrHost::IID__Application);
+            const CHostObject bar = app.GetObj(L"CommandBars", ZvrHost::IID__CommandBars)
+                                        .GetObj(L"Item", ZvrHost::IID_CommandBar, {kBar});
+            bar.Put(L"RowIndex", 2L);
+            bar.Put(L"Left", 300L);
+            bar.Put(L"Visible", false);
+        }
+        fake->AnswerEmpty(empty);
+        EXPECT_EQ(DisconnectAddin(addin), S_OK) << name;
+        fake->ClearFailures();
+        const bool visible = std::wstring(empty) == reads[0], row = std::wstring(empty) == reads[1];
+        EXPECT_EQ(State(L"BtnShowExcel").Text(), visible ? L"1" : L"0") << name;
+        EXPECT_EQ(State(L"BarRowIndex").Number(), row ? 7u : 2u) << name;
+        EXPECT_EQ(State(L"BarLeft").Number(), !visible && !row ? 40u : 300u) << name;
+        EXPECT_EQ(ConnectedSinks(*fake), 0) << name;
+        EXPECT_EQ(addin->Release(), 0u) << name;
+        EXPECT_EQ(fake->OutstandingReferences(), 0) << name;
     }
 }
 

@@ -1168,6 +1168,14 @@ bool ParseFlag(const std::wstring& text, bool* out) {
 
 CFakeExcel::CFakeExcel() : m_model(std::make_unique<CModel>()) {}
 
+void CFakeExcel::ReleaseSinks() {
+    for (auto& control : m_model->allControls) {
+        auto sinks = std::move(control->sinks);
+        control->sinks.clear();
+        for (auto& sink : sinks) sink.second->Release();
+    }
+}
+
 CFakeExcel::~CFakeExcel() {
     // Sinks still connected hold references of the add-in's: give them back.
     for (auto& control : m_model->allControls)
@@ -1441,6 +1449,12 @@ long CFakeExcel::OverReleases() const { return m_model->state.overReleases; }
 
 void CFakeExcel::FailCall(const std::wstring& key, HRESULT hr, int nth, bool asException) {
     m_model->state.failures.push_back(CFakeState::Failure{key, hr, nth, 0, asException});
+}
+
+void CFakeExcel::AnswerEmpty(const std::wstring& key, int nth) {
+    CFakeState::Failure rule{key, S_OK, nth, 0, false};
+    rule.emptyAnswer = true;
+    m_model->state.failures.push_back(rule);
 }
 
 void CFakeExcel::ClearFailures() { m_model->state.failures.clear(); }

@@ -153,8 +153,14 @@ public:
     // the object's own interfaces (not IUnknown/IDispatch). asException:
     // Invoke answers DISP_E_EXCEPTION with hr in the exception record, as
     // Excel reports its own errors to late-bound callers (the log keeps hr).
+    // The key "*" matches every call that can fail (a member's Invoke, a
+    // query for an object's own interface, Advise, Unadvise): with nth, the
+    // nth such call from now on, whatever it is.
     void FailCall(const std::wstring& key, HRESULT hr, int nth = 0, bool asException = false);
-    void ClearFailures();
+    // Makes property gets matching key (as FailCall, "*" included) succeed
+    // with an empty VARIANT: every one when nth is 0, else only the nth.
+    void AnswerEmpty(const std::wstring& key, int nth = 0);
+    void ClearFailures();   // failures and empty answers
 
     // --- state
     void SetVersion(const std::wstring& version);
@@ -174,6 +180,9 @@ public:
     // by '/' ("Worksheet Menu Bar/Zarvo PDF/1"). cancelDefault receives the
     // value the sinks left (false going in). E_INVALIDARG for a wrong path.
     HRESULT ClickControl(const std::wstring& path, bool* cancelDefault = nullptr);
+    // As when the host closes its controls: every sink still connected is
+    // released and forgotten.
+    void ReleaseSinks();
 
     struct CModel;   // the internals (fake_excel.cpp)
 

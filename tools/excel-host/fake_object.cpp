@@ -62,19 +62,28 @@ CFakeCall CFakeState::Call(size_t index) const {
 
 bool FakeKeyMatches(const std::wstring& key, const std::wstring& iface, const std::wstring& label,
                     const std::wstring& member) {
+    if (key == L"*") return true;
     if (key == iface + L"." + member) return true;
     return key == iface + L"[" + label + L"]." + member;
 }
 
 HRESULT CFakeState::FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member,
-                               bool* asException) {
+                               bool* asException, bool* emptyAnswer) {
     HRESULT hr = S_OK;
     if (asException) *asException = false;
+    if (emptyAnswer) *emptyAnswer = false;
     if (failures.empty()) return hr;
+    bool decided = false;
     for (Failure& rule : failures) {
+        if (rule.emptyAnswer && !emptyAnswer) continue;
         if (!FakeKeyMatches(rule.key, iface, label, member)) continue;
         ++rule.seen;
-        if (hr == S_OK && (rule.nth == 0 || rule.seen == rule.nth)) {
+        if (!decided && (rule.nth == 0 || rule.seen == rule.nth)) {
+            decided = true;
+            if (rule.emptyAnswer) {
+                *emptyAnswer = true;
+                continue;
+            }
             hr = rule.hr;
             if (asException) *asException = rule.asException;
         }
@@ -566,7 +575,13 @@ STDMETHODIMP CFakeObject::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPP
     if (params->cNamedArgs > 0 && call.kind != DISPATCH_PROPERTYPUT) return finish(DISP_E_NONAMEDARGS);
 
     bool asException = false;
-    HRESULT injected = m_state.FailureFor(m_iface, m_label, memberName, &asException);
+    bool emptyAnswer = false;
+    HRESULT injected = m_state.FailureFor(m_iface, m_label, memberName, &asException,
+                                          call.kind == DISPATCH_PROPERTYGET ? &emptyAnswer : nullptr);
+    if (emptyAnswer) {
+        if (result) VariantInit(result);
+        return finish(S_OK);
+    }
     if (FAILED(injected)) {
         finish(injected);
         if (!asException || !exception) return injected;

@@ -57,6 +57,7 @@ struct CFakeState {
         int nth;
         int seen = 0;
         bool asException = false;
+        bool emptyAnswer = false;   // a property get answered with VT_EMPTY instead of failing
     };
     std::deque<CFakeEntry> calls;   // grows without moving what it holds (long runs log many calls)
     std::vector<CFakeLoggedArg> args;   // the logged calls' arguments, each call's together
@@ -65,9 +66,10 @@ struct CFakeState {
     long overReleases = 0;
 
     // The failure to inject for this call, or S_OK (counts nth matches);
-    // *asException tells how Invoke reports it.
+    // *asException tells how Invoke reports it. Rules of empty answers count
+    // only where emptyAnswer is given; one that applies sets it.
     HRESULT FailureFor(const std::wstring& iface, const std::wstring& label, const std::wstring& member,
-                       bool* asException = nullptr);
+                       bool* asException = nullptr, bool* emptyAnswer = nullptr);
     // The call at index as CFakeCall.
     CFakeCall Call(size_t index) const;
     void ClearCalls() {
