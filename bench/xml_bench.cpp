@@ -2,6 +2,7 @@
 // buffer and from a stream), with pugixml (building its DOM) and with expat
 // (no tree), prints each one's throughput and the ratios, and the peak memory
 // of a stream parse of the large document.
+#include "xml_documents.h"
 #include "zvcrt/zv_xml.h"
 
 #include <benchmark/benchmark.h>
@@ -18,88 +19,8 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Documents
-
-const char* const kWords[] = {"Datei", "speichern", "unter", "Einstellungen", "\xC3\x9C" "bersicht", "Dokument",
-                              "Arbeitsmappe", "Auswahl", "gr\xC3\xB6\xC3\x9F" "er", "&amp;", "Tabelle", "PDF"};
-
-std::string Words(unsigned seed, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) {
-        if (i)
-            s += ' ';
-        s += kWords[(seed + static_cast<unsigned>(i) * 7u) % (sizeof(kWords) / sizeof(kWords[0]))];
-    }
-    return s;
-}
-
-// <Language><Strings><String id=".." text=".."/>...</Strings><Dialogs>...</Dialogs></Language>
-std::string LanguageDocument(size_t target) {
-    std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Language name=\"Deutsch\" id=\"1031\">\r\n";
-    doc += "  <Strings>\r\n";
-    unsigned id = 5000;
-    while (doc.size() < target / 2) {
-        doc += "    <String id=\"" + std::to_string(id) + "\" text=\"" + Words(id, 3 + id % 9) + "\"/>\r\n";
-        ++id;
-    }
-    doc += "  </Strings>\r\n  <Dialogs>\r\n";
-    unsigned dialog = 100;
-    while (doc.size() < target) {
-        doc += "    <Dialog id=\"" + std::to_string(dialog) + "\" text=\"" + Words(dialog, 2) +
-               "|0|0|320|200\">\r\n";
-        for (unsigned c = 1; c <= 12; ++c)
-            doc += "      <Control id=\"" + std::to_string(1000 + c) + "\" text=\"" + Words(dialog + c, 1 + c % 4) +
-                   "|" + std::to_string(c * 10) + "|" + std::to_string(c * 14) + "|80|14\"/>\r\n";
-        doc += "    </Dialog>\r\n";
-        ++dialog;
-    }
-    doc += "  </Dialogs>\r\n</Language>\r\n";
-    return doc;
-}
-
-// Many short attributes per element.
-std::string AttributeDocument(size_t target) {
-    std::string doc = "<Records>\n";
-    unsigned n = 0;
-    while (doc.size() < target) {
-        doc += "<Record";
-        for (unsigned a = 0; a < 12; ++a)
-            doc += " a" + std::to_string(a) + "=\"" + std::to_string((n * 31u + a * 7u) % 100000u) + "\"";
-        doc += " name=\"r" + std::to_string(n) + "\" flag='yes'/>\n";
-        ++n;
-    }
-    doc += "</Records>\n";
-    return doc;
-}
-
-// One start tag holding `count` attributes (a language or settings file
-// written by a hostile hand): reading it must take time in proportion.
-std::string OneTagDocument(unsigned count) {
-    std::string doc = "<Language><String";
-    for (unsigned i = 0; i < count; ++i)
-        doc += " a" + std::to_string(i) + "=\"" + std::to_string(i % 1000u) + "\"";
-    doc += "/></Language>\n";
-    return doc;
-}
-
-struct Document {
-    const char* name;
-    std::string bytes;
-};
-
-std::vector<Document>& Documents() {
-    static std::vector<Document> docs = [] {
-        std::vector<Document> d;
-        d.push_back({"language-1MiB", LanguageDocument(1u << 20)});
-        d.push_back({"language-16MiB", LanguageDocument(16u << 20)});
-        d.push_back({"attributes-1MiB", AttributeDocument(1u << 20)});
-        d.push_back({"attributes-16MiB", AttributeDocument(16u << 20)});
-        d.push_back({"one-tag-100k-attrs", OneTagDocument(100000)});
-        return d;
-    }();
-    return docs;
-}
+using xml_bench::Document;
+using xml_bench::Documents;
 
 // ---------------------------------------------------------------------------
 // Heap accounting: this executable's malloc family forwards to the C library

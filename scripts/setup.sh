@@ -8,7 +8,7 @@ trap 'echo "setup.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line 
 
 packages=(
   cmake ninja-build g++ clang lld libclang-rt-14-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libpugixml-dev libexpat1-dev
+  libpugixml-dev libexpat1-dev valgrind
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 libwine libwine-dev xvfb xauth
   qpdf poppler-utils libxml2-utils
