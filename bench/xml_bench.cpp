@@ -3,6 +3,7 @@
 // (no tree), prints each one's throughput and the ratios, and the peak memory
 // of a stream parse of the large document.
 #include "xml_documents.h"
+#include "zv_pages.h"
 #include "zvcrt/zv_xml.h"
 
 #include <benchmark/benchmark.h>
@@ -176,7 +177,10 @@ void ParseOursStream(benchmark::State& state, const Document* doc) {
     });
 }
 
+// This runtime keeps the pages of freed trees for its next parse; the other
+// parsers get the heap without them, as if this parser had not run before.
 void ParsePugixml(benchmark::State& state, const Document* doc) {
+    ZV_ReleaseKeptPages();
     for (auto _ : state) {
         pugi::xml_document* dom = new pugi::xml_document;
         const pugi::xml_parse_result result = dom->load_buffer(doc->bytes.data(), doc->bytes.size());
@@ -199,6 +203,7 @@ void XMLCALL ExpatText(void* data, const XML_Char*, int length) {
 }
 
 void ParseExpat(benchmark::State& state, const Document* doc) {
+    ZV_ReleaseKeptPages();
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate(nullptr);
         size_t elements = 0;
@@ -268,6 +273,32 @@ public:
                 std::printf("%s: one start tag of 100,000 attributes parses in %.2f ms from a buffer\n", doc.name,
                             doc.bytes.size() / ours->second / 1e3);
         }
+        // The goals: a buffer parse at least half as fast as pugixml (a
+        // quarter on the one-tag document), parse and free at least as fast
+        // as expat.
+        std::printf("\nGoals (ratio / goal; met when at least 1.00):\n");
+        std::printf("%-18s %12s %8s %8s %12s %8s %8s\n", "document", "buf/pugixml", "goal", "of goal", "+free/expat",
+                    "goal", "of goal");
+        int missed = 0;
+        for (const Document& doc : Documents()) {
+            auto it = m_rates.find(doc.name);
+            if (it == m_rates.end())
+                continue;
+            auto rate = [&](const char* parser) {
+                auto r = it->second.find(parser);
+                return r == it->second.end() ? 0.0 : r->second;
+            };
+            const double pugi = rate("pugixml"), expat = rate("expat");
+            if (pugi <= 0 || expat <= 0)
+                continue;
+            const double pugiGoal = std::strncmp(doc.name, "one-tag", 7) == 0 ? 0.25 : 0.5;
+            const double toPugi = rate("ours-buffer") / pugi / pugiGoal;
+            const double toExpat = rate("ours-buffer-and-free") / expat / 1.0;
+            missed += (toPugi < 1.0) + (toExpat < 1.0);
+            std::printf("%-18s %12.2f %8.2f %8.2f%s %11.2f %8.2f %8.2f%s\n", doc.name, toPugi * pugiGoal, pugiGoal,
+                        toPugi, toPugi < 1.0 ? "!" : " ", toExpat, 1.0, toExpat, toExpat < 1.0 ? "!" : " ");
+        }
+        std::printf("%s\n", missed ? "some goals are not met (marked !)" : "every throughput goal is met");
     }
 
 private:
@@ -280,29 +311,54 @@ private:
     std::map<std::string, std::map<std::string, double>> m_rates;
 };
 
-void ReportStreamMemory() {
-#ifdef ZVR_BENCH_SANITIZED
-    std::printf("\nHeap of a stream parse: not measured in a sanitizer build\n");
-    return;
-#endif
+// The heap of a stream parse of the large language document, measured
+// before any other parse of this process: freed pages are kept for the next
+// parse, and a parse that took them would seem to allocate less than it uses.
+struct CStreamMemory {
+    bool measured = false;
+    size_t elements = 0;
+    int64_t tree = 0;
+    int64_t peak = 0;
+};
+
+CStreamMemory MeasureStreamMemory() {
+    CStreamMemory m;
+#ifndef ZVR_BENCH_SANITIZED
     const Document& doc = Documents()[1];   // the large language document
     CBenchFileRead stream(doc.bytes);
     StartHeapTracking();
     CXML_ElementNode* root = CXML_ParseStream(&stream);
-    const int64_t tree = g_nHeapLive;
-    const int64_t peak = g_nHeapPeak;
+    m.tree = g_nHeapLive;
+    m.peak = g_nHeapPeak;
     g_bTrackHeap = false;
-    const size_t elements = root ? CountElements(root) : 0;
+    m.elements = root ? CountElements(root) : 0;
     if (root)
         root->Destroy();
+    m.measured = true;
+#endif
+    return m;
+}
+
+// The stream parse's peak before pages were kept for reuse (the same
+// document, this benchmark's first measurement of it).
+constexpr double kStreamPeakBeforeMiB = 65.13;
+
+void ReportStreamMemory(const CStreamMemory& m) {
+    if (!m.measured) {
+        std::printf("\nHeap of a stream parse: not measured in a sanitizer build\n");
+        return;
+    }
+    const Document& doc = Documents()[1];
     const double mib = 1024.0 * 1024.0;
-    std::printf("\nStream parse of %s (%.1f MiB, %zu elements), heap allocated by the parse:\n", doc.name,
-                doc.bytes.size() / mib, elements);
-    std::printf("  tree when the parse returned: %8.2f MiB\n", tree / mib);
+    std::printf("\nStream parse of %s (%.1f MiB, %zu elements), heap allocated by the parse (the process's first):\n",
+                doc.name, doc.bytes.size() / mib, m.elements);
+    std::printf("  tree when the parse returned: %8.2f MiB\n", m.tree / mib);
     std::printf("  peak while parsing:           %8.2f MiB (%.1f KiB above the tree: the block and the builders)\n",
-                peak / mib, (peak - tree) / 1024.0);
+                m.peak / mib, (m.peak - m.tree) / 1024.0);
     std::printf("  the document itself:          %8.2f MiB (never held whole by the stream path)\n",
                 doc.bytes.size() / mib);
+    std::printf("  goal: peak at most %.2f MiB (before pages were kept): %s\n", kStreamPeakBeforeMiB,
+                m.peak / mib <= kStreamPeakBeforeMiB + 0.005 ? "met" : "NOT met");
 }
 
 }  // namespace
@@ -332,6 +388,7 @@ bool CheckSameWork() {
 }
 
 int main(int argc, char** argv) {
+    const CStreamMemory streamMemory = MeasureStreamMemory();
     if (!CheckSameWork()) {
         std::fprintf(stderr, "the parsers disagree on the documents\n");
         return 1;
@@ -352,7 +409,7 @@ int main(int argc, char** argv) {
     CThroughputReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintSummary();
-    ReportStreamMemory();
+    ReportStreamMemory(streamMemory);
     benchmark::Shutdown();
     return 0;
 }

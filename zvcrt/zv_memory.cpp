@@ -2,6 +2,7 @@
 // last, by default the C runtime heap. The size limit is the manager's own,
 // so no installed heap ever sees a request above it.
 #include "zvcrt/zv_basic.h"
+#include "zv_pages.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -62,3 +63,5 @@ const CZV_HeapFunctions* ZV_SetHeapFunctions(const CZV_HeapFunctions* functions)
 }
 
 const CZV_HeapFunctions* ZV_RuntimeHeapFunctions() { return &kRuntimeHeap; }
+
+bool ZV_RuntimeHeapInstalled() { return Heap() == &kRuntimeHeap; }

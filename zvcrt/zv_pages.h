@@ -5,6 +5,13 @@
 // for a block of its own. A page goes back to the heap when its last block is
 // freed, so a block may outlive the allocator that cut it (a value shared by a
 // string that outlives its tree keeps its page).
+//
+// A page whose last block is freed is kept for the next allocator that needs
+// one, up to kKeptPages of them in the process (while the runtime heap is the
+// installed one), so a parse after a freed tree writes to memory that is
+// already the process's rather than asking the system for it again. The
+// kept pages go back to the heap when the runtime is unloaded, or when
+// ZV_ReleaseKeptPages is called.
 #ifndef ZVCRT_ZV_PAGES_H
 #define ZVCRT_ZV_PAGES_H
 
@@ -13,9 +20,16 @@
 void* ZV_AllocBlock(size_t bytes);   // a block of its own; nullptr when out of memory
 void ZV_FreeBlock(void* block);      // either kind; nullptr is ignored
 
+// Gives every kept page back to the heap.
+void ZV_ReleaseKeptPages();
+
+// Defined by the memory manager: true while the runtime heap is installed.
+bool ZV_RuntimeHeapInstalled();
+
 class CZV_PageAllocator {
 public:
     static constexpr size_t kPageSize = 65536;
+    static constexpr size_t kKeptPages = 1024;   // 64 MiB kept at most
     CZV_PageAllocator() = default;
     ~CZV_PageAllocator();   // gives up its hold on the current page
     CZV_PageAllocator(const CZV_PageAllocator&) = delete;
