@@ -208,9 +208,11 @@ struct CXML_Internal {
     // Sets or replaces an attribute by prefix and name; false when out of memory.
     static bool SetAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix,
                              const CZV_ByteText& name, const CZV_WideText& value);
-    // Moves count attributes (distinct names, in order) into an element that
-    // has none yet, growing its list once; false when out of memory (then
-    // they are left out and the sources keep their texts).
+    // Takes count attributes (distinct names, in order) into an element that
+    // has none yet, growing its list once: their texts pass to the element
+    // in one copy each and the sources end without being destroyed (their
+    // storage is raw afterwards). false when out of memory (then they are
+    // left out and the sources keep their texts).
     static bool AdoptAttributes(CXML_ElementNode* element, CXML_Attribute* attributes, int32_t count,
                                 CXML_PageAllocator* pages = nullptr);
     static CXML_ElementNode* Parent(const CXML_ElementNode* e) { return e->m_pParent; }

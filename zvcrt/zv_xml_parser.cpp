@@ -536,7 +536,10 @@ private:
         return (nameHash ^ (prefixHash * 0x85EBCA77u)) * 0xC2B2AE3Du + 1u;
     }
 
-    CXML_Attribute* m_pEntries = nullptr;   // m_nCapacity constructed entries
+    // Entries [0, m_nCount) are live objects, the rest of the capacity raw
+    // storage: a tag's attributes are made as they are read and handed to
+    // the element without a move and a destructor each.
+    CXML_Attribute* m_pEntries = nullptr;
     Meta* m_pMeta = nullptr;
     int32_t m_nCount = 0;
     int32_t m_nCapacity = 0;
@@ -553,7 +556,7 @@ private:
 };
 
 CXML_AttributeGatherer::~CXML_AttributeGatherer() {
-    for (int32_t i = 0; i < m_nCapacity; ++i)
+    for (int32_t i = 0; i < m_nCount; ++i)
         m_pEntries[i].~CXML_Attribute();
     ZV_Free(m_pEntries);
     ZV_Free(m_pMeta);
@@ -561,12 +564,8 @@ CXML_AttributeGatherer::~CXML_AttributeGatherer() {
 }
 
 void CXML_AttributeGatherer::Clear(int32_t first) {
-    for (int32_t i = first; i < m_nCount; ++i) {
-        CXML_Attribute& a = m_pEntries[i];
-        a.m_prefix = CZV_ByteText();
-        a.m_name = CZV_ByteText();
-        a.m_value = CZV_WideText();
-    }
+    for (int32_t i = first; i < m_nCount; ++i)
+        m_pEntries[i].~CXML_Attribute();
     if (m_bIndexed && m_nSlots)
         std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
     m_nCount = 0;
@@ -659,6 +658,7 @@ ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& n
         return -1;
     }
     const int32_t i = m_nCount++;
+    ::new (static_cast<void*>(m_pEntries + i)) CXML_Attribute();
     Meta& m = m_pMeta[i];
     m.m_nNameHash = name.m_nTagHash;
     m.m_nPrefixHash = name.m_nPrefixHash;
@@ -753,12 +753,10 @@ bool CXML_AttributeGatherer::Grow() {
     auto* entries = static_cast<CXML_Attribute*>(ZV_Alloc(static_cast<size_t>(capacity) * sizeof(CXML_Attribute)));
     if (!entries)
         return false;
-    for (int32_t i = 0; i < m_nCapacity; ++i) {
+    for (int32_t i = 0; i < m_nCount; ++i) {
         ::new (static_cast<void*>(entries + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(m_pEntries[i]));
         m_pEntries[i].~CXML_Attribute();
     }
-    for (int32_t i = m_nCapacity; i < capacity; ++i)
-        ::new (static_cast<void*>(entries + i)) CXML_Attribute();
     ZV_Free(m_pEntries);
     m_pEntries = entries;
     m_nCapacity = capacity;
@@ -852,7 +850,7 @@ bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAlloca
         }
     }
     const bool ok = kept == 0 || CXML_Internal::AdoptAttributes(element, m_pEntries, kept, pages);
-    // Adopted entries were moved out, which left them empty.
+    // Adopted entries now belong to the element: only the rest are destroyed.
     Clear(ok ? kept : 0);
     return ok;
 }

@@ -1,6 +1,7 @@
 // The element tree: elements, attributes, text nodes and their lists, plus the
 // byte class table, the block accessors and the text builder that the parser
 // and the writer share.
+#include "zv_text_internal.h"
 #include "zv_xml_internal.h"
 
 #include <new>
@@ -361,8 +362,12 @@ bool CXML_Internal::AdoptAttributes(CXML_ElementNode* element, CXML_Attribute* a
         list = block;
     }
     CXML_Attribute* to = XML_ListEntries<CXML_Attribute>(list);
-    for (int32_t i = 0; i < count; ++i)
-        ::new (static_cast<void*>(to + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(attributes[i]));
+    for (int32_t i = 0; i < count; ++i) {
+        CXML_Attribute* a = ::new (static_cast<void*>(to + i)) CXML_Attribute();
+        CZV_TextOps::BufferOf(a->m_prefix) = CZV_TextOps::BufferOf(attributes[i].m_prefix);
+        CZV_TextOps::BufferOf(a->m_name) = CZV_TextOps::BufferOf(attributes[i].m_name);
+        CZV_TextOps::BufferOf(a->m_value) = CZV_TextOps::BufferOf(attributes[i].m_value);
+    }
     XML_ListHeader(list)->m_nCount = count;
     return true;
 }
