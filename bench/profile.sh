@@ -25,10 +25,11 @@ cmake --build "$build" --target zvcrt_xml_profile >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Inclusive instructions of one of the driver's two functions.
+# Inclusive instructions of one of the driver's two functions. Every filter
+# here reads its input to the end, so that no stage dies of a closed pipe.
 inclusive() {
   callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null |
-    awk -v fn="$2" 'index($0, fn) { gsub(",", "", $1); print $1; exit }'
+    awk -v fn="$2" '!found && index($0, fn) { gsub(",", "", $1); print $1; found = 1 }'
 }
 
 printf '%-20s %10s %14s %14s\n' document bytes "parse Ir/byte" "free Ir/byte"
@@ -48,5 +49,7 @@ for doc in "${docs[@]}"; do
   echo
   echo "== $doc: the parse's top functions (instructions spent in the function itself)"
   callgrind_annotate --threshold=99 "$work/$doc.Parse" 2>/dev/null |
-    awk '/^-+$/ { rule++; next } rule >= 3 && NF { print }' | head -n "$top"
+    awk '/^-+$/ { rule++; next } rule >= 4 && NF && !/^Ir / { print }' |
+    sed -E 's/ \[[^]]*\]$//; s/\?\?\?://; s/\(anonymous namespace\):://g; s/^( *[0-9,]+ +\([ 0-9.%]+\) +)[^ ]*\/([^/: ]+):/\1\2:/' |
+    awk -v n="$top" 'NR <= n'   # reads to the end: no broken pipe
 done

@@ -279,7 +279,7 @@ public:
         std::printf("\nGoals (ratio / goal; met when at least 1.00):\n");
         std::printf("%-18s %12s %8s %8s %12s %8s %8s\n", "document", "buf/pugixml", "goal", "of goal", "+free/expat",
                     "goal", "of goal");
-        int missed = 0;
+        int missed = 0, checked = 0;
         for (const Document& doc : Documents()) {
             auto it = m_rates.find(doc.name);
             if (it == m_rates.end())
@@ -295,10 +295,16 @@ public:
             const double toPugi = rate("ours-buffer") / pugi / pugiGoal;
             const double toExpat = rate("ours-buffer-and-free") / expat / 1.0;
             missed += (toPugi < 1.0) + (toExpat < 1.0);
+            ++checked;
             std::printf("%-18s %12.2f %8.2f %8.2f%s %11.2f %8.2f %8.2f%s\n", doc.name, toPugi * pugiGoal, pugiGoal,
                         toPugi, toPugi < 1.0 ? "!" : " ", toExpat, 1.0, toExpat, toExpat < 1.0 ? "!" : " ");
         }
-        std::printf("%s\n", missed ? "some goals are not met (marked !)" : "every throughput goal is met");
+        if (missed)
+            std::printf("some goals are not met (marked !)\n");
+        else if (checked != static_cast<int>(Documents().size()))
+            std::printf("not every document was measured by all three parsers: no verdict\n");
+        else
+            std::printf("every throughput goal is met\n");
     }
 
 private:
