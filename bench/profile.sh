@@ -49,7 +49,7 @@ for doc in "${docs[@]}"; do
   echo
   echo "== $doc: the parse's top functions (instructions spent in the function itself)"
   callgrind_annotate --threshold=99 "$work/$doc.Parse" 2>/dev/null |
-    awk '/^-+$/ { rule++; next } rule >= 4 && NF && !/^Ir / { print }' |
+    awk '/^-+$/ { rule++; next } rule >= 4 && $1 ~ /^[0-9][0-9,]*$/ { print }' |
     sed -E 's/ \[[^]]*\]$//; s/\?\?\?://; s/\(anonymous namespace\):://g; s/^( *[0-9,]+ +\([ 0-9.%]+\) +)[^ ]*\/([^/: ]+):/\1\2:/' |
     awk -v n="$top" 'NR <= n'   # reads to the end: no broken pipe
 done
