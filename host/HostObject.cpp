@@ -3,7 +3,59 @@
 #include <cwchar>
 #include <vector>
 
+#include "HostIds.h"
+#include "Log.h"
+
 namespace {
+
+// The host interfaces by name, for the log.
+struct CInterfaceName {
+    const IID* iid;
+    const char* name;
+};
+const CInterfaceName kInterfaceNames[] = {
+    {&ZvrHost::IID__Application, "_Application"},
+    {&ZvrHost::IID__Workbook, "_Workbook"},
+    {&ZvrHost::IID_Workbooks, "Workbooks"},
+    {&ZvrHost::IID_Sheets, "Sheets"},
+    {&ZvrHost::IID__Worksheet, "_Worksheet"},
+    {&ZvrHost::IID_PageSetup, "PageSetup"},
+    {&ZvrHost::IID_Pages, "Pages"},
+    {&ZvrHost::IID_Range, "Range"},
+    {&ZvrHost::IID_FileDialog, "FileDialog"},
+    {&ZvrHost::IID_DocumentProperties, "DocumentProperties"},
+    {&ZvrHost::IID_DocumentProperty, "DocumentProperty"},
+    {&ZvrHost::IID__CommandBars, "_CommandBars"},
+    {&ZvrHost::IID_CommandBar, "CommandBar"},
+    {&ZvrHost::IID_CommandBarControls, "CommandBarControls"},
+    {&ZvrHost::IID_CommandBarControl, "CommandBarControl"},
+    {&ZvrHost::IID_CommandBarPopup, "CommandBarPopup"},
+    {&ZvrHost::IID__CommandBarButton, "_CommandBarButton"},
+    {&ZvrHost::IID_COMAddIn, "COMAddIn"},
+    {&ZvrHost::IID_IRibbonControl, "IRibbonControl"},
+    {&IID_IDispatch, "IDispatch"},
+};
+
+const char* InterfaceName(const IID& iid) {
+    for (const CInterfaceName& entry : kInterfaceNames)
+        if (IsEqualIID(iid, *entry.iid)) return entry.name;
+    return "other";
+}
+
+const char* CallKind(WORD flags) {
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) return "put";
+    if (flags == DISPATCH_PROPERTYGET) return "get";
+    return "call";
+}
+
+// At level 3 each call into the host is one event: the interface, the
+// member by name (or #number), what kind of call and its HRESULT.
+void LogHostCall(const IID& iid, const wchar_t* member, const char* kind, HRESULT hr) {
+    if (!ZvrLogWants(kLogHostCalls)) return;
+    ZvrLog(kLogHostCalls, "host.call",
+           {{"interface", InterfaceName(iid)}, {"member", member}, {"kind", kind},
+            CLogField::Hex("hr", static_cast<unsigned long>(hr))});
+}
 // Some SDKs declare the source of these as non-const; neither changes it.
 HRESULT ChangeType(VARIANT* dest, const VARIANT& source, VARTYPE type) {
     return VariantChangeType(dest, const_cast<VARIANT*>(&source), 0, type);
@@ -71,6 +123,7 @@ CHostArg CHostArg::Missing() {
 CHostObject::CHostObject(IUnknown* source, REFIID iid) : m_iid(iid) {
     if (!source) throw CHostError(E_POINTER, iid, L"QueryInterface");
     HRESULT hr = m_disp.QueryFrom(source, iid);
+    LogHostCall(iid, L"QueryInterface", "query", hr);
     if (FAILED(hr)) throw CHostError(hr, iid, L"QueryInterface");
     if (!m_disp) throw CHostError(E_POINTER, iid, L"QueryInterface");
 }
@@ -80,6 +133,7 @@ CHostObject CHostObject::QueryOptional(IUnknown* source, REFIID iid) {
     CHostObject object;
     object.m_iid = iid;
     HRESULT hr = object.m_disp.QueryFrom(source, iid);
+    LogHostCall(iid, L"QueryInterface", "query", hr);
     if (hr == E_NOINTERFACE) {
         object.m_disp.reset();
         return object;
@@ -103,6 +157,7 @@ DISPID CHostObject::Resolve(const wchar_t* name) const {
     if (cache && cache->Find(m_iid, name, &id)) return id;
     LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
     HRESULT hr = m_disp->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+    LogHostCall(m_iid, name ? name : L"", "names", hr);
     if (FAILED(hr)) throw CHostError(hr, m_iid, name ? name : L"");
     if (cache) cache->Remember(m_iid, name, id);
     return id;
@@ -146,6 +201,7 @@ CVariant CHostObject::Invoke(const CHostMember& member, WORD flags, CHostArgs ar
             helpFile(exception.bstrHelpFile);
         if (FAILED(exception.scode)) hr = exception.scode;
     }
+    if (ZvrLogWants(kLogHostCalls)) LogHostCall(m_iid, member.Describe().c_str(), CallKind(flags), hr);
     if (FAILED(hr)) throw CHostError(hr, m_iid, member.Describe());
     return result;
 }

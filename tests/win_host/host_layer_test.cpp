@@ -11,6 +11,7 @@
 #include "HostIds.h"
 #include "HostObject.h"
 #include "fake_excel.h"
+#include "log_test_support.h"
 
 using namespace ZvrHost;
 
@@ -445,6 +446,50 @@ TEST_F(HostLayerTest, ArgumentsOwnWhatTheyHold) {
     EXPECT_NE(copy.Value().bstrVal, text.Value().bstrVal) << "a copy of its own";
     EXPECT_EQ(std::wstring(copy.Value().bstrVal, SysStringLen(copy.Value().bstrVal)), std::wstring(L"a\0b", 3));
     EXPECT_STREQ(CHostArg(static_cast<const wchar_t*>(nullptr)).Value().bstrVal, L"") << "no text reads as empty";
+}
+
+// At level 3 every call into the host is one event with its interface,
+// member, kind and HRESULT, failures included; below level 3 none is.
+TEST_F(HostLayerTest, EachHostCallIsLoggedAtLevelThreeOnly) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"zvr-host-log-" + std::to_wstring(GetCurrentProcessId());
+    {
+        CLogCapture log(folder, kLogHostCalls);
+        CHostObject app = App();
+        app.GetString(L"Version");
+        CHostObject::QueryOptional(m_excel->Application(), IID_Range);   // not offered: E_NOINTERFACE
+        m_excel->FailCall(L"_Application.Version", static_cast<HRESULT>(0x800A03EC), 0, false);
+        EXPECT_THROW(app.GetString(L"Version"), CHostError);
+        m_excel->ClearFailures();
+        FirstSheet().GetString(L"Name");
+        EXPECT_EQ(MatchEvents(log.Events(),
+                              {"HOST host.call interface=_Application member=QueryInterface kind=query hr=0x00000000",
+                               "HOST host.call interface=_Application member=Version kind=names hr=0x00000000",
+                               "HOST host.call interface=_Application member=Version kind=get hr=0x00000000",
+                               "HOST host.call interface=Range member=QueryInterface kind=query hr=0x80004002",
+                               "HOST host.call interface=_Application member=Version kind=names hr=0x00000000",
+                               "HOST host.call interface=_Application member=Version kind=get hr=0x800A03EC",
+                               "HOST host.call interface=_Application member=QueryInterface kind=query hr=0x00000000",
+                               "HOST host.call interface=_Application member=ActiveWorkbook kind=names hr=0x00000000",
+                               "HOST host.call interface=_Application member=ActiveWorkbook kind=get hr=0x00000000",
+                               "HOST host.call interface=_Workbook member=QueryInterface kind=query hr=0x00000000",
+                               "HOST host.call interface=_Workbook member=Sheets kind=names hr=0x00000000",
+                               "HOST host.call interface=_Workbook member=Sheets kind=get hr=0x00000000",
+                               "HOST host.call interface=Sheets member=QueryInterface kind=query hr=0x00000000",
+                               "HOST host.call interface=Sheets member=Item kind=names hr=0x00000000",
+                               "HOST host.call interface=Sheets member=Item kind=get hr=0x00000000",
+                               "HOST host.call interface=_Worksheet member=QueryInterface kind=query hr=0x00000000",
+                               "HOST host.call interface=_Worksheet member=Name kind=names hr=0x00000000",
+                               "HOST host.call interface=_Worksheet member=Name kind=get hr=0x00000000"}),
+                  "");
+    }
+    {
+        CLogCapture log(folder, kLogDefault);
+        App().GetString(L"Version");
+        EXPECT_EQ(log.Events(), std::vector<std::string>{});
+    }
+    zvr_test::fs::remove_all(folder);
 }
 
 }  // namespace
