@@ -48,13 +48,26 @@ const char* CallKind(WORD flags) {
     return "call";
 }
 
-// At level 3 each call into the host is one event: the interface, the
-// member by name (or #number), what kind of call and its HRESULT.
+// At level 3 each call of a host member is one event: the interface, the
+// member by name (or #number), what kind of call and its HRESULT. Asking
+// for an interface or a name is logged when it fails (a success shows in
+// the member call that follows).
 void LogHostCall(const IID& iid, const wchar_t* member, const char* kind, HRESULT hr) {
     if (!ZvrLogWants(kLogHostCalls)) return;
     ZvrLog(kLogHostCalls, "host.call",
            {{"interface", InterfaceName(iid)}, {"member", member}, {"kind", kind},
             CLogField::Hex("hr", static_cast<unsigned long>(hr))});
+}
+
+void LogHostCall(const IID& iid, const CHostMember& member, const char* kind, HRESULT hr) {
+    if (!ZvrLogWants(kLogHostCalls)) return;
+    if (member.ByName()) {
+        LogHostCall(iid, member.Name(), kind, hr);
+        return;
+    }
+    wchar_t number[16];
+    std::swprintf(number, 16, L"#%ld", static_cast<long>(member.Id()));
+    LogHostCall(iid, number, kind, hr);
 }
 // Some SDKs declare the source of these as non-const; neither changes it.
 HRESULT ChangeType(VARIANT* dest, const VARIANT& source, VARTYPE type) {
@@ -123,8 +136,10 @@ CHostArg CHostArg::Missing() {
 CHostObject::CHostObject(IUnknown* source, REFIID iid) : m_iid(iid) {
     if (!source) throw CHostError(E_POINTER, iid, L"QueryInterface");
     HRESULT hr = m_disp.QueryFrom(source, iid);
-    LogHostCall(iid, L"QueryInterface", "query", hr);
-    if (FAILED(hr)) throw CHostError(hr, iid, L"QueryInterface");
+    if (FAILED(hr)) {
+        LogHostCall(iid, L"QueryInterface", "query", hr);
+        throw CHostError(hr, iid, L"QueryInterface");
+    }
     if (!m_disp) throw CHostError(E_POINTER, iid, L"QueryInterface");
 }
 
@@ -133,7 +148,7 @@ CHostObject CHostObject::QueryOptional(IUnknown* source, REFIID iid) {
     CHostObject object;
     object.m_iid = iid;
     HRESULT hr = object.m_disp.QueryFrom(source, iid);
-    LogHostCall(iid, L"QueryInterface", "query", hr);
+    if (FAILED(hr)) LogHostCall(iid, L"QueryInterface", "query", hr);
     if (hr == E_NOINTERFACE) {
         object.m_disp.reset();
         return object;
@@ -157,8 +172,10 @@ DISPID CHostObject::Resolve(const wchar_t* name) const {
     if (cache && cache->Find(m_iid, name, &id)) return id;
     LPOLESTR names[1] = {const_cast<LPOLESTR>(name)};
     HRESULT hr = m_disp->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-    LogHostCall(m_iid, name ? name : L"", "names", hr);
-    if (FAILED(hr)) throw CHostError(hr, m_iid, name ? name : L"");
+    if (FAILED(hr)) {
+        LogHostCall(m_iid, name ? name : L"", "names", hr);
+        throw CHostError(hr, m_iid, name ? name : L"");
+    }
     if (cache) cache->Remember(m_iid, name, id);
     return id;
 }
@@ -201,7 +218,7 @@ CVariant CHostObject::Invoke(const CHostMember& member, WORD flags, CHostArgs ar
             helpFile(exception.bstrHelpFile);
         if (FAILED(exception.scode)) hr = exception.scode;
     }
-    if (ZvrLogWants(kLogHostCalls)) LogHostCall(m_iid, member.Describe().c_str(), CallKind(flags), hr);
+    LogHostCall(m_iid, member, CallKind(flags), hr);
     if (FAILED(hr)) throw CHostError(hr, m_iid, member.Describe());
     return result;
 }

@@ -118,28 +118,35 @@ const char* LevelWord(int level) {
 }
 
 // "2027-01-03T06:14:04.123+01:00 4711 ": the local time now with its offset
-// from UTC, and the process id.
+// from UTC, and the process id. Made once per millisecond: at level 3 many
+// events share one.
+unsigned long long g_prefixMillisecond = ~0ULL;
+char g_prefix[64] = "";
+
 void AppendPrefix(std::string& line) {
     FILETIME utc = {};
-    FILETIME local = {};
     GetSystemTimeAsFileTime(&utc);
-    if (!FileTimeToLocalFileTime(&utc, &local))
-        local = utc;
-    SYSTEMTIME time = {};
-    FileTimeToSystemTime(&local, &time);
     auto ticks = [](const FILETIME& t) {
-        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
-    // 100-nanosecond units to minutes, rounded: the offset is whole minutes.
-    long long offset = (ticks(local) - ticks(utc)) / 10000000;
-    offset = (offset >= 0 ? offset + 30 : offset - 30) / 60;
-    const char sign = offset < 0 ? '-' : '+';
-    if (offset < 0) offset = -offset;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02uT%02u:%02u:%02u.%03u%c%02lld:%02lld %lu ", time.wYear,
-                  time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds, sign,
-                  offset / 60, offset % 60, static_cast<unsigned long>(GetCurrentProcessId()));
-    line += buffer;
+    const unsigned long long millisecond = ticks(utc) / 10000;
+    if (millisecond != g_prefixMillisecond) {
+        FILETIME local = {};
+        if (!FileTimeToLocalFileTime(&utc, &local))
+            local = utc;
+        SYSTEMTIME time = {};
+        FileTimeToSystemTime(&local, &time);
+        // 100-nanosecond units to minutes, rounded: the offset is whole minutes.
+        long long offset = (static_cast<long long>(ticks(local)) - static_cast<long long>(ticks(utc))) / 10000000;
+        offset = (offset >= 0 ? offset + 30 : offset - 30) / 60;
+        const char sign = offset < 0 ? '-' : '+';
+        if (offset < 0) offset = -offset;
+        std::snprintf(g_prefix, sizeof g_prefix, "%04u-%02u-%02uT%02u:%02u:%02u.%03u%c%02lld:%02lld %lu ", time.wYear,
+                      time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds, sign,
+                      offset / 60, offset % 60, static_cast<unsigned long>(GetCurrentProcessId()));
+        g_prefixMillisecond = millisecond;
+    }
+    line += g_prefix;
 }
 
 // The local application-data folder without a trailing separator: the
@@ -284,34 +291,82 @@ void RollOver(const CLogFiles& files, size_t lineBytes) {
         ReleaseMutex(turn.get());
 }
 
-void WriteLine(const std::string& line) {
+// The end of the line that starts at `at` (after its CR LF).
+size_t LineEnd(const std::string& bytes, size_t at) {
+    const size_t end = bytes.find("\r\n", at);
+    return end == std::string::npos ? bytes.size() : end + 2;
+}
+
+// Appends whole lines: as many as fit below the rollover size go in one
+// write, the file rolls over before a line that would not fit (a line longer
+// than the limit gets a file of its own).
+void WriteLines(const std::string& bytes) {
     CLogFiles files;
     if (!LogFiles(&files))
         return;
-    CFileHandle file = OpenForAppend(files.current);
-    if (!file && GetLastError() == ERROR_PATH_NOT_FOUND) {
-        CreateLogFolders(files);
-        file = OpenForAppend(files.current);
-    }
-    if (!file)
-        return;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(file.get(), &size) && WouldOverflow(static_cast<unsigned long long>(size.QuadPart), line.size())) {
-        file.reset();
-        RollOver(files, line.size());
-        file = OpenForAppend(files.current);
+    size_t at = 0;
+    // Each round writes at least one line or gives up.
+    for (int round = 0; at < bytes.size() && round < 64; ++round) {
+        CFileHandle file = OpenForAppend(files.current);
+        if (!file && GetLastError() == ERROR_PATH_NOT_FOUND) {
+            CreateLogFolders(files);
+            file = OpenForAppend(files.current);
+        }
         if (!file)
             return;
+        LARGE_INTEGER size = {};
+        if (!GetFileSizeEx(file.get(), &size))
+            size.QuadPart = 0;
+        const size_t first = LineEnd(bytes, at) - at;
+        if (WouldOverflow(static_cast<unsigned long long>(size.QuadPart), first)) {
+            file.reset();
+            RollOver(files, first);
+            file = OpenForAppend(files.current);
+            if (!file || !GetFileSizeEx(file.get(), &size))
+                return;
+        }
+        const unsigned long long used = static_cast<unsigned long long>(size.QuadPart);
+        size_t end = at + first;
+        while (end < bytes.size()) {
+            const size_t next = LineEnd(bytes, end);
+            if (used + (next - at) > kLogRolloverBytes)
+                break;
+            end = next;
+        }
+        // One write of whole lines, while this process holds the writers'
+        // lock. A write cut short (a full disk) is not retried: the rest would
+        // land after another process's line.
+        CWritersLock lock(file.get());
+        if (!lock.Held())
+            return;
+        DWORD written = 0;
+        if (!WriteFile(file.get(), bytes.data() + at, static_cast<DWORD>(end - at), &written, nullptr) ||
+            written != end - at)
+            return;
+        at = end;
     }
-    // One write of the whole line, while this process holds the writers'
-    // lock. A write cut short (a full disk) is not retried: the rest would
-    // land after another process's line.
-    CWritersLock lock(file.get());
-    if (!lock.Held())
-        return;
-    DWORD written = 0;
-    WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
+
+// Host calls at level 3 come thousands to a command, microseconds apart:
+// their lines are kept here and written together, when this holds 64 KiB,
+// with the next event of any other kind, at the end of each command and
+// when the module unloads. Everything else is written at once.
+SRWLOCK g_pendingLock = SRWLOCK_INIT;
+std::string g_pending;
+constexpr size_t kPendingLimit = 64 * 1024;
+
+void WritePendingLocked() {
+    if (g_pending.empty())
+        return;
+    std::string bytes;
+    bytes.swap(g_pending);
+    WriteLines(bytes);
+}
+
+// Writes what is pending when the module unloads.
+struct CPendingAtUnload {
+    ~CPendingAtUnload() { ZvrLogFlush(); }
+} g_pendingAtUnload;
 
 int UserLogLevel() {
     CRegistryKeyOwner key;
@@ -321,6 +376,21 @@ int UserLogLevel() {
     if (!ReadBoundedDword(key.get(), kLogLevelValue, kLogOff, kLogHostCalls, &level))
         return kLogDefault;
     return static_cast<int>(level);
+}
+
+}  // namespace
+
+namespace {
+
+// "<LEVEL> <event> name=value ...".
+void AppendEvent(std::string& line, int level, const char* event, CLogFields fields) {
+    line += LevelWord(level);
+    line += ' ';
+    AppendNarrowValue(line, event);
+    for (const CLogField& field : fields) {
+        line += ' ';
+        field.AppendTo(line);
+    }
 }
 
 }  // namespace
@@ -350,13 +420,7 @@ void CLogField::AppendTo(std::string& line) const {
 std::string ZvrLogFormat(int level, const char* event, CLogFields fields) {
     std::string line;
     line.reserve(128);
-    line += LevelWord(level);
-    line += ' ';
-    AppendNarrowValue(line, event);
-    for (const CLogField& field : fields) {
-        line += ' ';
-        field.AppendTo(line);
-    }
+    AppendEvent(line, level, event, fields);
     return line;
 }
 
@@ -382,15 +446,29 @@ void ZvrLog(int level, const char* event, CLogFields fields) {
     if (!ZvrLogWants(level))
         return;
     // Nothing that fails here may reach the caller, an allocation included.
+    AcquireSRWLockExclusive(&g_pendingLock);
     try {
-        std::string line;
-        line.reserve(160);
-        AppendPrefix(line);
-        line += ZvrLogFormat(level, event, fields);
-        line += "\r\n";
-        WriteLine(line);
+        if (g_pending.capacity() == 0)
+            g_pending.reserve(level == kLogHostCalls ? kPendingLimit + 4096 : 256);
+        AppendPrefix(g_pending);
+        AppendEvent(g_pending, level, event, fields);
+        g_pending += "\r\n";
+        if (level != kLogHostCalls || g_pending.size() >= kPendingLimit)
+            WritePendingLocked();
     } catch (...) {
+        g_pending.clear();
     }
+    ReleaseSRWLockExclusive(&g_pendingLock);
+}
+
+void ZvrLogFlush() {
+    AcquireSRWLockExclusive(&g_pendingLock);
+    try {
+        WritePendingLocked();
+    } catch (...) {
+        g_pending.clear();
+    }
+    ReleaseSRWLockExclusive(&g_pendingLock);
 }
 
 std::string ZvrLogFileVersion(const wchar_t* path) {

@@ -14,8 +14,14 @@
 // U+FFFD. A value is cut after kLogValueLimit UTF-16 units and then ends in
 // "...".
 //
+// Host-call events (level 3) come thousands to a command, microseconds
+// apart: their lines are held in memory and written together, 64 KiB at a
+// time, with the next event of another level, at ZvrLogFlush and when the
+// module unloads; a crash can lose the last of them. All other events are
+// written when they happen.
+//
 // At 1 MiB the file rolls over: .1.log becomes .2.log, the log becomes
-// .1.log, the oldest goes. Each event opens the file, appends its whole line
+// .1.log, the oldest goes. Each write opens the file, appends whole lines
 // in one write and closes it again; the file is shared for reading, writing
 // and deletion, so several processes append whole lines side by side and a
 // user can open or delete the log while the host runs.
@@ -90,6 +96,9 @@ using CLogFields = std::initializer_list<CLogField>;
 void ZvrLog(int level, const char* event, CLogFields fields = {});
 // Whether an event of level would be written now (to skip building costly fields).
 bool ZvrLogWants(int level);
+// Writes the host-call lines still held (see below); the end of each
+// command calls it.
+void ZvrLogFlush();
 
 // Reads the level in effect: the LogLevel policy when set, else the user's
 // LogLevel (a REG_DWORD of four bytes, 0 to 3), else kLogDefault. Called at

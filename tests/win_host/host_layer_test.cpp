@@ -462,25 +462,22 @@ TEST_F(HostLayerTest, EachHostCallIsLoggedAtLevelThreeOnly) {
         m_excel->FailCall(L"_Application.Version", static_cast<HRESULT>(0x800A03EC), 0, false);
         EXPECT_THROW(app.GetString(L"Version"), CHostError);
         m_excel->ClearFailures();
-        FirstSheet().GetString(L"Name");
+        EXPECT_THROW(app.Get(L"Unknown"), CHostError);
+        CHostObject sheet = FirstSheet();
+        try {
+            sheet.Get(DISPID_Range_Address);   // by number: a worksheet has no such member
+        } catch (const CHostError&) {
+        }
+        sheet.GetString(L"Name");
         EXPECT_EQ(MatchEvents(log.Events(),
-                              {"HOST host.call interface=_Application member=QueryInterface kind=query hr=0x00000000",
-                               "HOST host.call interface=_Application member=Version kind=names hr=0x00000000",
-                               "HOST host.call interface=_Application member=Version kind=get hr=0x00000000",
+                              {"HOST host.call interface=_Application member=Version kind=get hr=0x00000000",
                                "HOST host.call interface=Range member=QueryInterface kind=query hr=0x80004002",
-                               "HOST host.call interface=_Application member=Version kind=names hr=0x00000000",
                                "HOST host.call interface=_Application member=Version kind=get hr=0x800A03EC",
-                               "HOST host.call interface=_Application member=QueryInterface kind=query hr=0x00000000",
-                               "HOST host.call interface=_Application member=ActiveWorkbook kind=names hr=0x00000000",
+                               "HOST host.call interface=_Application member=Unknown kind=names hr=0x80020006",
                                "HOST host.call interface=_Application member=ActiveWorkbook kind=get hr=0x00000000",
-                               "HOST host.call interface=_Workbook member=QueryInterface kind=query hr=0x00000000",
-                               "HOST host.call interface=_Workbook member=Sheets kind=names hr=0x00000000",
                                "HOST host.call interface=_Workbook member=Sheets kind=get hr=0x00000000",
-                               "HOST host.call interface=Sheets member=QueryInterface kind=query hr=0x00000000",
-                               "HOST host.call interface=Sheets member=Item kind=names hr=0x00000000",
                                "HOST host.call interface=Sheets member=Item kind=get hr=0x00000000",
-                               "HOST host.call interface=_Worksheet member=QueryInterface kind=query hr=0x00000000",
-                               "HOST host.call interface=_Worksheet member=Name kind=names hr=0x00000000",
+                               "HOST host.call interface=_Worksheet member=#236 kind=get hr=0x[0-9A-F]{8}",
                                "HOST host.call interface=_Worksheet member=Name kind=get hr=0x00000000"}),
                   "");
     }

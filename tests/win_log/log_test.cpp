@@ -154,41 +154,85 @@ TEST_F(LogFileTest, ALevelWritesItsOwnEventsAndThoseBelow) {
 // files of at most 1 MiB and one line, every line whole, none lost between
 // the three.
 TEST_F(LogFileTest, RolloverKeepsThreeFilesOfAtMostOneMebibyteAndOneLine) {
-    SetUserLevel(kLogDefault);
-    const std::string pad(900, 'p');
-    const int events = 4200;   // about 4 MiB: the oldest file has gone at least once
-    for (int n = 0; n < events; ++n)
-        ZvrLog(kLogDefault, "fill", {{"n", n}, {"pad", pad.c_str()}});
-    const path folder = LogFile().parent_path();
-    std::vector<std::string> names;
-    for (const auto& entry : zvr_test::fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ZVR_ExcelAddin.1.log", "ZVR_ExcelAddin.2.log", "ZVR_ExcelAddin.log"}));
-    // The newest events in the log, the older ones in .1 and .2, in order and
-    // without a gap.
-    std::vector<long> numbers;
-    size_t longestLine = 0;
-    for (const char* name : {"ZVR_ExcelAddin.2.log", "ZVR_ExcelAddin.1.log", "ZVR_ExcelAddin.log"}) {
-        const std::string bytes = zvr_test::ReadBytes(folder / name);
-        const std::vector<std::string> lines = SplitLines(bytes);
-        ASSERT_FALSE(lines.empty()) << name;
-        const std::regex shape(kLinePrefix + std::string("INFO fill n=(\\d+) pad=p{900}"));
-        for (const std::string& line : lines) {
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(line, match, shape)) << name << ": " << line.substr(0, 80);
-            numbers.push_back(std::stol(match[1]));
-            longestLine = std::max(longestLine, line.size() + 2);
+    // Events written one by one, and host-call events written in batches
+    // that the rollover splits between whole lines.
+    struct Row {
+        const char* name;
+        int level;
+        const char* word;
+        size_t pad;
+        int events;   // about 4 MiB: the oldest file has gone at least once
+    } rows[] = {
+        {"one event per write", kLogDefault, "INFO", 900, 4200},
+        {"host calls in batches", kLogHostCalls, "HOST", 60, 40000},
+    };
+    for (const Row& row : rows) {
+        const path folder = LogFile().parent_path();
+        std::error_code error;
+        zvr_test::fs::remove_all(folder, error);
+        SetUserLevel(row.level);
+        const std::string pad(row.pad, 'p');
+        for (int n = 0; n < row.events; ++n)
+            ZvrLog(row.level, "fill", {{"n", n}, {"pad", pad.c_str()}});
+        ZvrLogFlush();
+        std::vector<std::string> names;
+        for (const auto& entry : zvr_test::fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"ZVR_ExcelAddin.1.log", "ZVR_ExcelAddin.2.log", "ZVR_ExcelAddin.log"}))
+            << row.name;
+        // The newest events in the log, the older ones in .1 and .2, in order
+        // and without a gap.
+        std::vector<long> numbers;
+        size_t longestLine = 0;
+        const std::regex shape(kLinePrefix + std::string(row.word) + " fill n=(\\d+) pad=p{" + std::to_string(row.pad) + "}");
+        for (const char* name : {"ZVR_ExcelAddin.2.log", "ZVR_ExcelAddin.1.log", "ZVR_ExcelAddin.log"}) {
+            const std::string bytes = zvr_test::ReadBytes(folder / name);
+            const std::vector<std::string> lines = SplitLines(bytes);
+            ASSERT_FALSE(lines.empty()) << row.name << ": " << name;
+            ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << row.name << ": " << name << " ends inside a line";
+            for (const std::string& line : lines) {
+                std::smatch match;
+                ASSERT_TRUE(std::regex_match(line, match, shape)) << row.name << ": " << name << ": " << line.substr(0, 80);
+                numbers.push_back(std::stol(match[1]));
+                longestLine = std::max(longestLine, line.size() + 2);
+            }
+            EXPECT_LE(bytes.size(), kLogRolloverBytes + longestLine) << row.name << ": " << name;
+            if (std::string(name) != "ZVR_ExcelAddin.log") {
+                EXPECT_GT(bytes.size(), kLogRolloverBytes - longestLine)
+                    << row.name << ": " << name << " was rolled over before it was full";
+            }
         }
-        EXPECT_LE(bytes.size(), kLogRolloverBytes + longestLine) << name;
-        if (std::string(name) != "ZVR_ExcelAddin.log") {
-            EXPECT_GT(bytes.size(), kLogRolloverBytes - longestLine) << name << " was rolled over before it was full";
-        }
+        ASSERT_FALSE(numbers.empty()) << row.name;
+        EXPECT_EQ(numbers.back(), row.events - 1) << row.name;
+        for (size_t i = 1; i < numbers.size(); ++i)
+            ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << row.name << ": a line lost or out of order after " << numbers[i - 1];
     }
-    ASSERT_FALSE(numbers.empty());
-    EXPECT_EQ(numbers.back(), events - 1);
-    for (size_t i = 1; i < numbers.size(); ++i)
-        ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "a line lost or out of order after " << numbers[i - 1];
+}
+
+// Host calls wait for the next event of another kind, a flush or 64 KiB of
+// them; the order of the lines is the order of the events.
+TEST_F(LogFileTest, HostCallsAreWrittenTogetherInTheirOrder) {
+    SetUserLevel(kLogHostCalls);
+    ZvrLog(kLogHostCalls, "host.call", {{"member", "Workbooks"}});
+    ZvrLog(kLogHostCalls, "host.call", {{"member", "Count"}});
+    EXPECT_FALSE(zvr_test::fs::exists(LogFile())) << "written before a batch was due";
+    ZvrLog(kLogDefault, "command");
+    EXPECT_EQ(SplitLines(zvr_test::ReadBytes(LogFile())).size(), 3u) << "the held host calls go with the next event";
+    ZvrLog(kLogHostCalls, "host.call", {{"member", "Name"}});
+    EXPECT_EQ(SplitLines(zvr_test::ReadBytes(LogFile())).size(), 3u) << "a host call is held again";
+    // (EventsIn writes what is held first.)
+    EXPECT_EQ(EventsIn(LogFile()), (std::vector<std::string>{"HOST host.call member=Workbooks", "HOST host.call member=Count",
+                                                             "INFO command", "HOST host.call member=Name"}));
+    // 64 KiB of them go without waiting.
+    DeleteFileW(LogFile().c_str());
+    const std::string pad(1000, 'q');
+    int n = 0;
+    while (!zvr_test::fs::exists(LogFile()) && n < 200)
+        ZvrLog(kLogHostCalls, "host.call", {{"n", n++}, {"pad", pad.c_str()}});
+    EXPECT_GT(n, 60);
+    EXPECT_LT(n, 70);
+    ZvrLogFlush();
 }
 
 // Two processes appending 10,000 events each at the same time: 20,000 whole
@@ -375,6 +419,7 @@ TEST_F(LogHostileTest, EachPlaceWhereTheLogCannotBeWrittenStopsOnlyThatEvent) {
             }
             ZvrLog(kLogErrors, "convert.failed", {{"path", L"C:\\data\\a b.xlsx"}, CLogField::Hex("hr", 0x80040204UL)});
             ZvrLog(kLogHostCalls, "host", {{"member", "Workbooks"}});
+            ZvrLogFlush();
         }
         DWORD handlesAfter = 0;
         if (counted && GetProcessHandleCount(GetCurrentProcess(), &handlesAfter)) {

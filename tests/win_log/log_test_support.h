@@ -49,6 +49,7 @@ inline std::vector<std::string> SplitLines(const std::string& bytes) {
 // Each line of a log file without its time and process id ("INFO event ...");
 // a line of another shape is given whole, prefixed "BAD: ".
 inline std::vector<std::string> EventsIn(const zvr_test::fs::path& file) {
+    ZvrLogFlush();   // what this process still holds
     std::vector<std::string> events;
     const std::regex prefix(std::string("^") + kLinePrefix);
     for (const std::string& line : SplitLines(zvr_test::ReadBytes(file))) {
