@@ -10,6 +10,7 @@
 
 #include "AddinModule.h"
 #include "BL_Language.h"
+#include "Log.h"
 #include "PerUserRegistration.h"
 #include "RuntimeRelease.h"
 
@@ -26,6 +27,21 @@ BOOL CALLBACK LoadLanguage(PINIT_ONCE, PVOID, PVOID*) {
 }
 
 void EnsureLanguageLoaded() { InitOnceExecuteOnce(&g_languageReady, LoadLanguage, nullptr, nullptr); }
+
+// A registration's outcome in the log: what was asked, of which file, and
+// its HRESULT (a failure at level 1 too).
+HRESULT LogRegistration(const char* action, const wchar_t* commandLine, HRESULT hr) {
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(g_hModuleInstance, module, MAX_PATH);
+    module[MAX_PATH - 1] = L'\0';
+    const int level = SUCCEEDED(hr) ? kLogDefault : kLogErrors;
+    const CLogField result = CLogField::Hex("hr", static_cast<unsigned long>(hr));
+    if (commandLine)
+        ZvrLog(level, "registration", {{"action", action}, {"command", commandLine}, {"module", module}, result});
+    else
+        ZvrLog(level, "registration", {{"action", action}, {"module", module}, result});
+    return hr;
+}
 
 }  // namespace
 
@@ -59,16 +75,17 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
 
 STDAPI DllRegisterServer() {
     EnsureLanguageLoaded();
-    return ZvrRegisterServer();
+    return LogRegistration("register", nullptr, ZvrRegisterServer());
 }
 
 STDAPI DllUnregisterServer() {
     EnsureLanguageLoaded();
-    return ZvrUnregisterServer();
+    return LogRegistration("unregister", nullptr, ZvrUnregisterServer());
 }
 
 // regsvr32 /i:user (with /n: alone) registers for the current user.
 STDAPI DllInstall(BOOL install, LPCWSTR commandLine) {
     EnsureLanguageLoaded();
-    return ZvrInstall(install, commandLine);
+    return LogRegistration(install ? "install" : "uninstall", commandLine ? commandLine : L"",
+                           ZvrInstall(install, commandLine));
 }

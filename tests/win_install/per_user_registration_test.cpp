@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addin_test_support.h"
+#include "log_test_support.h"
 
 namespace {
 
@@ -221,6 +222,28 @@ TEST_F(PerUserRegistrationTest, TheCommandLineChoosesTheScope) {
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, machineClass)) << row.name;
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClass)) << row.name;
     }
+}
+
+// Each registration's outcome is one event of the log: what was asked, the
+// command line of DllInstall, the DLL's full path and the HRESULT; a refused
+// one is an error.
+TEST_F(PerUserRegistrationTest, TheLogRecordsEachRegistrationOutcome) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    CLogCapture log(std::wstring(temp) + L"zvr-registration-log", kLogDefault);
+    const std::string module = RegexLiteral(Narrow(DllPath()));
+    ASSERT_EQ(CallRegistrationExport(DllPath(), "DllRegisterServer"), S_OK);
+    ASSERT_EQ(CallRegistrationExport(DllPath(), "DllUnregisterServer"), S_OK);
+    ASSERT_EQ(CallDllInstall(TRUE, L"user"), S_OK);
+    ASSERT_EQ(CallDllInstall(FALSE, L"user"), S_OK);
+    ASSERT_EQ(CallDllInstall(TRUE, L"users"), E_INVALIDARG);
+    const std::string path = module.find(' ') == std::string::npos ? module : "\"" + module + "\"";
+    EXPECT_EQ(MatchEvents(log.Events(), {"INFO registration action=register module=" + path + " hr=0x00000000",
+                                         "INFO registration action=unregister module=" + path + " hr=0x00000000",
+                                         "INFO registration action=install command=user module=" + path + " hr=0x00000000",
+                                         "INFO registration action=uninstall command=user module=" + path + " hr=0x00000000",
+                                         "ERROR registration action=install command=users module=" + path + " hr=0x80070057"}),
+              "");
 }
 
 }  // namespace
