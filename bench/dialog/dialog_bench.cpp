@@ -15,8 +15,12 @@
 // every size once. A benchmark, not a test.
 //
 // Usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N]
-//                         [--sizes 10,100,1000,5000] [--steps]
-// --steps adds each step's fastest time under its size's line. The DLL is loaded by its path, not registered; FOLDER receives the PDFs.
+//                         [--sizes 10,100,1000,5000] [--steps] [--log-levels 0,3]
+// --steps adds each step's fastest time under its size's line.
+// --log-levels runs every size once at each of the support log's levels in
+// every round (the user's LogLevel set before each command, which the
+// add-in reads at the start of each command), the first level's figures in
+// the table, and prints each other level's own time against the first. The DLL is loaded by its path, not registered; FOLDER receives the PDFs.
 // The printer product must be installed (install_printer_product.exe) with
 // a profile that does not open the PDF.
 #include <windows.h>
@@ -255,6 +259,20 @@ DWORD WINAPI AnswerSaveAs(void* parameter) {
     return 0;
 }
 
+// The user's LogLevel: set to level, or removed (level < 0).
+void StoreLogLevel(int level) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kChoiceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    if (level < 0) {
+        RegDeleteValueW(key, L"LogLevel");
+    } else {
+        DWORD value = static_cast<DWORD>(level);
+        RegSetValueExW(key, L"LogLevel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    }
+    RegCloseKey(key);
+}
+
 void StoreChosenSheetsMode() {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kChoiceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
@@ -418,6 +436,7 @@ int wmain(int argc, wchar_t** argv) {
     int runs = 5;
     bool steps = false;
     std::vector<int> sizes = {10, 100, 1000, 5000};
+    std::vector<int> levels;   // empty: the log level is left as it is
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
         bool more = i + 1 < argc;
@@ -431,6 +450,14 @@ int wmain(int argc, wchar_t** argv) {
             steps = true;
         } else if (arg == L"--runs" && more) {
             runs = std::max(1, _wtoi(argv[++i]));
+        } else if (arg == L"--log-levels" && more) {
+            std::wstring list = argv[++i];
+            for (size_t at = 0; at < list.size();) {
+                size_t comma = list.find(L',', at);
+                if (comma == std::wstring::npos) comma = list.size();
+                levels.push_back(_wtoi(list.substr(at, comma - at).c_str()));
+                at = comma + 1;
+            }
         } else if (arg == L"--sizes" && more) {
             sizes.clear();
             std::wstring list = argv[++i];
@@ -442,7 +469,7 @@ int wmain(int argc, wchar_t** argv) {
                 at = comma + 1;
             }
         } else {
-            std::fprintf(stderr, "usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N] [--sizes A,B,...] [--steps]\n");
+            std::fprintf(stderr, "usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N] [--sizes A,B,...] [--steps] [--log-levels A,B,...]\n");
             return 2;
         }
     }
@@ -491,10 +518,12 @@ int wmain(int argc, wchar_t** argv) {
         bool any = false;
         std::string failure;
     };
-    std::vector<CBest> bests(sizes.size());
+    const size_t levelCount = levels.empty() ? 1 : levels.size();
+    std::vector<CBest> bests(sizes.size() * levelCount);
     for (int r = 0; r < runs; ++r) {
-        for (size_t k = 0; k < sizes.size(); ++k) {
-            CRun run = RunOnce(factory, sizes[k], folder, mainWindow);
+        for (size_t k = 0; k < sizes.size() * levelCount; ++k) {
+            if (!levels.empty()) StoreLogLevel(levels[k % levelCount]);
+            CRun run = RunOnce(factory, sizes[k / levelCount], folder, mainWindow);
             CBest& best = bests[k];
             if (!run.ok) {
                 best.failure = run.failure;
@@ -514,14 +543,15 @@ int wmain(int argc, wchar_t** argv) {
     int failures = 0;
     double previousOwn = 0, previousAddAll = 0;
     std::vector<std::pair<int, double>> owns;
+    if (!levels.empty()) std::printf("support log level %d:\n", levels.front());
     for (size_t k = 0; k < sizes.size(); ++k) {
         const int sheets = sizes[k];
-        if (!bests[k].any) {
-            std::printf("%7d  failed: %s\n", sheets, bests[k].failure.c_str());
+        if (!bests[k * levelCount].any) {
+            std::printf("%7d  failed: %s\n", sheets, bests[k * levelCount].failure.c_str());
             ++failures;
             continue;
         }
-        const CRun& best = bests[k].run;
+        const CRun& best = bests[k * levelCount].run;
         std::printf("%7d %12zu %10.1f %14zu %12.1f %8s %14.2f %8s\n", sheets, best.calls,
                     static_cast<double>(best.calls) / sheets, best.names, best.ownMs,
                     Ratio(best.ownMs, previousOwn).c_str(), best.addAllMs, Ratio(best.addAllMs, previousAddAll).c_str());
@@ -538,6 +568,24 @@ int wmain(int argc, wchar_t** argv) {
             std::printf("%s %d: %s", i > 1 ? "," : "", owns[i].first, Ratio(owns[i].second, owns.front().second).c_str());
         std::printf("\n");
     }
+    // Each other level against the first, size by size, measured in the
+    // same rounds.
+    for (size_t l = 1; l < levels.size(); ++l) {
+        std::printf("support log level %d against level %d, own time:", levels[l], levels.front());
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            const CBest& base = bests[k * levelCount];
+            const CBest& other = bests[k * levelCount + l];
+            if (!base.any || !other.any) {
+                std::printf("%s %d sheets: failed", k ? "," : "", sizes[k]);
+                ++failures;
+                continue;
+            }
+            std::printf("%s %d sheets %.1f ms / %.1f ms = %.2fx", k ? "," : "", sizes[k], other.run.ownMs, base.run.ownMs,
+                        other.run.ownMs / base.run.ownMs);
+        }
+        std::printf("\n");
+    }
+    if (!levels.empty()) StoreLogLevel(-1);
     factory->Release();
     DestroyWindow(mainWindow);
     Pump();
