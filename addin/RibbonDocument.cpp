@@ -93,7 +93,7 @@ std::wstring EscapeXmlAttribute(const std::wstring& text) {
     return out;
 }
 
-std::wstring BuildRibbonDocument(const CRibbonTexts& texts) {
+std::wstring BuildRibbonDocument(const CRibbonTexts& texts, const CPolicies& policies) {
     std::wstring out;
     out.reserve(2000);
     out += L"<customUI xmlns=\"";
@@ -111,14 +111,20 @@ std::wstring BuildRibbonDocument(const CRibbonTexts& texts) {
                  L"<button id=\"ZarvoButton\" size=\"large\" onAction=\"OnClickMenuButton\" image=\"IDB_BITMAP1\"",
                  texts.createPdfLabel, texts.createPdfTip);
     AppendButton(out,
-                 L"<button id=\"ZarvoEmail\" size=\"large\" onAction=\"OnClickEmailButton\" image=\"IDB_BITMAP5\"",
+                 policies.EmailDisabled()
+                     ? L"<button id=\"ZarvoEmail\" size=\"large\" onAction=\"OnClickEmailButton\" image=\"IDB_BITMAP5\" "
+                       L"visible=\"false\""
+                     : L"<button id=\"ZarvoEmail\" size=\"large\" onAction=\"OnClickEmailButton\" image=\"IDB_BITMAP5\"",
                  texts.emailLabel, texts.emailTip);
     AppendButton(out,
                  L"<button id=\"ZarvoSetting\" size=\"large\" onAction=\"OnClickSettingButton\" image=\"IDB_BITMAP4\"",
                  texts.settingsLabel, texts.settingsTip);
     AppendButton(out,
-                 L"<checkBox id=\"CheckBox3\" getPressed=\"OnClickCheckBoxDocinfoInit\" "
-                 L"onAction=\"OnClickCheckBoxDocinfo\"",
+                 policies.IsSet(kPolicyDocInfo)
+                     ? L"<checkBox id=\"CheckBox3\" getPressed=\"OnClickCheckBoxDocinfoInit\" "
+                       L"onAction=\"OnClickCheckBoxDocinfo\" enabled=\"false\""
+                     : L"<checkBox id=\"CheckBox3\" getPressed=\"OnClickCheckBoxDocinfoInit\" "
+                       L"onAction=\"OnClickCheckBoxDocinfo\"",
                  texts.docInfoLabel, texts.docInfoTip);
     out += L"</group>";
     out += L"</tab>";

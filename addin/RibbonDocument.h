@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "Policies.h"
+
 // The namespace of the host's custom UI schema of 2006/01.
 constexpr const wchar_t* kCustomUiNamespace = L"http://schemas.microsoft.com/office/2006/01/customui";
 
@@ -31,7 +33,11 @@ CRibbonTexts FetchRibbonTexts();
 // attribute value; an attribute whose escaped text is empty is left out.
 // Whatever the texts hold, the document is well-formed XML 1.0. Throws
 // std::bad_alloc only.
-std::wstring BuildRibbonDocument(const CRibbonTexts& texts);
+// With policies set, static attributes only: DisableEmail hides "Create and
+// email" (visible="false"), DocInfo disables the check box
+// (enabled="false"), whose getPressed then answers the policy's value.
+// Without any policy the document is the same, byte for byte.
+std::wstring BuildRibbonDocument(const CRibbonTexts& texts, const CPolicies& policies = CPolicies());
 
 // text with &, <, > and " replaced by their entity references, and without
 // the units XML 1.0 does not allow: C0 controls other than tab, line feed

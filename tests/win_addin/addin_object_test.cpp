@@ -381,6 +381,57 @@ TEST_F(AddinObjectTest, RibbonDocumentIsTheEnglishDocumentByteForByte) {
     addin->Release();
 }
 
+// An administrator's policy changes the document by static attributes only,
+// each where the schema allows it; without a policy, and with policies that
+// change nothing, it is today's document byte for byte.
+TEST(RibbonDocumentTest, PoliciesAddStaticAttributesOnly) {
+    const CRibbonTexts english = FetchRibbonTexts();
+    const std::wstring emailButton = L"image=\"IDB_BITMAP5\"";
+    const std::wstring docInfoBox = L"onAction=\"OnClickCheckBoxDocinfo\"";
+    auto with = [&](std::wstring document, bool hidden, bool disabled) {
+        if (disabled) document.insert(document.find(docInfoBox) + docInfoBox.size(), L" enabled=\"false\"");
+        if (hidden) document.insert(document.find(emailButton) + emailButton.size(), L" visible=\"false\"");
+        return document;
+    };
+    struct Row {
+        const char* name;
+        int docInfo, disableEmail, logLevel;   // -1: not set
+        bool hidden, disabled;
+    } rows[] = {
+        {"no policy", -1, -1, -1, false, false},
+        {"e-mail allowed explicitly, a log level", -1, 0, 3, false, false},
+        {"e-mail disabled", -1, 1, -1, true, false},
+        {"document information fixed on", 1, -1, -1, false, true},
+        {"document information fixed off, e-mail disabled", 0, 1, 0, true, true},
+    };
+    for (const Row& row : rows) {
+        CPolicies policies;
+        policies.value[kPolicyDocInfo] = row.docInfo;
+        policies.value[kPolicyDisableEmail] = row.disableEmail;
+        policies.value[kPolicyLogLevel] = row.logLevel;
+        const std::wstring document = BuildRibbonDocument(english, policies);
+        EXPECT_EQ(document, with(kEnglishDocument, row.hidden, row.disabled)) << row.name;
+        CReadRibbon read;
+        std::string error;
+        ASSERT_TRUE(ReadRibbonDocument(document, &read, &error)) << row.name << ": " << error;
+        EXPECT_EQ(CheckCustomUiRules(read), "") << row.name;
+        for (const CRibbonElement* e : read.elements) {
+            const std::wstring id = AttributeText(*e, L"id");
+            bool found = false;
+            const std::wstring visible = AttributeText(*e, L"visible", &found);
+            EXPECT_EQ(found, row.hidden && id == L"ZarvoEmail") << row.name << ": visible on " << Utf8(id);
+            if (found) {
+                EXPECT_EQ(visible, L"false") << row.name;
+            }
+            const std::wstring enabled = AttributeText(*e, L"enabled", &found);
+            EXPECT_EQ(found, row.disabled && id == L"CheckBox3") << row.name << ": enabled on " << Utf8(id);
+            if (found) {
+                EXPECT_EQ(enabled, L"false") << row.name;
+            }
+        }
+    }
+}
+
 TEST(RibbonDocumentTest, EscapesAndOmitsAndGrowsAsNeeded) {
     CRibbonTexts english = FetchRibbonTexts();
     ASSERT_EQ(BuildRibbonDocument(english), kEnglishDocument);

@@ -128,6 +128,9 @@ TEST(RibbonReaderTest, CustomUiRules) {
          {L"button id: id X used twice", L"button id: empty id"}},
         {"size values", kOpen + L"<button id=\"A\" size=\"large\"/><button id=\"B\" size=\"Large\"/>" + close,
          {L"button size: Large is not normal or large"}},
+        {"boolean values", kOpen + L"<button id=\"A\" visible=\"false\" enabled=\"1\"/><checkBox id=\"B\" enabled=\"no\"/>" +
+                               L"<button id=\"C\" visible=\"False\"/>" + close,
+         {L"checkBox enabled: no is not a boolean", L"button visible: False is not a boolean"}},
         {"text between elements", kOpen + L"<ribbon>tabs<tabs/></ribbon>&#65;" + close,
          {L"customUI: text in its content (only elements allowed)", L"ribbon: text in its content (only elements allowed)"}},
         {"CDATA is text too", kOpen + L"<ribbon><![CDATA[x]]></ribbon>" + close,

@@ -225,6 +225,10 @@ void CheckElement(const CRibbonElement& e, std::set<std::wstring>& ids, std::vec
                 problems.push_back(where + L": " + std::to_wstring(value.size()) + L" characters (1 to 1024 allowed)");
         } else if (key == L"size") {
             if (value != L"normal" && value != L"large") problems.push_back(where + L": " + value + L" is not normal or large");
+        } else if (key == L"visible" || key == L"enabled") {
+            // xsd:boolean.
+            if (value != L"true" && value != L"false" && value != L"1" && value != L"0")
+                problems.push_back(where + L": " + value + L" is not a boolean");
         }
     }
     for (const CRibbonElement& child : e.children) CheckElement(child, ids, problems);
