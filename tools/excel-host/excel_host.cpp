@@ -883,6 +883,13 @@ void CHost::Act(const Action& action) {
     }
     if (action.kind == ActionKind::Toggle && !stateful)
         return Fail(L"toggle " + action.id + L": a " + control->kind + L" has no pressed state");
+    // A control the document hides or disables cannot be used, as in Excel.
+    for (const wchar_t* attribute : {L"visible", L"enabled"}) {
+        const std::wstring* value = control->element->Attribute(attribute);
+        if (value && (*value == L"false" || *value == L"0"))
+            return Fail(std::wstring(verb) + L" " + action.id + L": " +
+                        (std::wstring(attribute) == L"visible" ? L"not shown" : L"disabled"));
+    }
     const std::wstring* onAction = control->element->Attribute(L"onAction");
     if (!onAction) return Fail(std::wstring(verb) + L" " + action.id + L": no onAction callback");
     HRESULT hr;
