@@ -349,8 +349,8 @@ void WriteLines(const std::string& bytes) {
 
 // Host calls at level 3 come thousands to a command, microseconds apart:
 // their lines are kept here and written together, when this holds 64 KiB,
-// with the next event of any other kind, at the end of each command and
-// when the module unloads. Everything else is written at once.
+// with the next event of any other kind, at ZvrLogFlush and when the module
+// unloads. Everything else is written at once.
 SRWLOCK g_pendingLock = SRWLOCK_INIT;
 std::string g_pending;
 constexpr size_t kPendingLimit = 64 * 1024;

@@ -96,8 +96,7 @@ using CLogFields = std::initializer_list<CLogField>;
 void ZvrLog(int level, const char* event, CLogFields fields = {});
 // Whether an event of level would be written now (to skip building costly fields).
 bool ZvrLogWants(int level);
-// Writes the host-call lines still held (see below); the end of each
-// command calls it.
+// Writes the host-call lines still held (see above).
 void ZvrLogFlush();
 
 // Reads the level in effect: the LogLevel policy when set, else the user's
