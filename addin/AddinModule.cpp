@@ -23,7 +23,7 @@ CComRef<IClassFactory> g_classFactory;
 
 // The type information of each interface of EZvrDispatchInterface, by its
 // value, and whether loading it was tried (a failure is not retried).
-constexpr int kDispatchInterfaces = 4;
+constexpr int kDispatchInterfaces = 5;
 CComRef<ITypeInfo> g_typeInfos[kDispatchInterfaces];
 bool g_typeInfoTried[kDispatchInterfaces] = {};
 
@@ -88,24 +88,6 @@ private:
     LONG m_cRef = 1;
 };
 
-// The module's full path into path (MAX_PATH characters, terminator
-// included). A path that does not fit is a failure: the system reports it
-// as an insufficient buffer (the text it leaves behind is cut).
-HRESULT ModulePath(wchar_t (&path)[MAX_PATH]) {
-    path[0] = L'\0';
-    SetLastError(ERROR_SUCCESS);
-    DWORD length = GetModuleFileNameW(g_hModuleInstance, path, MAX_PATH);
-    if (length == 0) {
-        DWORD error = GetLastError();
-        return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_HANDLE);
-    }
-    if (length >= MAX_PATH) {
-        path[0] = L'\0';
-        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-    }
-    return S_OK;
-}
-
 HRESULT RunScript(ERegistrarMode mode, const std::wstring& modulePath) {
     std::wstring script;
     HRESULT hr = LoadRegistrationScript(g_hModuleInstance, IDR_ZVREXCELADDIN, script);
@@ -114,6 +96,23 @@ HRESULT RunScript(ERegistrarMode mode, const std::wstring& modulePath) {
 }
 
 }  // namespace
+
+HRESULT ZvrModulePath(wchar_t (&path)[MAX_PATH]) {
+    path[0] = L'\0';
+    SetLastError(ERROR_SUCCESS);
+    DWORD length = GetModuleFileNameW(g_hModuleInstance, path, MAX_PATH);
+    if (length == 0) {
+        DWORD error = GetLastError();
+        return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_HANDLE);
+    }
+    // The system cuts a path that does not fit and reports an insufficient
+    // buffer; the cut text is no path.
+    if (length >= MAX_PATH) {
+        path[0] = L'\0';
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return S_OK;
+}
 
 void ZvrModuleInitialize(HINSTANCE instance) {
     g_hModuleInstance = instance;
@@ -160,7 +159,7 @@ namespace {
 
 HRESULT RegisterServer() {
     wchar_t path[MAX_PATH];
-    HRESULT hr = ModulePath(path);
+    HRESULT hr = ZvrModulePath(path);
     if (FAILED(hr)) return hr;
     hr = RunScript(ERegistrarMode::Register, path);
     if (FAILED(hr)) return hr;
@@ -181,7 +180,7 @@ HRESULT RegisterServer() {
 
 HRESULT UnregisterServer() {
     wchar_t path[MAX_PATH];
-    HRESULT hr = ModulePath(path);
+    HRESULT hr = ZvrModulePath(path);
     if (FAILED(hr)) return hr;
     hr = RunScript(ERegistrarMode::Unregister, path);
     if (FAILED(hr)) return hr;
@@ -221,6 +220,7 @@ CDispatchSource SourceOf(EZvrDispatchInterface which) {
         case EZvrDispatchInterface::Extensibility: return {IDTL_HOSTPARTS, &__uuidof(_IDTExtensibility2)};
         case EZvrDispatchInterface::Ribbon: return {IDTL_HOSTPARTS, &__uuidof(IRibbonExtensibility)};
         case EZvrDispatchInterface::ButtonEvents: return {IDTL_HOSTPARTS, &__uuidof(_CommandBarButtonEvents)};
+        case EZvrDispatchInterface::Automation: return {IDTL_ZVREXCELADDIN, &IID_IZvrAutomation};
     }
     return {0, nullptr};
 }
@@ -233,7 +233,7 @@ CComRef<ITypeInfo> LoadTypeInfo(EZvrDispatchInterface which) {
     // The module's default library is its first; any other is named by its
     // resource index after the path.
     wchar_t modulePath[MAX_PATH];
-    if (FAILED(ModulePath(modulePath))) return CComRef<ITypeInfo>();
+    if (FAILED(ZvrModulePath(modulePath))) return CComRef<ITypeInfo>();
     wchar_t path[MAX_PATH + 16];
     if (source.library == IDTL_ZVREXCELADDIN) {
         swprintf(path, sizeof path / sizeof path[0], L"%ls", modulePath);

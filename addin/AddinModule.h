@@ -11,6 +11,13 @@
 // library are loaded from it. Null before ZvrModuleInitialize.
 extern HINSTANCE g_hModuleInstance;
 
+// The module's full path into path (MAX_PATH characters, terminator
+// included), for registration and the type libraries. A path that does not
+// fit is refused rather than cut (ERROR_INSUFFICIENT_BUFFER, path empty);
+// without the module, the system's error (else ERROR_INVALID_HANDLE). No
+// allocation.
+HRESULT ZvrModulePath(wchar_t (&path)[MAX_PATH]);
+
 // Process attach: remembers the instance, sets the lock count to 0 and makes
 // the critical section that guards the class factory's creation.
 void ZvrModuleInitialize(HINSTANCE instance);
@@ -28,10 +35,11 @@ HRESULT ZvrGetClassObject(REFCLSID clsid, REFIID iid, void** object); // CLASS_E
 HRESULT ZvrRegisterServer();                                          // first failing HRESULT, else S_OK
 HRESULT ZvrUnregisterServer();                                        // first failing HRESULT, else S_OK
 
-// The interfaces of the add-in object whose IDispatch is served from type
-// information: its own dual interface from the registered library, the host
-// interfaces from the embedded library that is never registered.
-enum class EZvrDispatchInterface { Addin, Extensibility, Ribbon, ButtonEvents };
+// The interfaces whose IDispatch is served from type information: the add-in
+// object's own dual interface and the automation object's, from the
+// registered library, and the host interfaces the add-in object implements,
+// from the embedded library that is never registered.
+enum class EZvrDispatchInterface { Addin, Extensibility, Ribbon, ButtonEvents, Automation };
 
 // The vtable-side type information of one of them, loaded from the module's
 // resources on first use and kept until ZvrModuleTerminate. Borrowed: callers

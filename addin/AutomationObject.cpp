@@ -9,9 +9,9 @@
 #include "PdfPrinter.h"
 #include "HostIds.h"
 #include "HostObject.h"
+#include "LanguageText.h"
 #include "ScriptArguments.h"
 #include "ScriptConversion.h"
-#include "UserMessage.h"
 #include "resource_strings.h"
 #include "version.h"
 
@@ -24,17 +24,6 @@ constexpr DISPID kCreatePdfId = 1;
 enum ECreatePdfParameter : UINT {
     kOutputPath, kWhat, kSheets, kDocumentInformation, kSendByEmail, kOverwrite, kSaveChanges, kCreatePdfParameters
 };
-
-// The interface's type information from the module's own type library.
-HRESULT LoadAutomationTypeInfo(CComRef<ITypeInfo>* info) {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(g_hModuleInstance, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    CComRef<ITypeLib> library;
-    HRESULT hr = LoadTypeLibEx(path, REGKIND_NONE, library.put());
-    if (FAILED(hr)) return hr;
-    return library->GetTypeInfoOfGuid(IID_IZvrAutomation, info->put());
-}
 
 // Makes description the thread's error information for result (source: the
 // add-in's ProgID), and returns result.
@@ -50,15 +39,6 @@ HRESULT RaiseError(HRESULT result, const std::wstring& description) {
     return result;
 }
 
-// A text as a script sees it when no add-in is there to ask.
-std::wstring ModuleText(int32_t id) {
-    std::wstring text = LoadLanguageText(id);
-    if (!text.empty()) return text;
-    wchar_t builtIn[MAX_PATH] = {};
-    LoadStringW(g_hModuleInstance, static_cast<UINT>(id), builtIn, MAX_PATH);
-    return builtIn;
-}
-
 HRESULT CopyOut(const std::wstring& text, BSTR* out) {
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -66,16 +46,14 @@ HRESULT CopyOut(const std::wstring& text, BSTR* out) {
 
 }  // namespace
 
-CZvrAutomation::CZvrAutomation(IConversionHost* host, CComRef<ITypeInfo> typeInfo)
-    : m_host(host), m_typeInfo(std::move(typeInfo)) {}
+CZvrAutomation::CZvrAutomation(IConversionHost* host) : m_host(host) {}
 
 HRESULT CZvrAutomation::Create(IConversionHost* host, IZvrAutomation** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    CComRef<ITypeInfo> info;
-    HRESULT hr = LoadAutomationTypeInfo(&info);
-    if (FAILED(hr)) return hr;
-    CZvrAutomation* automation = new (std::nothrow) CZvrAutomation(host, std::move(info));
+    // An object nobody could call late-bound is not handed out.
+    if (!ZvrTypeInfo(EZvrDispatchInterface::Automation)) return TYPE_E_CANTLOADLIBRARY;
+    CZvrAutomation* automation = new (std::nothrow) CZvrAutomation(host);
     if (!automation) return E_OUTOFMEMORY;
     *object = automation;
     return S_OK;
@@ -107,45 +85,15 @@ STDMETHODIMP_(ULONG) CZvrAutomation::Release() {
     return count;
 }
 
-STDMETHODIMP CZvrAutomation::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
+bool CZvrAutomation::ReadsOwnArguments(DISPID id) const { return id == kCreatePdfId; }
 
-STDMETHODIMP CZvrAutomation::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    *info = CComRef<ITypeInfo>::Retain(m_typeInfo.get()).release();
-    return S_OK;
-}
-
-STDMETHODIMP CZvrAutomation::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!names || !ids || count == 0) return E_INVALIDARG;
-    for (UINT i = 0; i < count; ++i)
-        if (!names[i]) return E_INVALIDARG;
-    // A member's name, then its parameters' names (VBA's named arguments).
-    return DispGetIDsOfNames(m_typeInfo.get(), names, count, ids);
-}
-
-STDMETHODIMP CZvrAutomation::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                    EXCEPINFO* exception, UINT* argError) {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!params || (params->cArgs != 0 && !params->rgvarg) || (params->cNamedArgs != 0 && !params->rgdispidNamedArgs) ||
-        params->cNamedArgs > params->cArgs)
-        return E_INVALIDARG;
-    SetErrorInfo(0, nullptr);
-    if (id == kCreatePdfId) {
-        try {
-            return InvokeCreatePdf(flags, *params, result, exception, argError);
-        } catch (...) {
-            return E_OUTOFMEMORY;
-        }
+HRESULT CZvrAutomation::InvokeOwnArguments(DISPID, WORD flags, const DISPPARAMS& params, VARIANT* result,
+                                           EXCEPINFO* exception, UINT* argError) {
+    try {
+        return InvokeCreatePdf(flags, params, result, exception, argError);
+    } catch (...) {
+        return E_OUTOFMEMORY;
     }
-    return DispInvoke(static_cast<IZvrAutomation*>(this), m_typeInfo.get(), id, flags, params, result, exception,
-                      argError);
 }
 
 STDMETHODIMP CZvrAutomation::CreatePdf(BSTR OutputPath, VARIANT What, VARIANT Sheets, VARIANT DocumentInformation,
@@ -166,7 +114,7 @@ HRESULT CZvrAutomation::Convert(const std::wstring& outputPath, const VARIANT* w
                                 const VARIANT* documentInformation, bool sendByEmail, bool overwrite, bool saveChanges,
                                 BSTR* pdfPath) {
     // A script may keep the object after the add-in went.
-    if (!m_host) return RaiseError(ZVR_E_DISCONNECTED, ModuleText(IDS_ZVR_SCRIPT_DISCONNECTED));
+    if (!m_host) return RaiseError(ZVR_E_DISCONNECTED, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_DISCONNECTED));
     CScriptRequest request;
     request.outputPath = outputPath;
     request.what = what;
@@ -202,29 +150,15 @@ HRESULT CZvrAutomation::InvokeCreatePdf(WORD flags, const DISPPARAMS& params, VA
     CBstr pdfPath;
     std::wstring outputPath;
     if (!m_host) {
-        hr = RaiseError(ZVR_E_DISCONNECTED, ModuleText(IDS_ZVR_SCRIPT_DISCONNECTED));
+        hr = RaiseError(ZVR_E_DISCONNECTED, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_DISCONNECTED));
     } else if (!DecodeScriptText(slots[kOutputPath], &outputPath)) {
-        hr = RaiseError(ZVR_E_BAD_ARGUMENT, ModuleText(IDS_ZVR_SCRIPT_BAD_PATH));
+        hr = RaiseError(ZVR_E_BAD_ARGUMENT, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_BAD_PATH));
     } else {
         hr = Convert(outputPath, slots[kWhat], slots[kSheets], slots[kDocumentInformation], options[0], options[1],
                      options[2], pdfPath.put());
     }
-    if (FAILED(hr)) {
-        // As the dispatch machinery reports a failed member: the exception
-        // record from the thread's error information.
-        if (exception) {
-            *exception = EXCEPINFO();
-            exception->scode = hr;
-            CComRef<IErrorInfo> error;
-            if (GetErrorInfo(0, error.put()) == S_OK && error) {
-                error->GetSource(&exception->bstrSource);
-                error->GetDescription(&exception->bstrDescription);
-                error->GetHelpFile(&exception->bstrHelpFile);
-                error->GetHelpContext(&exception->dwHelpContext);
-            }
-        }
-        return DISP_E_EXCEPTION;
-    }
+    // As the dispatch machinery reports a failed member.
+    if (FAILED(hr)) return ExceptionFromErrorInfo(hr, exception);
     if (result) {
         VariantInit(result);
         V_VT(result) = VT_BSTR;

@@ -2,11 +2,13 @@
 // COMAddIn's Object at connection, so that VBA and scripts can convert:
 // Application.COMAddIns("ZVR_ExcelAddin.ZvrExcelAddin").Object.CreatePdf ...
 //
-// Its dual interface IZvrAutomation is served from the add-in's type
-// library (late binding through DispInvoke, early binding through the
-// vtable). Every failure is a COM error with a description, the add-in's
-// ProgID as its source and one HRESULT per outcome (ScriptConversion.h);
-// late-bound callers get it through the exception record (DISP_E_EXCEPTION).
+// Its dual interface IZvrAutomation is served as the add-in object's is,
+// from the module's cached type information (CTypeInfoDispatch: late
+// binding through DispInvoke, CreatePdf's arguments read by the object
+// itself; early binding through the vtable). Every failure is a COM error
+// with a description, the add-in's ProgID as its source and one HRESULT per
+// outcome (ScriptConversion.h); late-bound callers get it through the
+// exception record (DISP_E_EXCEPTION).
 #ifndef ZVR_ADDIN_AUTOMATIONOBJECT_H
 #define ZVR_ADDIN_AUTOMATIONOBJECT_H
 
@@ -17,14 +19,18 @@
 
 #include "AddinIds.h"
 #include "Owners.h"
+#include "TypeInfoDispatch.h"
 
 class IConversionHost;
 
-class CZvrAutomation final : public IZvrAutomation, public ISupportErrorInfo {
+class CZvrAutomation final : public CTypeInfoDispatch<IZvrAutomation, EZvrDispatchInterface::Automation>,
+                             public ISupportErrorInfo,
+                             private IOwnArgumentMembers {
 public:
     // A new object working for host (borrowed: the add-in calls Detach before
     // it goes), with one reference for the caller in *object. E_OUTOFMEMORY,
-    // or the failure to load the type information; *object is then null.
+    // or TYPE_E_CANTLOADLIBRARY when the module's type information of
+    // IZvrAutomation cannot be loaded; *object is then null.
     static HRESULT Create(IConversionHost* host, IZvrAutomation** object);
     // The add-in is going: from now on every call fails with
     // ZVR_E_DISCONNECTED, however long a script keeps the object.
@@ -34,13 +40,6 @@ public:
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;
-
-    // IDispatch, from the type information of IZvrAutomation.
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-    STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        EXCEPINFO* exception, UINT* argError) override;
 
     // IZvrAutomation.
     STDMETHODIMP CreatePdf(BSTR OutputPath, VARIANT What, VARIANT Sheets, VARIANT DocumentInformation,
@@ -53,10 +52,16 @@ public:
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
 
 private:
-    CZvrAutomation(IConversionHost* host, CComRef<ITypeInfo> typeInfo);
+    explicit CZvrAutomation(IConversionHost* host);
     ~CZvrAutomation() = default;
     CZvrAutomation(const CZvrAutomation&) = delete;
     CZvrAutomation& operator=(const CZvrAutomation&) = delete;
+
+    // CreatePdf is invoked with its own arguments.
+    IOwnArgumentMembers* OwnArgumentMembers() override { return this; }
+    bool ReadsOwnArguments(DISPID id) const override;
+    HRESULT InvokeOwnArguments(DISPID id, WORD flags, const DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception,
+                               UINT* argError) override;
 
     // CreatePdf through Invoke: its arguments found in the caller's DISPPARAMS
     // and decoded by the add-in's own rules (ScriptArguments.h), none of them
@@ -70,7 +75,6 @@ private:
 
     ULONG m_references = 1;
     IConversionHost* m_host;   // null once detached
-    CComRef<ITypeInfo> m_typeInfo;
 };
 
 // The add-in's side of its object in the host: which COMAddIn holds which

@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "PerUserRegistration.h"
 #include "RuntimeRelease.h"
+#include "resource_strings.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ INIT_ONCE g_languageReady = INIT_ONCE_STATIC_INIT;
 BOOL CALLBACK LoadLanguage(PINIT_ONCE, PVOID, PVOID*) {
     if (g_pLanguage) {
         g_pLanguage->LoadChosenLanguage();
-        g_pLanguage->GetStringById(5109, g_szCaption, 260);
+        g_pLanguage->GetStringById(IDS_ZVR_CAPTION, g_szCaption, 260);
     }
     return TRUE;
 }

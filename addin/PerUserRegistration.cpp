@@ -22,21 +22,6 @@ namespace {
 
 const wchar_t kUserClassesPath[] = L"Software\\Classes";
 
-// The module's full path, as DllRegisterServer takes it: a path of MAX_PATH
-// characters or more is refused rather than cut.
-HRESULT ModuleFullPath(std::wstring& path) {
-    wchar_t buffer[MAX_PATH] = {};
-    SetLastError(ERROR_SUCCESS);
-    DWORD length = GetModuleFileNameW(g_hModuleInstance, buffer, MAX_PATH);
-    if (length == 0) {
-        DWORD error = GetLastError();
-        return HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_HANDLE);
-    }
-    if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-    path.assign(buffer, length);
-    return S_OK;
-}
-
 enum class EScope { Machine, User, Unknown };
 
 EScope ScopeOf(const wchar_t* commandLine) {
@@ -46,9 +31,11 @@ EScope ScopeOf(const wchar_t* commandLine) {
 }
 
 HRESULT RunUserRegistration(ERegistrarMode mode) {
-    std::wstring path;
-    HRESULT hr = ModuleFullPath(path);
+    // The module's path as DllRegisterServer takes it.
+    wchar_t modulePath[MAX_PATH];
+    HRESULT hr = ZvrModulePath(modulePath);
     if (FAILED(hr)) return hr;
+    const std::wstring path(modulePath);
     std::wstring classes, typeLibrary;
     hr = LoadRegistrationScript(g_hModuleInstance, IDR_ZVREXCELADDIN, classes);
     if (FAILED(hr)) return hr;

@@ -38,12 +38,10 @@ int BitmapForImage(const wchar_t* name) {
 }
 
 const char16_t kSettingsFileName[] = u"ZarvoBriskenAddinSetting.xml";
-// The file in which the printer product hands options over to the add-in;
-// the store reads it instead of the settings file and deletes it.
-const char16_t kHandOverFileName[] = u"ZarvoBriskenAddinSetting_CS.xml";
 
-CZV_WideText SettingsFilePath() {
-    CZV_WideText path = g_FunctionUtility.GetUserDataFolder();
+// The settings file in the per-user data folder folder.
+CZV_WideText SettingsFilePath(const CZV_WideText& folder) {
+    CZV_WideText path = folder;
     path += kSettingsFileName;
     return path;
 }
@@ -174,14 +172,13 @@ STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxDocinfo(IDispatch* /*pControl*/, VAR
 int CZvrExcelAddin::ReadAddinSettings() {
     if (!m_pSettingsStore) return 1;
     const CZV_WideText folder = g_FunctionUtility.GetUserDataFolder();
-    CZV_WideText handOver = folder;
-    handOver += kHandOverFileName;
-    // The hand-over file is deleted by the load that reads it: what it held
-    // exists only in the store from then on.
+    const CZV_WideText path = SettingsFilePath(folder);
+    // The printer product hands options over in the store's companion file,
+    // which the load reads instead of the settings file and deletes: what it
+    // held exists only in the store from then on.
+    const CZV_WideText handOver = CBL_DataExchange::CompanionPathOf(path);
     const bool handedOver =
         !folder.IsEmpty() && GetFileAttributesW(ZV_AsWide(handOver.c_str())) != INVALID_FILE_ATTRIBUTES;
-    CZV_WideText path = folder;
-    path += kSettingsFileName;
     const bool loaded = m_pSettingsStore->Load(path) != 0;
     m_bBookmark = m_pSettingsStore->GetInteger("Excel", "Bookmark", 0);
     m_bDocInfo = m_pSettingsStore->GetInteger("Excel", "DocInfo", 1);
@@ -195,7 +192,7 @@ int CZvrExcelAddin::ReadAddinSettings() {
 
 int CZvrExcelAddin::SaveAddinSettings() {
     if (!m_pSettingsStore) return 1;
-    m_pSettingsStore->Load(SettingsFilePath());
+    m_pSettingsStore->Load(SettingsFilePath(g_FunctionUtility.GetUserDataFolder()));
     m_pSettingsStore->SetInteger("Excel", "Bookmark", m_bBookmark);
     m_pSettingsStore->SetInteger("Excel", "DocInfo", m_bDocInfo);
     m_pSettingsStore->SetInteger("Excel", "Link", m_bLink);

@@ -11,16 +11,10 @@
 // never cut.
 #include "RibbonDocument.h"
 
-#include "BL_Language.h"
+#include "LanguageText.h"
+#include "resource_strings.h"
 
 namespace {
-
-std::wstring FetchText(int id) {
-    wchar_t buffer[260] = {};
-    if (g_pLanguage) g_pLanguage->GetStringById(id, buffer, 260);
-    buffer[259] = L'\0';
-    return buffer;
-}
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -54,16 +48,16 @@ void AppendButton(std::wstring& out, const wchar_t* start, const std::wstring& l
 
 CRibbonTexts FetchRibbonTexts() {
     CRibbonTexts texts;
-    texts.tabLabel = FetchText(5112);
-    texts.groupLabel = FetchText(5113);
+    texts.tabLabel = LanguageText(IDS_ZVR_TAB);
+    texts.groupLabel = LanguageText(IDS_ZVR_CREATE_PDF);
     texts.createPdfLabel = texts.groupLabel;
-    texts.settingsLabel = FetchText(5114);
-    texts.emailLabel = FetchText(5115);
-    texts.createPdfTip = FetchText(5117);
-    texts.emailTip = FetchText(5118);
-    texts.settingsTip = FetchText(5119);
-    texts.docInfoLabel = FetchText(221);
-    texts.docInfoTip = FetchText(5138);
+    texts.settingsLabel = LanguageText(IDS_ZVR_SETTINGS);
+    texts.emailLabel = LanguageText(IDS_ZVR_CREATE_AND_EMAIL);
+    texts.createPdfTip = LanguageText(IDS_ZVR_TIP_CREATE_PDF);
+    texts.emailTip = LanguageText(IDS_ZVR_TIP_CREATE_AND_EMAIL);
+    texts.settingsTip = LanguageText(IDS_ZVR_TIP_SETTINGS);
+    texts.docInfoLabel = LanguageText(IDS_ZVR_CONVERT_DOCINFO);
+    texts.docInfoTip = LanguageText(IDS_ZVR_CONVERT_DOCINFO_TIP);
     return texts;
 }
 

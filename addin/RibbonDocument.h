@@ -10,22 +10,24 @@
 // The namespace of the host's custom UI schema of 2006/01.
 constexpr const wchar_t* kCustomUiNamespace = L"http://schemas.microsoft.com/office/2006/01/customui";
 
-// The ten localized texts of the document, by the text number they come from.
+// The ten localized texts of the document, by the text they come from
+// (resource_strings.h).
 struct CRibbonTexts {
-    std::wstring tabLabel;          // 5112
-    std::wstring groupLabel;        // 5113
-    std::wstring createPdfLabel;    // 5113
-    std::wstring createPdfTip;      // 5117
-    std::wstring emailLabel;        // 5115
-    std::wstring emailTip;          // 5118
-    std::wstring settingsLabel;     // 5114
-    std::wstring settingsTip;       // 5119
-    std::wstring docInfoLabel;      // 221
-    std::wstring docInfoTip;        // 5138
+    std::wstring tabLabel;          // IDS_ZVR_TAB
+    std::wstring groupLabel;        // IDS_ZVR_CREATE_PDF
+    std::wstring createPdfLabel;    // IDS_ZVR_CREATE_PDF
+    std::wstring createPdfTip;      // IDS_ZVR_TIP_CREATE_PDF
+    std::wstring emailLabel;        // IDS_ZVR_CREATE_AND_EMAIL
+    std::wstring emailTip;          // IDS_ZVR_TIP_CREATE_AND_EMAIL
+    std::wstring settingsLabel;     // IDS_ZVR_SETTINGS
+    std::wstring settingsTip;       // IDS_ZVR_TIP_SETTINGS
+    std::wstring docInfoLabel;      // IDS_ZVR_CONVERT_DOCINFO
+    std::wstring docInfoTip;        // IDS_ZVR_CONVERT_DOCINFO_TIP
 };
 
-// The texts as the language object delivers them (each fetched into its own
-// zeroed buffer of 260 characters).
+// The texts as the language object delivers them (LanguageText: each through
+// its own buffer of 260 characters; no built-in fallback, so an entry a
+// language file lacks leaves its attribute out).
 CRibbonTexts FetchRibbonTexts();
 
 // The document: one tab, one group, three large buttons and the document

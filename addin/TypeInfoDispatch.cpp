@@ -34,7 +34,7 @@ HRESULT ServeIDsOfNames(EZvrDispatchInterface which, REFIID iid, LPOLESTR* names
 }
 
 HRESULT ServeInvoke(EZvrDispatchInterface which, void* target, DISPID id, REFIID iid, WORD flags, DISPPARAMS* params,
-                    VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+                    VARIANT* result, EXCEPINFO* exception, UINT* argError, IOwnArgumentMembers* own) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     // The type information reads the argument arrays as counted, unchecked.
     if (!params || (params->cArgs != 0 && !params->rgvarg) || (params->cNamedArgs != 0 && !params->rgdispidNamedArgs) ||
@@ -43,9 +43,14 @@ HRESULT ServeInvoke(EZvrDispatchInterface which, void* target, DISPID id, REFIID
     }
     ITypeInfo* typeInfo = ZvrTypeInfo(which);
     if (!typeInfo) return TYPE_E_CANTLOADLIBRARY;
+    // The error information a failing method leaves is its own, not one
+    // left on this thread by an earlier call.
+    SetErrorInfo(0, nullptr);
     EXCEPINFO own = {};
     EXCEPINFO* record = exception ? exception : &own;
-    HRESULT hr = DispInvoke(target, typeInfo, id, flags, params, result, record, argError);
+    HRESULT hr = own && own->ReadsOwnArguments(id)
+                     ? own->InvokeOwnArguments(id, flags, *params, result, record, argError)
+                     : DispInvoke(target, typeInfo, id, flags, params, result, record, argError);
     // A failure the method itself returned comes back as an exception that
     // carries it and nothing else; the caller gets the method's own HRESULT,
     // as a call through the vtable does.
@@ -57,4 +62,19 @@ HRESULT ServeInvoke(EZvrDispatchInterface which, void* target, DISPID id, REFIID
     // An exception record nobody asked for is let go here.
     CBstr source(own.bstrSource), description(own.bstrDescription), helpFile(own.bstrHelpFile);
     return hr;
+}
+
+HRESULT ExceptionFromErrorInfo(HRESULT failure, EXCEPINFO* exception) {
+    if (exception) {
+        *exception = EXCEPINFO();
+        exception->scode = failure;
+        CComRef<IErrorInfo> error;
+        if (GetErrorInfo(0, error.put()) == S_OK && error) {
+            error->GetSource(&exception->bstrSource);
+            error->GetDescription(&exception->bstrDescription);
+            error->GetHelpFile(&exception->bstrHelpFile);
+            error->GetHelpContext(&exception->dwHelpContext);
+        }
+    }
+    return DISP_E_EXCEPTION;
 }

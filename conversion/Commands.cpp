@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ConversionDriver.h"
+#include "CommandState.h"
 #include "ConversionHost.h"
 #include "ConversionRequest.h"
 #include "RangeDialog.h"
@@ -16,7 +16,6 @@ int ShowRangeDialog(ConversionRequest& request) {
                                      RangeDialogProc, reinterpret_cast<LPARAM>(&request));
     request.dialogWindow.reset(dialog);
     if (!dialog) return 0;
-    BeginDialogKeys(dialog);
     InitRangeDialog(dialog, request);
     ShowWindow(dialog, SW_SHOWNORMAL);
     UpdateWindow(dialog);
@@ -31,14 +30,27 @@ int ShowRangeDialog(ConversionRequest& request) {
     return 1;
 }
 
+void EndCommand(ConversionRequest& request) {
+    // The dialog's WM_DESTROY comes back here with the handle already given
+    // up: what is done twice is done once.
+    request.dialogWindow.reset();
+    request.openDialog.reset();
+    if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
+    // Names resolved for this command are not carried into another.
+    request.hostNames.Clear();
+}
+
 void RunCreatePdfCommand(IConversionHost& host, bool email) {
-    // A conversion under way keeps its request: the command is not started,
-    // whether the conversion came from a range dialog or from a macro.
-    if (IsConversionRunning() || IsDriverRunning()) return;
-    // One range dialog at a time: the request it works on stays the current one.
-    if (HWND open = OpenRangeDialog()) {
-        SetActiveWindow(open);
-        return;
+    const CCommandState& state = CCommandState::Get();
+    switch (state.MayStart()) {
+        // A conversion under way keeps its request: the command is not
+        // started, whether the conversion came from a range dialog or from a
+        // macro.
+        case ECommandStart::Busy: return;
+        // One range dialog at a time: the request it works on stays the
+        // current one.
+        case ECommandStart::DialogOpen: SetActiveWindow(state.OpenDialog()); return;
+        case ECommandStart::Start: break;
     }
     ConversionRequest* request = nullptr;
     try {

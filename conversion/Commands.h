@@ -12,8 +12,14 @@ struct ConversionRequest;
 // error on the way ends the command with no dialog left and the owner
 // enabled. While a range dialog is open, a further command only brings that
 // dialog forward; while a conversion runs (from a dialog or a macro), a
-// further command does nothing.
+// further command does nothing (CCommandState::MayStart).
 void RunCreatePdfCommand(IConversionHost& host, bool email);
+
+// Ends the command of request, whichever way it ends: its range dialog
+// destroyed (when there still is one) and no longer the open one, its owner
+// enabled, and the host names it resolved forgotten. What is done twice (the
+// dialog's WM_DESTROY comes back here) is done once.
+void EndCommand(ConversionRequest& request);
 
 // Creates the request's range dialog from the host module's resources,
 // initializes it, shows it centred on the primary screen and activates it,

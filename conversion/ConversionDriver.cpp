@@ -4,6 +4,7 @@
 // the "Convert to PDF" handler, which stops them.
 #include "ConversionDriver.h"
 
+#include "CommandState.h"
 #include "ConversionChoices.h"
 #include "ConversionHost.h"
 #include "ConversionJob.h"
@@ -12,12 +13,14 @@
 #include "Convertor.h"
 #include "DocumentInfo.h"
 #include "HostIds.h"
+#include "LanguageText.h"
 #include "Mail.h"
 #include "OutputFile.h"
 #include "PdfPrinter.h"
 #include "RangeChoice.h"
 #include "SetAsideFile.h"
 #include "UserMessage.h"
+#include "WorkbookWalk.h"
 #include "resource_strings.h"
 
 using namespace ZvrHost;
@@ -48,8 +51,8 @@ IConversionChoices& InteractiveChoices() {
 
 int RunConversion(ConversionRequest& request) {
     IConversionHost* host = request.host;
-    if (!host || IsDriverRunning()) return 0;
-    const CDriverRunning running;
+    const CConversionUnderWay running(request);
+    if (!host || !running) return 0;
     IConversionChoices& choices = request.choices ? *request.choices : InteractiveChoices();
     const CUserMessageRedirect messages(choices.Messages());
     host->SaveAddinSettings();
@@ -61,8 +64,7 @@ int RunConversion(ConversionRequest& request) {
     }
     if (!request.application) return 0;
     const CHostObject application = CHostObject::Retain(request.application.get(), IID__Application);
-    if (application.GetObjOrNull(L"Workbooks", IID_Workbooks).IsNull()) return 0;
-    const CHostObject workbook = application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
+    const CHostObject workbook = ActiveWorkbookOf(application);
     if (!workbook) return 0;
     const int32_t majorVersion = ParseMajorVersion(application.GetString(L"Version"));
     if (!HasPrintableContent(application, workbook, majorVersion)) {
@@ -86,7 +88,7 @@ int RunConversion(ConversionRequest& request) {
     }
 
     ConversionJob job;
-    PrepareConversionJob(job, sourcePath, request.outputPath, LoadLanguageText(IDS_ZVR_VERSION));
+    PrepareConversionJob(job, sourcePath, request.outputPath, LanguageText(IDS_ZVR_VERSION));
     ApplyProfileTexts(job, ReadProfileJobTexts());
     const int32_t documentInfo = choices.DocumentInfoOption(host->DocInfoOption());
     if (documentInfo) CollectDocumentProperties(host->Application(), job);

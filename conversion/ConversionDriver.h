@@ -6,21 +6,9 @@
 struct ConversionRequest;
 
 // 1 once the conversion step was reached, 0 when the run ended before it
-// (the caller then deletes the sheet-list file).
+// (the caller then deletes the sheet-list file). The request is being
+// converted while it runs (CConversionUnderWay); 0 at once, with nothing
+// done, while another request is being converted.
 int RunConversion(ConversionRequest& request);
-
-// True while RunConversion runs, whoever started it: one conversion at a
-// time per process, and the windows a run may show (or a macro's call)
-// must not start another.
-bool IsDriverRunning();
-
-// Marks the driver as running while it lives (RunConversion holds one).
-class CDriverRunning {
-public:
-    CDriverRunning();
-    ~CDriverRunning();
-    CDriverRunning(const CDriverRunning&) = delete;
-    CDriverRunning& operator=(const CDriverRunning&) = delete;
-};
 
 #endif  // ZVR_CONVERSION_CONVERSIONDRIVER_H

@@ -7,8 +7,10 @@
 #include <oaidl.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "CommandState.h"
 #include "HostNames.h"
 #include "Owners.h"
 #include "RangeChoice.h"
@@ -35,6 +37,9 @@ struct ConversionRequest {
     IConversionHost* host = nullptr;        // the add-in that started the command (not owned)
     CHostNameCache hostNames;               // the command's resolved member names; cleared at its end
     IConversionChoices* choices = nullptr;  // null: the user answers (InteractiveChoices); not owned
+    // Marks the range dialog as the process's open one while it is open
+    // (made at its WM_INITDIALOG, let go at its WM_DESTROY).
+    std::optional<COpenRangeDialog> openDialog;
     // The range dialog, once created. Declared last so that it is destroyed
     // first: the dialog's last messages still read the fields above.
     CWindowOwner dialogWindow;

@@ -4,42 +4,26 @@
 #include "HostIds.h"
 #include "PrinterProfile.h"
 #include "UserMessage.h"
+#include "WorkbookWalk.h"
 #include "resource_strings.h"
 
 using namespace ZvrHost;
-
-namespace {
-
-// GET.DOCUMENT answers a number; anything else (#VALUE! and the like) means
-// the host could not tell, and the sheet does not count.
-long MacroPageCount(const VARIANT& result) {
-    CVariant number;
-    if (FAILED(VariantChangeType(number.put(), const_cast<VARIANT*>(&result), 0, VT_I4))) return 0;
-    return number.get().lVal;
-}
-
-}  // namespace
 
 bool HasPrintableContent(const CHostObject& application, const CHostObject& workbook, int32_t majorVersion) {
     const CHostObject sheets = workbook.GetObj(L"Sheets", IID_Sheets);
     const long count = sheets.GetLong(L"Count");
     long pages = 0;
-    for (long i = 1; i <= count; ++i) {
-        const CHostObject sheet = sheets.GetObj(L"Item", IID_IDispatch, {i});
-        const CHostObject worksheet = CHostObject::QueryOptional(sheet.Dispatch(), IID__Worksheet);
-        if (!worksheet) continue;   // a chart sheet
-        if (worksheet.GetLong(L"Visible") != xlSheetVisible) continue;
+    ForEachVisibleWorksheet(sheets, count, [&](long, const CHostObject& worksheet) {
         if (majorVersion >= kPagesObjectVersion) {
             const CHostObject pageSetup = worksheet.GetObj(L"PageSetup");
             const CHostObject pageList = pageSetup.GetObj(DISPID_PageSetup_Pages);
             pages = pageList.GetLong(DISPID_Pages_Count);
         } else {
-            const CVariant result =
-                application.Call(L"ExecuteExcel4Macro", {PageCountMacro(worksheet.GetString(L"Name"))});
-            pages = MacroPageCount(result.get());
+            // A count the macro could not tell is no page.
+            pages = MacroPageCount(application, worksheet.GetString(L"Name"), 0);
         }
-        if (pages >= 1) break;
-    }
+        return pages < 1;
+    });
     return pages >= 1;
 }
 

@@ -7,6 +7,7 @@
 #include "HostIds.h"
 #include "HostObject.h"
 #include "LanguageCore.h"
+#include "LanguageText.h"
 #include "UserMessage.h"
 #include "resource_strings.h"
 #include "zvcrt/zv_basic.h"
@@ -77,7 +78,7 @@ int CollectDocumentProperties(IDispatch* application, ConversionJob& job) {
         std::wstring text;
         if (field && PropertyText(value.get(), &text)) CopyJobText(text, field, capacity);
     }
-    CopyJobText(LoadLanguageText(IDS_ZVR_VERSION), job.versionText);
-    CopyJobText(LoadLanguageText(IDS_ZVR_CREATOR), job.creator);
+    CopyJobText(LanguageText(IDS_ZVR_VERSION), job.versionText);
+    CopyJobText(LanguageText(IDS_ZVR_CREATOR), job.creator);
     return 1;
 }

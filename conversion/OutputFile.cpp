@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "LanguageCore.h"
+#include "LanguageText.h"
 #include "Owners.h"
 #include "PrinterProfile.h"
 #include "SetAsideFile.h"
@@ -108,7 +109,7 @@ int ChooseOutputFile(const wchar_t* workbookFullName, wchar_t* outputPath) {
     // A folder part too long for the buffer is not cut into another folder:
     // the dialog starts in its default one instead.
     if (suggestion.folder.size() < kOutputPathCapacity) CopyFitting(suggestion.folder, folder, kOutputPathCapacity);
-    const std::wstring title = LoadLanguageText(IDS_ZVR_CAPTION);
+    const std::wstring title = LanguageText(IDS_ZVR_CAPTION);
 
     for (;;) {
         int32_t overwrite = 0;
@@ -137,7 +138,7 @@ int ChooseOutputFile(const wchar_t* workbookFullName, wchar_t* outputPath) {
         if (!GetSaveFileNameW(&dialog)) {
             DWORD code = CommDlgExtendedError();
             if (code == 0) return 0;
-            ShowLanguageMessage(FormatDialogFailure(LoadLanguageText(IDS_ZVR_SAVE_DIALOG_FAILED), code),
+            ShowLanguageMessage(FormatDialogFailure(LanguageText(IDS_ZVR_SAVE_DIALOG_FAILED), code),
                                   MB_OK | MB_SETFOREGROUND);
             return 0;
         }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "BL_Language.h"
+#include "Commands.h"
+#include "CommandState.h"
 #include "ConversionDriver.h"
 #include "ConversionRequest.h"
 #include "ConversionRules.h"
@@ -14,6 +16,7 @@
 #include "HostIds.h"
 #include "RangeChoice.h"
 #include "SheetList.h"
+#include "WorkbookWalk.h"
 #include "resource.h"
 
 using namespace ZvrHost;
@@ -141,28 +144,6 @@ CHostObject ApplicationOf(const ConversionRequest& request) {
     return CHostObject::Retain(request.application.get(), IID__Application);
 }
 
-// The active workbook, or an empty object when the host has no workbook
-// collection or no active workbook.
-CHostObject ActiveWorkbookOf(const CHostObject& application) {
-    CHostObject books = application.GetObjOrNull(L"Workbooks", IID_Workbooks);
-    if (!books) return CHostObject();
-    return application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
-}
-
-// Calls visit(position, worksheet) for the visible worksheets among the
-// first count sheets; chart sheets and hidden sheets are passed over. Each
-// sheet's kind and visibility are asked once.
-template <class Visit>
-void ForEachVisibleWorksheet(const CHostObject& sheets, long count, Visit visit) {
-    for (long i = 1; i <= count; ++i) {
-        CHostObject sheet = sheets.GetObj(L"Item", IID_IDispatch, {CHostArg(i)});
-        CHostObject worksheet = CHostObject::QueryOptional(sheet.Dispatch(), IID__Worksheet);
-        if (!worksheet) continue;
-        if (worksheet.GetLong(L"Visible") != xlSheetVisible) continue;
-        visit(i, worksheet);
-    }
-}
-
 // From version 12: a used range other than exactly $A$1, or a text in A1.
 bool HasContent(const CHostObject& worksheet) {
     CHostObject used = worksheet.GetObj(L"UsedRange", IID_Range);
@@ -184,9 +165,8 @@ bool ListableName(const CHostObject& application, const CHostObject& worksheet, 
         return true;
     }
     *name = worksheet.GetString(L"Name");
-    CVariant pages = application.Call(L"ExecuteExcel4Macro", {CHostArg(PageCountMacro(*name))});
-    // An error value (the macro could not tell) offers the sheet under neither rule.
-    long count = pages.type() == VT_ERROR ? -1 : application.ToLong(pages.get(), L"ExecuteExcel4Macro");
+    // A count the macro could not tell offers the sheet under neither rule.
+    const long count = MacroPageCount(application, *name, -1);
     return activeSheetRule ? count >= 1 : count >= 0;
 }
 
@@ -199,82 +179,24 @@ std::vector<std::wstring> ListableSheetNames(const CHostObject& application, con
     ForEachVisibleWorksheet(sheets, count, [&](long, const CHostObject& worksheet) {
         std::wstring name;
         if (ListableName(application, worksheet, majorVersion, false, &name)) names.push_back(std::move(name));
+        return true;
     });
     return names;
 }
 
-// --- the one dialog and the one conversion of the process
-
-// The request whose range dialog is open, or null. Global because there is
-// one range dialog per process (the host window stays disabled while it is
-// open) and a further command must find it to bring it forward.
-ConversionRequest* g_openDialogRequest = nullptr;
-
-// True while "Convert to PDF" runs the conversion driver. Global because one
-// conversion runs per process and a command arriving through the driver's
-// modal windows (a closing modal window enables its owner) must see it.
-bool g_conversionRunning = false;
+// --- the dialog's end
 
 // The dialog of request is being destroyed: its handle is given up, and it
 // is no longer the open dialog.
 void ForgetDialog(HWND dialog, ConversionRequest& request) {
     if (request.dialogWindow.get() == dialog) (void)request.dialogWindow.release();
-    if (g_openDialogRequest == &request) g_openDialogRequest = nullptr;
+    request.openDialog.reset();
 }
 
 void BringOwnerForward(HWND owner) {
     if (!owner) return;
     if (GetForegroundWindow() != owner) SetForegroundWindow(owner);
     SetFocus(owner);
-}
-
-// --- keys
-
-// Keys typed into the dialog are taken from the host's queue by a message
-// hook of this thread and dispatched to the dialog as a message of its own,
-// which hands them to IsDialogMessageW. The work (a conversion started by
-// Enter, with its modal windows) so runs in the dialog's procedure, not in
-// the hook. Globals because a hook procedure is given no context of its
-// own; there is one range dialog per process.
-HHOOK g_keyHook = nullptr;
-HWND g_keyDialog = nullptr;
-MSG g_keys[16];
-unsigned g_nextKey = 0;
-
-UINT DialogKeyMessage() {
-    static const UINT message = RegisterWindowMessageW(L"ZvrRangeDialogKey");
-    return message;
-}
-
-LRESULT CALLBACK DialogKeyHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HC_ACTION && wParam == PM_REMOVE && g_keyDialog) {
-        MSG* msg = reinterpret_cast<MSG*>(lParam);
-        if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
-            (msg->hwnd == g_keyDialog || IsChild(g_keyDialog, msg->hwnd)) && DialogKeyMessage()) {
-            unsigned slot = g_nextKey++ % 16;
-            g_keys[slot] = *msg;
-            msg->hwnd = g_keyDialog;
-            msg->message = DialogKeyMessage();
-            msg->wParam = slot;
-            msg->lParam = 0;
-        }
-    }
-    return CallNextHookEx(g_keyHook, code, wParam, lParam);
-}
-
-void EndDialogKeys(HWND dialog) {
-    if (g_keyDialog != dialog) return;
-    if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
-    g_keyHook = nullptr;
-    g_keyDialog = nullptr;
-}
-
-void HandOverKey(HWND dialog, WPARAM slot) {
-    MSG key = g_keys[slot % 16];
-    if (!IsDialogMessageW(dialog, &key)) {
-        TranslateMessage(&key);
-        DispatchMessageW(&key);
-    }
 }
 
 int SetRangeMode(HWND dialog, ConversionRequest& request, RangeMode mode) {
@@ -284,31 +206,6 @@ int SetRangeMode(HWND dialog, ConversionRequest& request, RangeMode mode) {
 }
 
 }  // namespace
-
-bool IsConversionRunning() { return g_conversionRunning; }
-
-HWND OpenRangeDialog() {
-    if (!g_openDialogRequest || !IsWindow(g_openDialogRequest->dialogWindow.get())) return nullptr;
-    return g_openDialogRequest->dialogWindow.get();
-}
-
-void EndCommand(ConversionRequest& request) {
-    // The dialog's WM_DESTROY comes back here with the handle already given
-    // up: what is done twice is done once.
-    request.dialogWindow.reset();
-    if (g_openDialogRequest == &request) g_openDialogRequest = nullptr;
-    if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
-    // Names resolved for this command are not carried into another.
-    request.hostNames.Clear();
-}
-
-bool BeginDialogKeys(HWND dialog) {
-    if (g_keyHook) UnhookWindowsHookEx(g_keyHook);
-    g_keyDialog = dialog;
-    g_keyHook = SetWindowsHookExW(WH_GETMESSAGE, DialogKeyHook, nullptr, GetCurrentThreadId());
-    if (!g_keyHook) g_keyDialog = nullptr;
-    return g_keyHook != nullptr;
-}
 
 bool IsListableSheet(const CHostObject& application, const CHostObject& worksheet, int32_t majorVersion,
                      bool activeSheetRule) {
@@ -399,6 +296,7 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
         if (request.sheetCount > 0) visible.reserve(static_cast<size_t>(request.sheetCount));
         ForEachVisibleWorksheet(sheets, request.sheetCount, [&](long i, const CHostObject& worksheet) {
             visible.push_back({static_cast<int32_t>(i), worksheet.GetString(L"Name")});
+            return true;
         });
     }
     int32_t count = BuildSheetList(request.rangeMode, request.sheetCount, entries, visible, &request.sheetIndices);
@@ -406,18 +304,20 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
     std::wstring path = SheetListFilePath();
     if (!WriteSheetListFile(path, count, request.sheetIndices)) return 1;   // the dialog stays open
 
-    // The dialog goes before the driver runs; the owner stays disabled until
-    // the driver returns (the dialog's going does not end the command).
-    g_conversionRunning = true;
-    request.dialogWindow.reset();
     int result = 0;
-    try {
-        result = RunConversion(request);
-    } catch (...) {
-        // A failing host call in the driver ends the run like a refusal.
-        result = 0;
+    {
+        // The dialog goes before the driver runs; the owner stays disabled
+        // until the driver returns (the dialog's going does not end the
+        // command while its request is being converted).
+        const CConversionUnderWay converting(request);
+        request.dialogWindow.reset();
+        try {
+            result = RunConversion(request);
+        } catch (...) {
+            // A failing host call in the driver ends the run like a refusal.
+            result = 0;
+        }
     }
-    g_conversionRunning = false;
     if (result == 0) DeleteFileW(path.c_str());
     EndCommand(request);
     return 1;
@@ -445,12 +345,13 @@ INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (message == WM_INITDIALOG) {
         // The request comes with the creation; no message before this one needs it.
         SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        g_openDialogRequest = reinterpret_cast<ConversionRequest*>(lParam);
+        ConversionRequest* request = reinterpret_cast<ConversionRequest*>(lParam);
+        if (request) request->openDialog.emplace(*request, dialog);
         return 0;
     }
     ConversionRequest* request = reinterpret_cast<ConversionRequest*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    if (message == DialogKeyMessage() && message != 0) {
-        HandOverKey(dialog, wParam);
+    if (message == COpenRangeDialog::KeyMessage() && message != 0) {
+        COpenRangeDialog::HandOverKey(dialog, wParam);
         return TRUE;
     }
     switch (message) {
@@ -484,7 +385,6 @@ INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         }
         case WM_DESTROY: {
             SendMessageW(dialog, WM_KILLFOCUS, 0, 0);
-            EndDialogKeys(dialog);
             if (request) {
                 ForgetDialog(dialog, *request);
                 BringOwnerForward(request->ownerWindow);
@@ -492,7 +392,7 @@ INT_PTR CALLBACK RangeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 // let go by the add-in), the command ends with it; only a
                 // dialog closed for its conversion leaves the end to the
                 // driver's return.
-                if (!g_conversionRunning) EndCommand(*request);
+                if (!CCommandState::Get().IsConverting(*request)) EndCommand(*request);
             }
             DefWindowProcW(dialog, message, wParam, lParam);
             return TRUE;

@@ -20,19 +20,6 @@
 
 struct ConversionRequest;
 
-// The range dialog open in this process, or null. Only one exists at a time.
-HWND OpenRangeDialog();
-
-// Ends the command of request, whichever way it ends: its dialog destroyed
-// (when there still is one), its owner enabled, and no dialog open any more.
-void EndCommand(ConversionRequest& request);
-
-// True while "Convert to PDF" runs the conversion driver. The driver's modal
-// windows let the host's window be used again (a closing modal window
-// enables its owner), so a command may arrive meanwhile; it must not replace
-// the request the driver is working on.
-bool IsConversionRunning();
-
 // Localizes the dialog, fills "Sheets in Excel" with the visible listable
 // worksheets in workbook order, pre-enters the active sheet in "Sheets in
 // PDF", and checks the range choice stored in the registry (value Excel;
@@ -60,7 +47,7 @@ int RemoveSelectedSheets(HWND dialog);
 // "Sheets in PDF" does not hold yet, in workbook order. Nothing without a
 // workbook collection or an active workbook. 1.
 int AddAllSheets(HWND dialog, ConversionRequest& request);
-// Ends the command (EndCommand); 1.
+// Ends the command (EndCommand, Commands.h); 1.
 int CancelClicked(HWND dialog, ConversionRequest& request);
 // Builds the sheet list from the range choice, writes the sheet-list file,
 // destroys the dialog, runs the conversion driver (deleting the file when it
@@ -74,11 +61,5 @@ int ConvertClicked(HWND dialog, ConversionRequest& request);
 // gives 0 or more pages (1 or more for the active-sheet rule).
 bool IsListableSheet(const CHostObject& application, const CHostObject& worksheet, int32_t majorVersion,
                      bool activeSheetRule);
-
-// Hands the keys typed into dialog to IsDialogMessageW (Tab, Shift+Tab,
-// Enter, Esc), whatever the host's message loop does with them, until the
-// dialog is destroyed. Only messages for dialog and its controls are
-// touched. False when the thread's message hook cannot be set.
-bool BeginDialogKeys(HWND dialog);
 
 #endif  // ZVR_CONVERSION_RANGEDIALOG_H

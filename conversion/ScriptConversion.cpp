@@ -7,16 +7,19 @@
 #include <memory>
 #include <vector>
 
+#include "CommandState.h"
 #include "ConversionChoices.h"
 #include "ConversionDriver.h"
 #include "ConversionHost.h"
 #include "ConversionRequest.h"
 #include "HostIds.h"
+#include "LanguageText.h"
 #include "OutputFile.h"
 #include "ScriptArguments.h"
 #include "SetAsideFile.h"
 #include "SheetList.h"
 #include "UserMessage.h"
+#include "WorkbookWalk.h"
 #include "resource_strings.h"
 
 using namespace ZvrHost;
@@ -49,15 +52,14 @@ constexpr CMessageOutcome kMessageOutcomes[] = {
 // The workbook's sheets, in Sheets order, with what the choice needs.
 std::vector<CWorkbookSheet> WorkbookSheets(const CHostObject& sheets, long count) {
     std::vector<CWorkbookSheet> all;
-    for (long i = 1; i <= count; ++i) {
-        const CHostObject sheet = sheets.GetObj(L"Item", IID_IDispatch, {CHostArg(i)});
-        const CHostObject worksheet = CHostObject::QueryOptional(sheet.Dispatch(), IID__Worksheet);
+    ForEachSheet(sheets, count, [&all](const CWalkedSheet& walked) {
         CWorkbookSheet entry;
-        entry.name = sheet.GetString(L"Name");
-        entry.worksheet = static_cast<bool>(worksheet);
-        entry.visible = !worksheet || worksheet.GetLong(L"Visible") == xlSheetVisible;
+        entry.name = walked.sheet.GetString(L"Name");
+        entry.worksheet = static_cast<bool>(walked.worksheet);
+        entry.visible = walked.visible;
         all.push_back(entry);
-    }
+        return true;
+    });
     return all;
 }
 
@@ -155,18 +157,20 @@ private:
     CFailure m_failure;
 };
 
-CScriptOutcome Failed(IConversionHost& host, const CFailure& failure) {
+// A script sees the texts a language file written before them lacks in
+// their built-in English.
+CScriptOutcome Failed(const CFailure& failure) {
     CScriptOutcome outcome;
     outcome.result = failure.result;
-    outcome.description = failure.text.empty() ? ScriptOutcomeText(host, failure.textId) : failure.text;
+    outcome.description = failure.text.empty() ? LanguageTextOrBuiltIn(failure.textId) : failure.text;
     return outcome;
 }
 
-CScriptOutcome Failed(IConversionHost& host, HRESULT result, int32_t textId) {
+CScriptOutcome Failed(HRESULT result, int32_t textId) {
     CFailure failure;
     failure.result = result;
     failure.textId = textId;
-    return Failed(host, failure);
+    return Failed(failure);
 }
 
 // The checks that need no host; 0 or the failure's text id (with *result).
@@ -181,19 +185,6 @@ int32_t CheckArguments(const CScriptRequest& request, HRESULT* result, int32_t* 
     }
     return 0;
 }
-
-}  // namespace
-
-std::wstring ScriptOutcomeText(IConversionHost& host, int32_t id) {
-    std::wstring text = LoadLanguageText(id);
-    if (!text.empty()) return text;
-    // A language file written before the text existed lacks it.
-    wchar_t builtIn[MAX_PATH] = {};
-    LoadStringW(host.ModuleInstance(), static_cast<UINT>(id), builtIn, MAX_PATH);
-    return builtIn;
-}
-
-namespace {
 
 // What a request's arguments ask for, once they are found sound.
 struct CScriptRange {
@@ -243,21 +234,22 @@ private:
 CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& request) {
     CWrittenSheetList sheetList;
     try {
-        if (IsDriverRunning()) return Failed(host, ZVR_E_BUSY, IDS_ZVR_SCRIPT_BUSY);
-        if (!host.Application()) return Failed(host, ZVR_E_DISCONNECTED, IDS_ZVR_SCRIPT_DISCONNECTED);
+        if (CCommandState::Get().MayStart() == ECommandStart::Busy) return Failed(ZVR_E_BUSY, IDS_ZVR_SCRIPT_BUSY);
+        if (!host.Application()) return Failed(ZVR_E_DISCONNECTED, IDS_ZVR_SCRIPT_DISCONNECTED);
         CScriptRange range;
         HRESULT argumentError = S_OK;
         if (int32_t wrong = DecideScriptRange(request, &range, &argumentError))
-            return Failed(host, argumentError, wrong);
+            return Failed(argumentError, wrong);
 
         auto conversion = std::make_unique<ConversionRequest>();
         ConversionRequest& run = *conversion;
+        // From here on the call is the command under way (asked above: nothing
+        // else is being converted).
+        const CConversionUnderWay running(run);
         run.application = CComRef<IDispatch>::Retain(host.Application());
         const CHostObject application = CHostObject::Retain(run.application.get(), IID__Application);
-        if (application.GetObjOrNull(L"Workbooks", IID_Workbooks).IsNull())
-            return Failed(host, ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
-        const CHostObject workbook = application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
-        if (!workbook) return Failed(host, ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
+        const CHostObject workbook = ActiveWorkbookOf(application);
+        if (!workbook) return Failed(ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
         const CHostObject sheets = workbook.GetObj(L"Sheets", IID_Sheets);
         run.sheetCount = sheets.GetLong(L"Count");
 
@@ -265,13 +257,13 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
         if (range.mode == ChosenSheets) {
             if (int32_t wrong =
                     ResolveScriptSheets(range.wanted, WorkbookSheets(sheets, run.sheetCount), &run.sheetIndices))
-                return Failed(host, ZVR_E_BAD_ARGUMENT, wrong);
+                return Failed(ZVR_E_BAD_ARGUMENT, wrong);
             count = static_cast<int32_t>(run.sheetIndices.size());
         } else {
             count = BuildSheetList(range.mode, run.sheetCount, {}, {}, &run.sheetIndices);
         }
         // The same file the range dialog writes, in the same form.
-        if (!sheetList.Write(count, run.sheetIndices)) return Failed(host, ZVR_E_CONVERSION_FAILED, IDS_ZVR_PRINT_ERROR);
+        if (!sheetList.Write(count, run.sheetIndices)) return Failed(ZVR_E_CONVERSION_FAILED, IDS_ZVR_PRINT_ERROR);
 
         CScriptChoices choices(request, range.documentInfo);
         run.rangeMode = range.mode;
@@ -292,13 +284,13 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
             // The driver ended without a word: the workbook went away meanwhile.
             choices.Fail(ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
         }
-        if (FAILED(choices.Failure().result)) return Failed(host, choices.Failure());
+        if (FAILED(choices.Failure().result)) return Failed(choices.Failure());
         sheetList.Keep();
         CScriptOutcome outcome;
         outcome.pdfPath = run.outputPath;
         return outcome;
     } catch (const CHostError&) {
-        return Failed(host, ZVR_E_HOST_FAILED, IDS_ZVR_SCRIPT_HOST_FAILED);
+        return Failed(ZVR_E_HOST_FAILED, IDS_ZVR_SCRIPT_HOST_FAILED);
     } catch (...) {
         CScriptOutcome outcome;
         outcome.result = E_OUTOFMEMORY;

@@ -57,8 +57,4 @@ struct CScriptOutcome {
 // range choice the range dialog remembers is never changed. Never throws.
 CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& request);
 
-// The text for string id as a script sees it: the loaded language's, or the
-// module's built-in English text when the language has none.
-std::wstring ScriptOutcomeText(IConversionHost& host, int32_t id);
-
 #endif  // ZVR_CONVERSION_SCRIPTCONVERSION_H

@@ -1,7 +1,8 @@
-// UserMessage.cpp - language texts and message boxes.
+// UserMessage.cpp - message boxes with language texts.
 #include "UserMessage.h"
 
 #include "BL_Language.h"
+#include "LanguageText.h"
 
 namespace {
 
@@ -15,24 +16,17 @@ int Show(HWND owner, int32_t id, const std::wstring& text, const wchar_t* captio
 
 }  // namespace
 
-std::wstring LoadLanguageText(int32_t id) {
-    wchar_t text[MAX_PATH] = {};
-    if (g_pLanguage) g_pLanguage->GetStringById(id, text, MAX_PATH);
-    text[MAX_PATH - 1] = L'\0';
-    return text;
-}
-
 int ShowLanguageMessage(const std::wstring& text, UINT type) {
     return Show(GetActiveWindow(), 0, text, g_szCaption, type);
 }
 
 int ShowLanguageMessage(int32_t id, UINT type) {
-    return Show(GetActiveWindow(), id, LoadLanguageText(id), g_szCaption, type);
+    return Show(GetActiveWindow(), id, LanguageText(id), g_szCaption, type);
 }
 
 int ShowLanguageMessage(HWND owner, int32_t id, int32_t captionId, UINT type) {
-    const std::wstring text = LoadLanguageText(id);
-    const std::wstring caption = LoadLanguageText(captionId);
+    const std::wstring text = LanguageText(id);
+    const std::wstring caption = LanguageText(captionId);
     return Show(owner, id, text, caption.c_str(), type);
 }
 

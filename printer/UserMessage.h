@@ -1,5 +1,6 @@
-// UserMessage.h - texts of the language object by id and the message boxes
-// that show them, or the sink that takes their place when no window may show.
+// UserMessage.h - the message boxes that show texts of the language object
+// (LanguageText.h), or the sink that takes their place when no window may
+// show.
 #ifndef ZVR_PRINTER_USERMESSAGE_H
 #define ZVR_PRINTER_USERMESSAGE_H
 
@@ -7,10 +8,6 @@
 
 #include <cstdint>
 #include <string>
-
-// Text id from the language object through a 260-unit buffer; empty when
-// there is no language object.
-std::wstring LoadLanguageText(int32_t id);
 
 // A message box with text (or text id), the message caption g_szCaption as
 // title and the active window as owner; the button pressed (0 when none

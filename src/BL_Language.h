@@ -16,6 +16,9 @@ public:
     CBL_Language();
     virtual ~CBL_Language();                                    // releases the language document
     virtual void SetModuleInstance(HINSTANCE instance);
+    // The module whose string table holds the built-in texts; null before
+    // SetModuleInstance.
+    HINSTANCE ModuleInstance() const { return m_hModule; }
     // Fills destination (capacity in characters, terminator included) with
     // text id; 1 when found in the language document or the built-in string
     // table, 0 when destination was set to the empty text.

@@ -36,26 +36,48 @@ template <>
 const char* EmptyText<char>() { return g_ZV_EmptyByte; }
 
 template <typename Unit>
+bool IsConversionSpace(Unit unit) {
+    // The white space the C library's conversion skips.
+    return unit == Unit(' ') || unit == Unit('\t') || unit == Unit('\n') || unit == Unit('\v') ||
+           unit == Unit('\f') || unit == Unit('\r');
+}
+
+template <typename Unit>
+CZV_DecimalReading ReadDecimal(const Unit* units, int32_t length, EZV_DecimalLead lead) {
+    CZV_DecimalReading reading;
+    if (!units || length < 0)
+        length = 0;
+    int32_t at = 0;
+    if (lead == EZV_DecimalLead::SpaceAndSign) {
+        while (at < length && IsConversionSpace(units[at]))
+            ++at;
+        if (at < length && (units[at] == Unit('+') || units[at] == Unit('-'))) {
+            reading.m_bNegative = units[at] == Unit('-');
+            ++at;
+        }
+    } else if (lead == EZV_DecimalLead::MinusOnly && at < length && units[at] == Unit('-')) {
+        reading.m_bNegative = true;
+        ++at;
+    }
+    for (; at < length && units[at] >= Unit('0') && units[at] <= Unit('9'); ++at) {
+        const uint32_t digit = static_cast<uint32_t>(units[at] - Unit('0'));
+        ++reading.m_nDigits;
+        // Unsigned arithmetic wraps where a signed overflow would be undefined.
+        reading.m_nWrapped = reading.m_nWrapped * 10u + digit;
+        if (reading.m_nMagnitude < ZV_DECIMAL_MAGNITUDE_CAP)
+            reading.m_nMagnitude = reading.m_nMagnitude * 10 + digit;
+        if (reading.m_nMagnitude > ZV_DECIMAL_MAGNITUDE_CAP)
+            reading.m_nMagnitude = ZV_DECIMAL_MAGNITUDE_CAP;
+    }
+    reading.m_nEnd = at;
+    return reading;
+}
+
+template <typename Unit>
 int32_t DecimalValue(const Unit* units, int32_t length) {
-    if (!units || length <= 0)
-        return 0;
-    int32_t i = 0;
-    bool negative = false;
-    if (units[0] == Unit('-')) {
-        negative = true;
-        i = 1;
-    }
-    // Unsigned arithmetic wraps where a signed overflow would be undefined;
-    // the result is the same 32-bit value the plain accumulation gives.
-    uint32_t value = 0;
-    for (; i < length; ++i) {
-        const Unit c = units[i];
-        if (c < Unit('0') || c > Unit('9'))
-            break;
-        value = value * 10u + static_cast<uint32_t>(c - Unit('0'));
-    }
-    if (negative)
-        value = 0u - value;
+    const CZV_DecimalReading reading = ReadDecimal(units, length, EZV_DecimalLead::MinusOnly);
+    // The same 32-bit value the plain accumulation gives.
+    const uint32_t value = reading.m_bNegative ? 0u - reading.m_nWrapped : reading.m_nWrapped;
     return static_cast<int32_t>(value);
 }
 
@@ -278,6 +300,13 @@ CZV_ByteSpan::CZV_ByteSpan(const char* terminated)
 
 int32_t ZV_TextLength(const char16_t* text) { return TerminatedLength(text); }
 int32_t ZV_TextLength(const char* text) { return TerminatedLength(text); }
+
+CZV_DecimalReading ZV_ReadDecimal(CZV_WideSpan text, EZV_DecimalLead lead) {
+    return ReadDecimal(text.m_pData, text.m_nLength, lead);
+}
+CZV_DecimalReading ZV_ReadDecimal(CZV_ByteSpan text, EZV_DecimalLead lead) {
+    return ReadDecimal(text.m_pData, text.m_nLength, lead);
+}
 
 int32_t ZV_DecimalValue(const char16_t* terminated) {
     return DecimalValue(terminated, TerminatedLength(terminated));

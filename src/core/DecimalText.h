@@ -1,7 +1,7 @@
-// DecimalText.h - decimal numbers in UTF-16 text: the one reader of a
-// leading decimal integer, the conversions built on it (lenient signed,
-// strict unsigned, the host's major version) and the decimal text of a
-// number. Portable: no Windows calls, nothing thrown.
+// DecimalText.h - decimal numbers in UTF-16 text: the conversions built on
+// the core runtime's reader of a leading decimal integer (ZV_ReadDecimal:
+// lenient signed, strict unsigned, the host's major version) and the decimal
+// text of a number. Portable: no Windows calls, nothing thrown.
 #ifndef ZVR_SRC_CORE_DECIMALTEXT_H
 #define ZVR_SRC_CORE_DECIMALTEXT_H
 
@@ -10,29 +10,6 @@
 #ifdef _WIN32
 #include <string>
 #endif
-
-// The magnitude a reading is held at once its digits go beyond 32 bits, so
-// that a long digit run never overflows and every caller can tell "too
-// large" for its own range.
-constexpr uint64_t ZVR_DECIMAL_MAGNITUDE_CAP = 0x100000000ull;
-
-// What stands at the start of a text read as a decimal integer.
-struct CDecimalReading {
-    bool m_bNegative = false;   // a '-' came before the digits
-    int32_t m_nDigits = 0;      // decimal digits read; 0: no number there
-    int32_t m_nEnd = 0;         // index of the first unit not read
-    uint64_t m_nMagnitude = 0;  // the digits' value, at most ZVR_DECIMAL_MAGNITUDE_CAP
-};
-
-// Which units may come before the digits.
-enum class EDecimalLead {
-    DigitsOnly,        // the first unit must be a digit
-    SpaceAndSign,      // white space as the C library's conversion skips it, then one '+' or '-'
-};
-
-// Reads the decimal digits at the start of text (after what lead allows)
-// up to the first unit that is no digit. A null text reads as no number.
-CDecimalReading ReadDecimal(CZV_WideSpan text, EDecimalLead lead);
 
 // Base-10 signed conversion: leading white space and one sign accepted,
 // stops at the first non-digit, no digits give 0. Out-of-range values are

@@ -1,6 +1,5 @@
-// Decimal numbers in text: the one reader of leading digits, the lenient
-// signed conversion, the strict unsigned one, the host's major version and
-// the decimal text of a number.
+// Decimal numbers in text: the lenient signed conversion, the strict
+// unsigned one, the host's major version and the decimal text of a number.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,51 +12,6 @@ namespace {
 // Forty digits: far beyond 64 bits, so an accumulator that is not held at a
 // cap would wrap.
 const char16_t kHugeDigitRun[] = u"9999999999999999999999999999999999999999";
-
-TEST(DecimalTextRead, DigitsAfterWhatTheLeadAllows) {
-    struct Row {
-        const char* name;
-        const char16_t* text;
-        EDecimalLead lead;
-        bool negative;
-        int32_t digits;
-        int32_t end;
-        uint64_t magnitude;
-    };
-    constexpr EDecimalLead kStrict = EDecimalLead::DigitsOnly;
-    constexpr EDecimalLead kLenient = EDecimalLead::SpaceAndSign;
-    const Row rows[] = {
-        {"plain digits", u"4711", kStrict, false, 4, 4, 4711},
-        {"stops at the first non-digit", u"16.0", kStrict, false, 2, 2, 16},
-        {"strict: a blank first is no number", u" 11.0", kStrict, false, 0, 0, 0},
-        {"lenient: blanks skipped", u" \t11.0", kLenient, false, 2, 4, 11},
-        {"strict: a sign is no digit", u"-5", kStrict, false, 0, 0, 0},
-        {"lenient: minus sign", u"-5", kLenient, true, 1, 2, 5},
-        {"lenient: plus sign", u"+5", kLenient, false, 1, 2, 5},
-        {"lenient: a lone sign is read, no digits", u"-", kLenient, true, 0, 1, 0},
-        {"lenient: only one sign", u"--5", kLenient, true, 0, 1, 0},
-        {"empty text", u"", kLenient, false, 0, 0, 0},
-        {"null text", nullptr, kLenient, false, 0, 0, 0},
-        {"32 bits exactly", u"4294967295", kStrict, false, 10, 10, 0xFFFFFFFFull},
-        {"one beyond 32 bits: held at the cap", u"4294967296", kStrict, false, 10, 10, ZVR_DECIMAL_MAGNITUDE_CAP},
-        {"a huge run: held at the cap, every digit counted", kHugeDigitRun, kStrict, false, 40, 40,
-         ZVR_DECIMAL_MAGNITUDE_CAP},
-        {"leading zeros count as digits", u"0007", kStrict, false, 4, 4, 7},
-        // Full-width digits are letters to this reader.
-        {"full-width digit", u"\xFF11", kStrict, false, 0, 0, 0},
-    };
-    for (const Row& row : rows) {
-        const CDecimalReading reading = ReadDecimal(CZV_WideSpan(row.text), row.lead);
-        EXPECT_EQ(reading.m_bNegative, row.negative) << row.name;
-        EXPECT_EQ(reading.m_nDigits, row.digits) << row.name;
-        EXPECT_EQ(reading.m_nEnd, row.end) << row.name;
-        EXPECT_EQ(reading.m_nMagnitude, row.magnitude) << row.name;
-    }
-    // A span ends at its length, even inside a digit run.
-    const CDecimalReading cut = ReadDecimal(CZV_WideSpan(u"12345", 2), EDecimalLead::DigitsOnly);
-    EXPECT_EQ(cut.m_nMagnitude, 12u);
-    EXPECT_EQ(cut.m_nEnd, 2);
-}
 
 TEST(DecimalTextToInt32, ConvertsLikeTheSignedBase10Conversion) {
     struct Row {

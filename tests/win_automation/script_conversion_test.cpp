@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandState.h"
 #include "Commands.h"
 #include "ConversionDriver.h"
 #include "ConversionRequest.h"
@@ -173,7 +174,7 @@ public:
         inner.outputPath = m_innerPath;
         m_inner = RunScriptConversion(*this, inner);
         RunCreatePdfCommand(*this, false);
-        m_dialogOpened = OpenRangeDialog() != nullptr;
+        m_dialogOpened = CCommandState::Get().OpenDialog() != nullptr;
         return 1;
     }
     void ReplaceRequest(ConversionRequest* request) override {
@@ -217,6 +218,48 @@ TEST_F(ScriptRunTest, ACallOrACommandDuringAConversionStartsNothing) {
     EXPECT_EQ(excel->OutstandingReferences(), 0);
 }
 
+// The add-in side of a ribbon command whose range dialog stays open: the
+// host keeps the current request, as the add-in does.
+class CKeepingHost final : public CTestConversionHost {
+public:
+    using CTestConversionHost::CTestConversionHost;
+    void ReplaceRequest(ConversionRequest* request) override {
+        ++m_requests;
+        m_current.reset(request);
+    }
+    int m_requests = 0;
+    std::unique_ptr<ConversionRequest> m_current;
+};
+
+// An open range dialog is no conversion: a macro's call converts meanwhile,
+// the dialog stays open with its request, and a further ribbon command only
+// brings it forward. Once the dialog goes, nothing is under way.
+TEST_F(ScriptRunTest, AMacroConvertsWhileARangeDialogIsOpen) {
+    std::unique_ptr<CFakeExcel> excel = CFakeExcel::FromText(
+        L"[workbook]\nFullName = C:\\data\\Open.xlsx\n[sheet]\nName = One\nUsedRange = $A$1:$B$2\n");
+    ASSERT_TRUE(excel);
+    {
+        CKeepingHost host(excel->Application());
+        RunCreatePdfCommand(host, false);
+        const HWND dialog = CCommandState::Get().OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(CCommandState::Get().MayStart(), ECommandStart::DialogOpen);
+        CScriptRequest request;
+        request.outputPath = Output(L"beside.pdf");
+        const CScriptOutcome outcome = RunScriptConversion(host, request);
+        EXPECT_EQ(outcome.result, S_OK) << Utf8(outcome.description);
+        EXPECT_EQ(Conversions().size(), 1u);
+        EXPECT_EQ(CCommandState::Get().OpenDialog(), dialog);
+        EXPECT_TRUE(IsWindow(dialog));
+        RunCreatePdfCommand(host, true);
+        EXPECT_EQ(host.m_requests, 1) << "the open dialog's request stays the current one";
+        host.m_current.reset();
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_EQ(CCommandState::Get().MayStart(), ECommandStart::Start);
+    }
+    EXPECT_EQ(excel->OutstandingReferences(), 0);
+}
+
 // A host call that fails, before the driver starts (the workbook's sheets)
 // or inside it (the full name read before saving): the host-failure number
 // and text, no conversion, no sheet-list file left, every host reference
@@ -239,7 +282,7 @@ TEST_F(ScriptRunTest, AFailingHostCallIsTheHostFailureAndLeavesNothing) {
             EXPECT_TRUE(outcome.pdfPath.empty()) << Utf8(failing);
             EXPECT_EQ(GetFileAttributesW(SheetListFilePath().c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(failing);
             EXPECT_EQ(GetFileAttributesW(request.outputPath.c_str()), INVALID_FILE_ATTRIBUTES) << Utf8(failing);
-            EXPECT_FALSE(IsDriverRunning()) << Utf8(failing);
+            EXPECT_NE(CCommandState::Get().MayStart(), ECommandStart::Busy) << Utf8(failing);
         }
         EXPECT_EQ(excel->OutstandingReferences(), 0) << Utf8(failing);
     }

@@ -152,6 +152,10 @@ TEST(PrintableContentTest, OnlyVisibleWorksheetsWithPagesCount) {
         {"version 12 counts through the pages object", L"12.0", L"[sheet]\nPages = 2\n", true, 1, 1, 0},
         {"version 11 asks the macro", L"11.0", L"[sheet]\nPages = 2\n", true, 1, 0, 1},
         {"version 11 with no pages", L"11.0", L"[sheet]\nPages = 0\n", false, 1, 0, 1},
+        // An error value from the macro counts as no page; the next sheet is asked.
+        {"version 11, the macro cannot tell", L"11.0", L"[sheet]\nPages = #VALUE!\n", false, 1, 0, 1},
+        {"version 11, a sheet the macro cannot tell, then one with a page", L"11.0",
+         L"[sheet]\nPages = #VALUE!\n[sheet]\nPages = 1\n", true, 2, 0, 2},
         {"version text 11.9 is 11", L"11.9", L"[sheet]\nPages = 0\n[sheet]\nPages = 1\n", true, 2, 0, 2},
         {"version 11, hidden and chart sheets skipped", L"11.0",
          L"[sheet]\nVisible = hidden\nPages = 1\n[sheet]\nKind = chart\n[sheet]\nPages = 1\n", true, 2, 0, 1},

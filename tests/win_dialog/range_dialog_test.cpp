@@ -243,6 +243,9 @@ TEST_F(RangeDialogTest, ListsAndChoiceFollowTheWorkbookAndTheStoredChoice) {
         {"version 11: every visible worksheet", Book(L"11.0", 1), 0, listed11, {L"Sheet1"}, 207, false},
         {"version 11: an active sheet without pages", Book(L"11.0", 6), 0, listed11, {}, 207, false},
         {"version 11: an empty active sheet with a page", Book(L"11.0", 3), 1, listed11, {L"Blank"}, 209, true},
+        // The macro's error value (it could not tell) offers the sheet in neither list.
+        {"version 11: a sheet the macro cannot tell", Book(L"11.0", 7) + L"[sheet]\nName = Unknown\nPages = #VALUE!\n",
+         0, listed11, {}, 207, false},
         {"version 12 is the first of the used-range rule", Book(L"12.0", 3), 0, listed16, {}, 207, false},
         {"no active workbook: the dialog as designed",
          L"[application]\nVersion = 16.0\nActiveWorkbook = 0\n[workbook]\n[sheet]\n", 1, {}, {}, 0, true},

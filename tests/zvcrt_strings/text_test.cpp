@@ -524,6 +524,75 @@ TEST(WideText, CommitNeverReachesBeyondTheBuffer) {
     EXPECT_EQ(text.c_str()[4], u'\0');
 }
 
+// Forty digits: far beyond 64 bits, so an accumulator that is not held at a
+// cap would wrap.
+const char16_t kHugeDigitRun[] = u"9999999999999999999999999999999999999999";
+
+TEST(DecimalReading, DigitsAfterWhatTheLeadAllows) {
+    struct Row {
+        const char* name;
+        const char16_t* text;
+        EZV_DecimalLead lead;
+        bool negative;
+        int32_t digits;
+        int32_t end;
+        uint64_t magnitude;
+    };
+    constexpr EZV_DecimalLead kStrict = EZV_DecimalLead::DigitsOnly;
+    constexpr EZV_DecimalLead kLenient = EZV_DecimalLead::SpaceAndSign;
+    constexpr EZV_DecimalLead kMinus = EZV_DecimalLead::MinusOnly;
+    const Row rows[] = {
+        {"plain digits", u"4711", kStrict, false, 4, 4, 4711},
+        {"stops at the first non-digit", u"16.0", kStrict, false, 2, 2, 16},
+        {"strict: a blank first is no number", u" 11.0", kStrict, false, 0, 0, 0},
+        {"lenient: blanks skipped", u" \t11.0", kLenient, false, 2, 4, 11},
+        {"strict: a sign is no digit", u"-5", kStrict, false, 0, 0, 0},
+        {"lenient: minus sign", u"-5", kLenient, true, 1, 2, 5},
+        {"lenient: plus sign", u"+5", kLenient, false, 1, 2, 5},
+        {"lenient: a lone sign is read, no digits", u"-", kLenient, true, 0, 1, 0},
+        {"lenient: only one sign", u"--5", kLenient, true, 0, 1, 0},
+        {"minus only: minus sign", u"-5", kMinus, true, 1, 2, 5},
+        {"minus only: a plus is no number", u"+5", kMinus, false, 0, 0, 0},
+        {"minus only: a blank first is no number", u" 5", kMinus, false, 0, 0, 0},
+        {"empty text", u"", kLenient, false, 0, 0, 0},
+        {"null text", nullptr, kLenient, false, 0, 0, 0},
+        {"32 bits exactly", u"4294967295", kStrict, false, 10, 10, 0xFFFFFFFFull},
+        {"one beyond 32 bits: held at the cap", u"4294967296", kStrict, false, 10, 10, ZV_DECIMAL_MAGNITUDE_CAP},
+        {"a huge run: held at the cap, every digit counted", kHugeDigitRun, kStrict, false, 40, 40,
+         ZV_DECIMAL_MAGNITUDE_CAP},
+        {"leading zeros count as digits", u"0007", kStrict, false, 4, 4, 7},
+        // Full-width digits are letters to this reader.
+        {"full-width digit", u"\xFF11", kStrict, false, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        const CZV_DecimalReading reading = ZV_ReadDecimal(CZV_WideSpan(row.text), row.lead);
+        EXPECT_EQ(reading.m_bNegative, row.negative) << row.name;
+        EXPECT_EQ(reading.m_nDigits, row.digits) << row.name;
+        EXPECT_EQ(reading.m_nEnd, row.end) << row.name;
+        EXPECT_EQ(reading.m_nMagnitude, row.magnitude) << row.name;
+    }
+    // The same reading of a byte text.
+    const CZV_DecimalReading bytes = ZV_ReadDecimal(CZV_ByteSpan(" -42x"), EZV_DecimalLead::SpaceAndSign);
+    EXPECT_TRUE(bytes.m_bNegative);
+    EXPECT_EQ(bytes.m_nEnd, 4);
+    EXPECT_EQ(bytes.m_nMagnitude, 42u);
+    // A span ends at its length, even inside a digit run.
+    const CZV_DecimalReading cut = ZV_ReadDecimal(CZV_WideSpan(u"12345", 2), EZV_DecimalLead::DigitsOnly);
+    EXPECT_EQ(cut.m_nMagnitude, 12u);
+    EXPECT_EQ(cut.m_nEnd, 2);
+}
+
+// Beside the capped magnitude, the value as 32-bit accumulation gives it:
+// what the wrapping readers build on.
+TEST(DecimalReading, KeepsTheWrappedValueBesideTheCap) {
+    EXPECT_EQ(ZV_ReadDecimal(CZV_WideSpan(u"4294967295"), EZV_DecimalLead::DigitsOnly).m_nWrapped, 0xFFFFFFFFu);
+    EXPECT_EQ(ZV_ReadDecimal(CZV_WideSpan(u"4294967297"), EZV_DecimalLead::DigitsOnly).m_nWrapped, 1u);
+    const CZV_DecimalReading huge = ZV_ReadDecimal(CZV_WideSpan(kHugeDigitRun), EZV_DecimalLead::DigitsOnly);
+    EXPECT_EQ(huge.m_nMagnitude, ZV_DECIMAL_MAGNITUDE_CAP);
+    // 10^40 is a multiple of 2^32: forty nines wrap to 2^32 - 1.
+    EXPECT_EQ(huge.m_nWrapped, 0xFFFFFFFFu);
+}
+
 TEST(DecimalValue, WideAndByteTexts) {
     struct Row {
         const char* name;

@@ -34,6 +34,7 @@ struct SheetData {
     bool chart = false;
     long visible = xlSheetVisible;
     long pages = 1;
+    bool pagesUnknown = false;   // GET.DOCUMENT(50) answers #VALUE! (Pages.Count: 0)
     std::wstring usedRange = L"$A$1";
     std::map<std::wstring, std::wstring> cells;   // "A1" -> text
     CFakeObject* object = nullptr;
@@ -422,7 +423,7 @@ CFakeObject* CFakeExcel::CModel::Application() {
                                name += wanted[i];
                            }
                            for (auto& sheet : wb->sheets)
-                               if (oneString && SameText(sheet->name, name))
+                               if (oneString && SameText(sheet->name, name) && !sheet->pagesUnknown)
                                    return c.ReturnDouble(static_cast<double>(sheet->pages));
                        }
                        // #VALUE!, as the macro language answers what it cannot evaluate.
@@ -1261,7 +1262,10 @@ std::unique_ptr<CFakeExcel> CFakeExcel::FromText(const std::wstring& description
                 else if (v == L"hidden") sheet.visible = xlSheetHidden;
                 else if (v == L"veryhidden") sheet.visible = xlSheetVeryHidden;
                 else ok = ParseLong(value, &sheet.visible);
-            } else if (k == L"pages") ok = ParseLong(value, &sheet.pages);
+            } else if (k == L"pages") {
+                sheet.pagesUnknown = value == L"#VALUE!";
+                ok = sheet.pagesUnknown ? (sheet.pages = 0, true) : ParseLong(value, &sheet.pages);
+            }
             else if (k == L"usedrange") {
                 sheet.usedRange = CanonicalAddress(value);
                 ok = !sheet.usedRange.empty();

@@ -21,16 +21,19 @@ void CBL_DataExchange::DestroyDocument() {
     m_pRoot = nullptr;
 }
 
-// The companion path is the store path without its last four characters,
-// followed by "_CS.xml". It is computed once and kept. An empty store path
-// gives no companion: "_CS.xml" alone would name a file in whatever folder
-// is current, which the load would then read and delete.
-void CBL_DataExchange::ComputeCompanionPath() {
-    int32_t length = m_path.GetLength();
+// An empty store path gives no companion: "_CS.xml" alone would name a file
+// in whatever folder is current, which the load would then read and delete.
+CZV_WideText CBL_DataExchange::CompanionPathOf(const CZV_WideText& storePath) {
+    const int32_t length = storePath.GetLength();
     if (length == 0)
-        return;
-    CZV_WideText base = m_path.Left(length > kReplacedSuffixLength ? length - kReplacedSuffixLength : 0);
-    m_companionPath = CZV_WideText(base, CZV_WideSpan(kCompanionSuffix));
+        return CZV_WideText();
+    CZV_WideText base = storePath.Left(length > kReplacedSuffixLength ? length - kReplacedSuffixLength : 0);
+    return CZV_WideText(base, CZV_WideSpan(kCompanionSuffix));
+}
+
+// The companion path is computed once, from the first store path, and kept.
+void CBL_DataExchange::ComputeCompanionPath() {
+    m_companionPath = CompanionPathOf(m_path);
 }
 
 int CBL_DataExchange::Load(const CZV_WideText& path) {

@@ -48,6 +48,11 @@ public:
     // nullptr only when out of memory. The store keeps ownership.
     CXML_ElementNode* Section(CZV_ByteSpan name);
 
+    // The companion file of the store file storePath: storePath without its
+    // last four characters (".xml"), followed by "_CS.xml"; empty for an
+    // empty storePath.
+    static CZV_WideText CompanionPathOf(const CZV_WideText& storePath);
+
     // The document (nullptr when none), the store path and the companion
     // path (empty until first needed, then kept), for inspection.
     const CXML_ElementNode* GetRoot() const { return m_pRoot; }

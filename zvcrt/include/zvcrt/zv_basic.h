@@ -75,9 +75,32 @@ struct CZV_ByteSpan {
 int32_t ZV_TextLength(const char16_t* text);
 int32_t ZV_TextLength(const char* text);
 
+// The one reader of decimal digits. What stands at the start of a text read
+// as a decimal integer: the digits' value both held at a cap (so that a long
+// run never overflows and every caller can tell "too large" for its own
+// range) and kept in 32 bits as plain accumulation gives it (wrapping).
+constexpr uint64_t ZV_DECIMAL_MAGNITUDE_CAP = 0x100000000ull;
+struct CZV_DecimalReading {
+    bool m_bNegative = false;   // a '-' came before the digits
+    int32_t m_nDigits = 0;      // decimal digits read; 0: no number there
+    int32_t m_nEnd = 0;         // index of the first unit not read
+    uint64_t m_nMagnitude = 0;  // the digits' value, at most ZV_DECIMAL_MAGNITUDE_CAP
+    uint32_t m_nWrapped = 0;    // the digits' value modulo 2^32
+};
+// Which units may come before the digits.
+enum class EZV_DecimalLead {
+    DigitsOnly,     // the first unit must be a digit
+    MinusOnly,      // one optional '-'
+    SpaceAndSign,   // white space as the C library's conversion skips it, then one '+' or '-'
+};
+// Reads the decimal digits at the start of text (after what lead allows) up
+// to the first unit that is no digit. A null text reads as no number.
+CZV_DecimalReading ZV_ReadDecimal(CZV_WideSpan text, EZV_DecimalLead lead);
+CZV_DecimalReading ZV_ReadDecimal(CZV_ByteSpan text, EZV_DecimalLead lead);
+
 // Decimal value: optional leading '-', then digits, stopping at the first
-// non-digit. No white space, no '+'. 32-bit accumulation without overflow
-// check; empty or null text reads as 0.
+// non-digit. No white space, no '+'. A value beyond 32 bits wraps as 32-bit
+// accumulation does (no overflow check); empty or null text reads as 0.
 int32_t ZV_DecimalValue(const char16_t* terminated);
 int32_t ZV_DecimalValue(CZV_WideSpan span);
 int32_t ZV_DecimalValue(const char* terminated);
