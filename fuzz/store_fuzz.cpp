@@ -7,6 +7,7 @@
 
 #include "BL_DataExchange.h"
 #include "xml_test_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Listing() != "/fuzz/store.xml ")
             Fail("the save left other files: " + Listing());
         saved = *zvr_fuzz::FindFile(kStorePath);
-        if (saved != WriteTree(store.GetRoot()))
+        if (saved != WriteTree(CZV_TestAccess::Root(store)))
             Fail("the saved file is not the writer's form of the document");
 
         // A disk that is full part way through the next save.
         if (store.SetInteger("Excel", "Bookmark", value + 1) != 1)
             Fail("SetInteger failed without an allocation failure");
-        const std::string next = WriteTree(store.GetRoot());
+        const std::string next = WriteTree(CZV_TestAccess::Root(store));
         const uint64_t room = size >= 2 ? (data[1] * 257u + (size > 2 ? data[2] : 0)) % next.size() : 0;
         zvr_fuzz::SetRoom(room);
         const int result = store.Save(BL_SAVE_STORE_FILE);
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail("a save the disk cut short changed the old file");
         if (Listing() != "/fuzz/store.xml ")
             Fail("a failed save left other files: " + Listing());
-        if (!ReadsBackAsWritten(store.GetRoot()))
+        if (!ReadsBackAsWritten(CZV_TestAccess::Root(store)))
             return 0;   // names the written form cannot express
     }
     CBL_DataExchange again;

@@ -6,6 +6,7 @@
 
 #include "zvcrt/zv_xml.h"
 #include "zv_pages.h"
+#include "zv_text_internal.h"
 
 #include <cstring>
 
@@ -182,7 +183,8 @@ inline CXML_ListHeader* XML_ListHeader(void* list) { return static_cast<CXML_Lis
 
 // Two names are equal when they share a buffer or hold the same bytes.
 inline bool XML_SameName(const CZV_ByteText& a, const CZV_ByteText& b) {
-    return a.BufferIdentity() == b.BufferIdentity() || a.Equals(b);
+    return CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(a)) == CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(b)) ||
+           a.Equals(b);
 }
 
 // ---------------------------------------------------------------------------

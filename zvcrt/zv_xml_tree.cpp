@@ -592,6 +592,9 @@ CXML_ElementNode* CXML_ParseBuffer(const void* data, uint32_t size) {
     return root;
 }
 
+// Also reached by the tests (zv_test_access.h), with small blocks.
+CXML_ElementNode* CXML_ParseStream(IZV_FileRead* stream, uint32_t blockSize);
+
 CXML_ElementNode* CXML_ParseStream(IZV_FileRead* stream) {
     return CXML_ParseStream(stream, CXML_DataStmAcc::kMaxBlockSize);
 }

@@ -12,6 +12,7 @@
 #include "file_test_support.h"
 #include "xml_replay_inputs.h"
 #include "xml_test_support.h"
+#include "zvcrt/zv_test_access.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(StoreTest, ValuesOfAProfileWhateverItsRoot) {
     };
     for (const TextRow& row : texts)
         EXPECT_EQ(ToU16(store.GetString(row.section, row.key, CZV_WideText(u"dflt"))), row.expected) << row.name;
-    CZV_ByteSpan tag = store.GetRoot()->GetTag();
+    CZV_ByteSpan tag = CZV_TestAccess::Root(store)->GetTag();
     EXPECT_EQ(std::string(tag.m_pData, tag.m_nLength), "PrinterProfile") << "the loaded root keeps its name";
 }
 
@@ -154,8 +155,8 @@ TEST_F(StoreTest, SectionsAreFoundWithAnyPrefixAndMadeOnce) {
     CXML_ElementNode* made = store.Section("General");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(store.Section("General"), made);
-    EXPECT_EQ(store.GetRoot()->CountChildren(), 2);
-    EXPECT_EQ(store.GetRoot()->GetElement(1), made) << "a new section goes last";
+    EXPECT_EQ(CZV_TestAccess::Root(store)->CountChildren(), 2);
+    EXPECT_EQ(CZV_TestAccess::Root(store)->GetElement(1), made) << "a new section goes last";
 }
 
 // --- setting values --------------------------------------------------------------
@@ -189,14 +190,14 @@ TEST_F(StoreTest, SecondLoadOfTheSamePathKeepsTheDocument) {
     WriteBytes(other, "<R><Excel Link=\"5\"/></R>");
     EXPECT_EQ(store.Load(ToWideText(other)), 1);
     EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 5);
-    EXPECT_EQ(ToU16(store.GetCompanionPath()), CompanionPath().u16string())
+    EXPECT_EQ(ToU16(CZV_TestAccess::CompanionPath(store)), CompanionPath().u16string())
         << "the companion path is kept from the first load";
 }
 
 TEST_F(StoreTest, FailedLoadIsRetriedOnTheSamePath) {
     CBL_DataExchange store;
     EXPECT_EQ(store.Load(ToWideText(StorePath())), 0);
-    EXPECT_EQ(store.GetRoot(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::Root(store), nullptr);
     WriteBytes(StorePath(), "<R><Excel Link=\"0\"/></R>");
     EXPECT_EQ(store.Load(ToWideText(StorePath())), 1) << "no document was loaded, so the file is read";
     EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 0);
@@ -218,8 +219,8 @@ TEST_F(StoreTest, FilesWithoutAnElementLoadNothing) {
         CBL_DataExchange store;
         EXPECT_EQ(store.Load(ToWideText(StorePath())), 0) << row.name;
         EXPECT_EQ(store.GetInteger("Excel", "Link", 3), 3) << row.name;
-        ASSERT_NE(store.GetRoot(), nullptr) << row.name << ": the first read builds a new document";
-        CZV_ByteSpan tag = store.GetRoot()->GetTag();
+        ASSERT_NE(CZV_TestAccess::Root(store), nullptr) << row.name << ": the first read builds a new document";
+        CZV_ByteSpan tag = CZV_TestAccess::Root(store)->GetTag();
         EXPECT_EQ(std::string(tag.m_pData, tag.m_nLength), "ZVCreatorData") << row.name;
     }
 }
@@ -240,7 +241,7 @@ TEST_F(StoreTest, CompanionPaths) {
         std::u16string full = (m_folder / fs::path(row.fileName)).u16string();
         CBL_DataExchange store;
         store.Load(CZV_WideText(full.c_str(), static_cast<int32_t>(full.size())));
-        std::u16string companion = ToU16(store.GetCompanionPath());
+        std::u16string companion = ToU16(CZV_TestAccess::CompanionPath(store));
         EXPECT_EQ(companion, full.substr(0, full.size() - 4) + u"_CS.xml") << row.name;
         ASSERT_GE(companion.size(), row.expectedEnding.size()) << row.name;
         EXPECT_EQ(companion.substr(companion.size() - row.expectedEnding.size()), row.expectedEnding) << row.name;
@@ -248,7 +249,7 @@ TEST_F(StoreTest, CompanionPaths) {
     // No store path, no companion: nothing in the current folder is probed or deleted.
     CBL_DataExchange store;
     EXPECT_EQ(store.Load(CZV_WideText()), 0);
-    EXPECT_TRUE(store.GetCompanionPath().IsEmpty());
+    EXPECT_TRUE(CZV_TestAccess::CompanionPath(store).IsEmpty());
     EXPECT_EQ(store.Save(BL_SAVE_COMPANION), 0);
 }
 
@@ -449,9 +450,9 @@ TEST_F(StoreTest, FuzzInputsLoadChangeSaveAndReload) {
             store.Load(ToWideText(StorePath()));
             EXPECT_EQ(store.SetInteger("Excel", "Link", value), 1) << input->m_pName;
             ASSERT_EQ(store.Save(BL_SAVE_STORE_FILE), 1) << input->m_pName;
-            EXPECT_EQ(ReadBytes(StorePath()), WriteTree(store.GetRoot())) << input->m_pName;
+            EXPECT_EQ(ReadBytes(StorePath()), WriteTree(CZV_TestAccess::Root(store))) << input->m_pName;
             EXPECT_EQ(FolderListing(m_folder), "ZarvoBriskenAddinSetting.xml") << input->m_pName;
-            readsBack = ReadsBackAsWritten(store.GetRoot());
+            readsBack = ReadsBackAsWritten(CZV_TestAccess::Root(store));
         }
         if (!readsBack)
             continue;   // names the written form cannot express
@@ -488,7 +489,7 @@ TEST_F(StoreTest, OutOfMemoryGivesDefaultsAndReportsUnsetValues) {
     CTestHeap::FailAllocationAfter(0);
     EXPECT_EQ(read, 9);
     EXPECT_EQ(ToU16(text), u"dflt");
-    EXPECT_EQ(forInteger.GetRoot(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::Root(forInteger), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (append), never with partial text; oversized requests never reach the heap,
 // and the heap is the one installed last.
 #include "text_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -49,23 +50,23 @@ TEST(TextAllocationFailure, WideOperations) {
         CZV_WideText sharer;
         if (row.shareFirst)
             sharer = target;
-        const void* bufferBefore = target.BufferIdentity();
+        const void* bufferBefore = CZV_TestAccess::BufferIdentity(target);
         {
             CFailAllocation fail(row.failAt);
             row.operation(target);
         }
         if (!row.expected) {
-            EXPECT_EQ(target.BufferIdentity(), nullptr) << row.name << ": " << Show(target);
+            EXPECT_EQ(CZV_TestAccess::BufferIdentity(target), nullptr) << row.name << ": " << Show(target);
             EXPECT_EQ(target.GetLength(), 0) << row.name;
             EXPECT_EQ(target.c_str()[0], u'\0') << row.name;
         } else {
             EXPECT_TRUE(target.Equals(row.expected)) << row.name << ": " << Show(target);
-            EXPECT_EQ(target.BufferIdentity(), bufferBefore) << row.name;
+            EXPECT_EQ(CZV_TestAccess::BufferIdentity(target), bufferBefore) << row.name;
         }
         if (row.shareFirst) {
             // The other string keeps its text, and holds the only other reference.
             EXPECT_TRUE(sharer.Equals(row.initial)) << row.name << ": " << Show(sharer);
-            EXPECT_EQ(HeaderOf(sharer)->m_nRefs, target.BufferIdentity() == sharer.BufferIdentity() ? 2 : 1)
+            EXPECT_EQ(HeaderOf(sharer)->m_nRefs, CZV_TestAccess::BufferIdentity(target) == CZV_TestAccess::BufferIdentity(sharer) ? 2 : 1)
                 << row.name;
         }
         // After the failure the string works again.
@@ -78,7 +79,7 @@ TEST(TextAllocationFailure, ByteOperationsAndConversion) {
     {
         CFailAllocation fail(1);
         const CZV_ByteText text("abc");
-        EXPECT_EQ(text.BufferIdentity(), nullptr);
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr);
     }
     CZV_ByteText text("abc");
     {
@@ -90,13 +91,13 @@ TEST(TextAllocationFailure, ByteOperationsAndConversion) {
         CZV_ByteText sharer(text);
         CFailAllocation fail(1);
         EXPECT_EQ(text.ReserveBuffer(1), nullptr);
-        EXPECT_EQ(text.BufferIdentity(), nullptr);
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr);
         EXPECT_STREQ(sharer.c_str(), "abc");
     }
     {
         CFailAllocation fail(1);
         const CZV_ByteText ansi = ZV_ToAnsi(u"abc");
-        EXPECT_EQ(ansi.BufferIdentity(), nullptr);
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(ansi), nullptr);
     }
 }
 
@@ -125,11 +126,11 @@ TEST(TextAllocationFailure, ARequestAbove2To31BytesNeverReachesTheHeap) {
         if (row.wide) {
             CZV_WideText text;
             gotPointer = text.ReserveBuffer(row.units) != nullptr;
-            EXPECT_EQ(text.BufferIdentity(), nullptr) << row.name;
+            EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr) << row.name;
         } else {
             CZV_ByteText text;
             gotPointer = text.ReserveBuffer(row.units) != nullptr;
-            EXPECT_EQ(text.BufferIdentity(), nullptr) << row.name;
+            EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr) << row.name;
         }
         EXPECT_FALSE(gotPointer) << row.name;
         EXPECT_EQ(CTestHeap::AllocationCount() - before, row.reachesHeap ? 1 : 0) << row.name;

@@ -1,5 +1,6 @@
 // ZV_ToAnsi: the system ANSI code page on Windows, UTF-8 in the native build.
 #include "text_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,10 @@ namespace {
 std::string Bytes(const CZV_ByteText& text) { return std::string(text.c_str(), static_cast<size_t>(text.GetLength())); }
 
 TEST(ToAnsi, EmptyInputsGiveEmpty) {
-    EXPECT_EQ(ZV_ToAnsi(CZV_WideText()).BufferIdentity(), nullptr);
-    EXPECT_EQ(ZV_ToAnsi(nullptr, -1).BufferIdentity(), nullptr);
-    EXPECT_EQ(ZV_ToAnsi(u"abc", 0).BufferIdentity(), nullptr);
-    EXPECT_EQ(ZV_ToAnsi(u"", -1).BufferIdentity(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(ZV_ToAnsi(CZV_WideText())), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(ZV_ToAnsi(nullptr, -1)), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(ZV_ToAnsi(u"abc", 0)), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(ZV_ToAnsi(u"", -1)), nullptr);
 }
 
 TEST(ToAnsi, AsciiAndLengths) {

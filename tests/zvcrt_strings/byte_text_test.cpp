@@ -1,6 +1,7 @@
 // CZV_ByteText: the byte kind shares the wide kind's rules; these tests prove
 // its own layout, its operations and its ASCII-only case folding.
 #include "text_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(ByteText, BufferLayoutAndConstruction) {
     for (const Row& row : rows) {
         const CZV_ByteText t(row.units, row.length);
         if (!row.expected) {
-            EXPECT_EQ(t.BufferIdentity(), nullptr) << row.name;
+            EXPECT_EQ(CZV_TestAccess::BufferIdentity(t), nullptr) << row.name;
             EXPECT_STREQ(t.c_str(), "") << row.name;
             EXPECT_EQ(t.GetLength(), 0) << row.name;
             continue;
@@ -44,7 +45,7 @@ TEST(ByteText, BufferLayoutAndConstruction) {
     }
     const CZV_ByteText joined(CZV_ByteSpan("xml:"), CZV_ByteSpan("lang"));
     EXPECT_STREQ(joined.c_str(), "xml:lang");
-    EXPECT_EQ(CZV_ByteText(CZV_ByteSpan(), CZV_ByteSpan("", 0)).BufferIdentity(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(CZV_ByteText(CZV_ByteSpan(), CZV_ByteSpan("", 0))), nullptr);
     EXPECT_STREQ(CZV_ByteText(CZV_ByteSpan(&"abcdef"[2], 3)).c_str(), "cde");
 }
 
@@ -55,8 +56,8 @@ TEST(ByteText, SharingAndCopyBeforeWrite) {
     CZV_ByteText c;
     c = b;
     EXPECT_EQ(CTestHeap::AllocationCount(), before);
-    EXPECT_EQ(b.BufferIdentity(), a.BufferIdentity());
-    EXPECT_EQ(c.BufferIdentity(), a.BufferIdentity());
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(b), CZV_TestAccess::BufferIdentity(a));
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(c), CZV_TestAccess::BufferIdentity(a));
     EXPECT_EQ(HeaderOf(a)->m_nRefs, 3);
 
     b += "space";
@@ -67,7 +68,7 @@ TEST(ByteText, SharingAndCopyBeforeWrite) {
 
     char* p = c.ReserveBuffer(2);
     ASSERT_NE(p, nullptr);
-    EXPECT_NE(c.BufferIdentity(), a.BufferIdentity());
+    EXPECT_NE(CZV_TestAccess::BufferIdentity(c), CZV_TestAccess::BufferIdentity(a));
     p[0] = 'N';
     c.CommitBuffer(-1);
     EXPECT_STREQ(c.c_str(), "Name");
@@ -85,16 +86,16 @@ TEST(ByteText, AssignAndAppend) {
     EXPECT_EQ(HeaderOf(text)->m_nCapacity, 8);
     text += text;
     EXPECT_STREQ(text.c_str(), "abcdefghabcdefgh");
-    const void* buffer = text.BufferIdentity();
+    const void* buffer = CZV_TestAccess::BufferIdentity(text);
     text = "short";
-    EXPECT_EQ(text.BufferIdentity(), buffer);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), buffer);
     EXPECT_STREQ(text.c_str(), "short");
     text.Assign("xyz", 2);
     EXPECT_STREQ(text.c_str(), "xy");
     text = static_cast<const char*>(nullptr);
-    EXPECT_EQ(text.BufferIdentity(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr);
     text += "";
-    EXPECT_EQ(text.BufferIdentity(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr);
 }
 
 TEST(ByteText, Equals) {
@@ -152,7 +153,7 @@ TEST(ByteText, ReserveAndCommit) {
     text.CommitBuffer(3);
     EXPECT_STREQ(text.c_str(), "abc");
     text.CommitBuffer(0);
-    EXPECT_EQ(text.BufferIdentity(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr);
 }
 
 }  // namespace

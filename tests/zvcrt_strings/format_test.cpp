@@ -2,6 +2,7 @@
 // both builds, the length estimate that sizes the buffer, "Bad width" and
 // "Bad precision", and exact sizing where the estimate falls short.
 #include "text_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ void CheckRows(const FormatRow* rows, size_t count) {
         CZV_WideText text(u"previous");
         row.format(text);
         if (!row.expected) {
-            EXPECT_EQ(text.BufferIdentity(), nullptr) << row.name << ": " << Show(text);
+            EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr) << row.name << ": " << Show(text);
             continue;
         }
         EXPECT_TRUE(text.Equals(row.expected))
@@ -52,7 +53,7 @@ TEST(WideFormat, TheSystemsOwnFormats) {
     const CZV_WideText sheetName(u"Q3 \u00DCbersicht");
     text.Format(u"%s", sheetName);
     EXPECT_TRUE(text.Equals(sheetName)) << Show(text);
-    EXPECT_NE(text.BufferIdentity(), sheetName.BufferIdentity());
+    EXPECT_NE(CZV_TestAccess::BufferIdentity(text), CZV_TestAccess::BufferIdentity(sheetName));
     text.Format(u"%s", sheetName.c_str());
     EXPECT_TRUE(text.Equals(sheetName)) << Show(text);
 }
@@ -157,7 +158,7 @@ TEST(WideFormat, EmptyFormatOnEmptyTargetStaysEmptyWithoutAllocating) {
     CZV_WideText text;
     const int64_t before = CTestHeap::AllocationCount();
     text.Format(u"");
-    EXPECT_EQ(text.BufferIdentity(), nullptr);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr);
     EXPECT_EQ(CTestHeap::AllocationCount(), before);
 }
 

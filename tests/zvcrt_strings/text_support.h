@@ -5,13 +5,14 @@
 
 #include "test_heap.h"
 #include "zvcrt/zv_basic.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <string>
 
 // The buffer header of a string, or nullptr for an empty string.
 template <typename Text>
 const CZV_TextBufferHeader* HeaderOf(const Text& text) {
-    return static_cast<const CZV_TextBufferHeader*>(text.BufferIdentity());
+    return static_cast<const CZV_TextBufferHeader*>(CZV_TestAccess::BufferIdentity(text));
 }
 
 // Wide text shown as ASCII, other units as \uXXXX, for messages.

@@ -1,6 +1,7 @@
 // CZV_WideText: buffer layout, sharing, copy-before-write and every operation
 // on wide strings, with the decimal-value routine.
 #include "text_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 
 // An empty string has no buffer and reads as a static empty text.
 void ExpectEmpty(const CZV_WideText& text, const char* name) {
-    EXPECT_EQ(text.BufferIdentity(), nullptr) << name;
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), nullptr) << name;
     EXPECT_EQ(text.GetLength(), 0) << name;
     EXPECT_TRUE(text.IsEmpty()) << name;
     ASSERT_NE(text.c_str(), nullptr) << name;
@@ -113,15 +114,15 @@ TEST(WideText, ConstructionFromTwoSpans) {
 
 TEST(WideText, CopyAndAssignShareTheBufferWithoutCopyingCharacters) {
     CZV_WideText source(u"shared text");
-    const void* buffer = source.BufferIdentity();
+    const void* buffer = CZV_TestAccess::BufferIdentity(source);
     const int64_t before = CTestHeap::AllocationCount();
     {
         CZV_WideText copy(source);
-        EXPECT_EQ(copy.BufferIdentity(), buffer);
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(copy), buffer);
         EXPECT_EQ(HeaderOf(source)->m_nRefs, 2);
         CZV_WideText assigned(u"other");
         assigned = source;
-        EXPECT_EQ(assigned.BufferIdentity(), buffer);
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(assigned), buffer);
         EXPECT_EQ(HeaderOf(source)->m_nRefs, 3);
         // Assigning a string that already shares the buffer changes nothing.
         assigned = copy;
@@ -130,8 +131,8 @@ TEST(WideText, CopyAndAssignShareTheBufferWithoutCopyingCharacters) {
         assigned = alias;
         EXPECT_EQ(HeaderOf(source)->m_nRefs, 3);
         CZV_WideText moved(static_cast<CZV_WideText&&>(copy));
-        EXPECT_EQ(moved.BufferIdentity(), buffer);
-        EXPECT_EQ(copy.BufferIdentity(), nullptr);
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(moved), buffer);
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(copy), nullptr);
         EXPECT_EQ(HeaderOf(source)->m_nRefs, 3);
     }
     // The copies are gone; only the allocation of "other" was made.
@@ -174,7 +175,7 @@ TEST(WideText, ChangingOneOfTwoSharingStringsLeavesTheOtherUnchanged) {
             continue;
         }
         EXPECT_TRUE(changed.Equals(row.expected)) << row.name << ": " << Show(changed);
-        EXPECT_NE(changed.BufferIdentity(), original.BufferIdentity()) << row.name;
+        EXPECT_NE(CZV_TestAccess::BufferIdentity(changed), CZV_TestAccess::BufferIdentity(original)) << row.name;
         EXPECT_EQ(HeaderOf(changed)->m_nRefs, 1) << row.name;
     }
 }
@@ -196,10 +197,10 @@ TEST(WideText, CopyBeforeWriteGivesCapacityOfTheCurrentLength) {
 
 TEST(WideText, AssignTerminatedText) {
     CZV_WideText text(u"original");
-    const void* buffer = text.BufferIdentity();
+    const void* buffer = CZV_TestAccess::BufferIdentity(text);
     // Exclusive with room enough: the buffer is reused.
     text = u"short";
-    EXPECT_EQ(text.BufferIdentity(), buffer);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), buffer);
     EXPECT_TRUE(text.Equals(u"short"));
     EXPECT_EQ(HeaderOf(text)->m_nCapacity, 8);
     // A text taken from the string's own buffer.
@@ -250,7 +251,7 @@ TEST(WideText, AppendForms) {
 
 TEST(WideText, AppendNothingAndAppendToEmpty) {
     CZV_WideText text(u"abc");
-    const void* buffer = text.BufferIdentity();
+    const void* buffer = CZV_TestAccess::BufferIdentity(text);
     const int64_t before = CTestHeap::AllocationCount();
     text += static_cast<const char16_t*>(nullptr);
     text += u"";
@@ -258,7 +259,7 @@ TEST(WideText, AppendNothingAndAppendToEmpty) {
     text += CZV_WideText();
     text.Append(u"xyz", 0);
     text.Append(nullptr, 5);
-    EXPECT_EQ(text.BufferIdentity(), buffer);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), buffer);
     EXPECT_EQ(CTestHeap::AllocationCount(), before);
     EXPECT_TRUE(text.Equals(u"abc"));
 
@@ -275,14 +276,14 @@ TEST(WideText, AppendInPlaceWhenTheCapacityHoldsTheSum) {
     p[0] = u'a';
     p[1] = 0;
     text.CommitBuffer(-1);
-    const void* buffer = text.BufferIdentity();
+    const void* buffer = CZV_TestAccess::BufferIdentity(text);
     const int64_t before = CTestHeap::AllocationCount();
     text += u"bcdefgh";   // 8 units: exactly the capacity
-    EXPECT_EQ(text.BufferIdentity(), buffer);
+    EXPECT_EQ(CZV_TestAccess::BufferIdentity(text), buffer);
     EXPECT_EQ(CTestHeap::AllocationCount(), before);
     EXPECT_TRUE(text.Equals(u"abcdefgh")) << Show(text);
     text += u'i';          // one beyond: a new buffer of exactly 9
-    EXPECT_NE(text.BufferIdentity(), buffer);
+    EXPECT_NE(CZV_TestAccess::BufferIdentity(text), buffer);
     EXPECT_EQ(HeaderOf(text)->m_nCapacity, 9);
     EXPECT_TRUE(text.Equals(u"abcdefghi"));
 
@@ -459,7 +460,7 @@ TEST(WideText, LeftAndRight) {
             continue;
         }
         EXPECT_TRUE(part.Equals(row.expected)) << row.name << ": " << Show(part);
-        EXPECT_EQ(part.BufferIdentity() == text.BufferIdentity(), row.sharesSource) << row.name;
+        EXPECT_EQ(CZV_TestAccess::BufferIdentity(part) == CZV_TestAccess::BufferIdentity(text), row.sharesSource) << row.name;
     }
 }
 
@@ -495,7 +496,7 @@ TEST(WideText, ReserveAndCommitBuffer) {
     CZV_WideText other(text);
     char16_t* r = other.ReserveBuffer(1);
     ASSERT_NE(r, nullptr);
-    EXPECT_NE(other.BufferIdentity(), text.BufferIdentity());
+    EXPECT_NE(CZV_TestAccess::BufferIdentity(other), CZV_TestAccess::BufferIdentity(text));
     EXPECT_EQ(HeaderOf(other)->m_nCapacity, 2);
     r[0] = u'H';
     other.CommitBuffer(-1);

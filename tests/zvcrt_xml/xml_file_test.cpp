@@ -1,6 +1,7 @@
 // The parser and the writer over real files through the runtime's file streams.
 #include "file_test_support.h"
 #include "xml_test_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <gtest/gtest.h>
 

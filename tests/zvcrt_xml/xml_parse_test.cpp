@@ -1,6 +1,7 @@
 // The parser on a table of documents covering every construct, through the
 // buffer accessor and through the stream accessor with tiny and real blocks.
 #include "xml_test_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <gtest/gtest.h>
 

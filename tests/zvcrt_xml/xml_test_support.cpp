@@ -1,4 +1,5 @@
 #include "xml_test_support.h"
+#include "zvcrt/zv_test_access.h"
 
 #include <cstdio>
 #include <cstring>

@@ -53,13 +53,8 @@ public:
     // empty storePath.
     static CZV_WideText CompanionPathOf(const CZV_WideText& storePath);
 
-    // The document (nullptr when none), the store path and the companion
-    // path (empty until first needed, then kept), for inspection.
-    const CXML_ElementNode* GetRoot() const { return m_pRoot; }
-    const CZV_WideText& GetPath() const { return m_path; }
-    const CZV_WideText& GetCompanionPath() const { return m_companionPath; }
-
 private:
+    friend class CZV_TestAccess;
     void ComputeCompanionPath();
     void DestroyDocument();
     bool WriteDocument(const CZV_WideText& path) const;

@@ -208,12 +208,10 @@ public:
     char16_t* ReserveBuffer(int32_t n);
     void CommitBuffer(int32_t length = -1);
 
-    // Buffer identity, for tests that prove sharing.
-    const void* BufferIdentity() const { return m_pBuffer; }
-
 private:
     CZV_TextBufferHeader* m_pBuffer = nullptr;
     friend class CZV_TextOps;
+    friend class CZV_TestAccess;
 };
 
 // Byte string (ANSI text, UTF-8 names, narrow literals).
@@ -257,11 +255,10 @@ public:
     char* ReserveBuffer(int32_t n);                             // as for CZV_WideText
     void CommitBuffer(int32_t length = -1);
 
-    const void* BufferIdentity() const { return m_pBuffer; }
-
 private:
     CZV_TextBufferHeader* m_pBuffer = nullptr;
     friend class CZV_TextOps;
+    friend class CZV_TestAccess;
 };
 
 // ---------------------------------------------------------------------------

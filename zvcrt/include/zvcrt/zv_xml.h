@@ -107,7 +107,5 @@ private:
 // Parse entry points: the root element, owned by the caller, or nullptr.
 CXML_ElementNode* CXML_ParseBuffer(const void* data, uint32_t size);
 CXML_ElementNode* CXML_ParseStream(IZV_FileRead* stream);
-// For tests: the stream path with blocks of at most blockSize bytes (1..32768).
-CXML_ElementNode* CXML_ParseStream(IZV_FileRead* stream, uint32_t blockSize);
 
 #endif  // ZVCRT_ZV_XML_H
