@@ -1,6 +1,8 @@
 // CommandState.cpp - the command under way, its dialog and its keys.
 #include "CommandState.h"
 
+#include "ConversionRequest.h"
+
 namespace {
 
 // One command state per process: there is one range dialog at a time (the
@@ -84,6 +86,18 @@ COpenRangeDialog::~COpenRangeDialog() {
         state.m_dialog = nullptr;
     }
     if (state.m_dialogRequest == &m_request) state.m_dialogRequest = nullptr;
+}
+
+// --- the command's end
+
+void EndCommand(ConversionRequest& request) {
+    // The dialog's WM_DESTROY comes back here with the handle already given
+    // up: what is done twice is done once.
+    request.dialogWindow.reset();
+    request.openDialog.reset();
+    if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
+    // Names resolved for this command are not carried into another.
+    request.hostNames.Clear();
 }
 
 // --- the conversion

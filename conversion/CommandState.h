@@ -1,8 +1,8 @@
 // CommandState.h - the one command under way in this process: the request
 // whose range dialog is open (with the keyboard hook that serves it) and the
-// request being converted. Everything runs on the host's user-interface
-// thread; the state is set and cleared only by the two guards below, and
-// asked through CCommandState::MayStart.
+// request being converted, and the command's end. Everything runs on the
+// host's user-interface thread; the state is set and cleared only by the two
+// guards below, and asked through CCommandState::MayStart.
 #ifndef ZVR_CONVERSION_COMMANDSTATE_H
 #define ZVR_CONVERSION_COMMANDSTATE_H
 
@@ -86,5 +86,12 @@ private:
     bool m_holds = false;
     bool m_took = false;
 };
+
+// Ends the command of request, whichever way it ends (Cancel, a failure, the
+// conversion's return): its range dialog destroyed (when there still is one)
+// and no longer the open one, its owner enabled, and the host names it
+// resolved forgotten. What is done twice (the dialog's WM_DESTROY comes back
+// here) is done once.
+void EndCommand(ConversionRequest& request);
 
 #endif  // ZVR_CONVERSION_COMMANDSTATE_H

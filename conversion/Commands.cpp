@@ -30,16 +30,6 @@ int ShowRangeDialog(ConversionRequest& request) {
     return 1;
 }
 
-void EndCommand(ConversionRequest& request) {
-    // The dialog's WM_DESTROY comes back here with the handle already given
-    // up: what is done twice is done once.
-    request.dialogWindow.reset();
-    request.openDialog.reset();
-    if (request.ownerWindow) EnableWindow(request.ownerWindow, TRUE);
-    // Names resolved for this command are not carried into another.
-    request.hostNames.Clear();
-}
-
 void RunCreatePdfCommand(IConversionHost& host, bool email) {
     const CCommandState& state = CCommandState::Get();
     switch (state.MayStart()) {

@@ -15,12 +15,6 @@ struct ConversionRequest;
 // further command does nothing (CCommandState::MayStart).
 void RunCreatePdfCommand(IConversionHost& host, bool email);
 
-// Ends the command of request, whichever way it ends: its range dialog
-// destroyed (when there still is one) and no longer the open one, its owner
-// enabled, and the host names it resolved forgotten. What is done twice (the
-// dialog's WM_DESTROY comes back here) is done once.
-void EndCommand(ConversionRequest& request);
-
 // Creates the request's range dialog from the host module's resources,
 // initializes it, shows it centred on the primary screen and activates it,
 // with the owner window disabled: 1, or 0 when the dialog cannot be created.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "BL_Language.h"
-#include "Commands.h"
 #include "CommandState.h"
 #include "ConversionDriver.h"
 #include "ConversionRequest.h"
@@ -266,10 +265,9 @@ int RemoveSelectedSheets(HWND dialog) {
 
 int AddAllSheets(HWND dialog, ConversionRequest& request) {
     CHostObject application = ApplicationOf(request);
-    CHostObject book = ActiveWorkbookOf(application);
-    if (!book) return 1;
+    CHostObject sheets = ActiveWorkbookSheets(application);
+    if (!sheets) return 1;
     // The count read when the dialog opened.
-    CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
     int32_t major = ParseMajorVersion(application.GetString(L"Version"));
     AppendEntries(GetDlgItem(dialog, IDC_RANGE_PDF_LIST), ListableSheetNames(application, sheets, request.sheetCount, major));
     return 1;
@@ -281,10 +279,8 @@ int CancelClicked(HWND, ConversionRequest& request) {
 }
 
 int ConvertClicked(HWND dialog, ConversionRequest& request) {
-    CHostObject application = ApplicationOf(request);
-    CHostObject book = ActiveWorkbookOf(application);
-    if (!book) return 1;
-    CHostObject sheets = book.GetObj(L"Sheets", IID_Sheets);
+    CHostObject sheets = ActiveWorkbookSheets(ApplicationOf(request));
+    if (!sheets) return 1;
     request.sheetCount = sheets.GetLong(L"Count");
 
     std::vector<std::wstring> entries;

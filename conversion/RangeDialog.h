@@ -47,7 +47,7 @@ int RemoveSelectedSheets(HWND dialog);
 // "Sheets in PDF" does not hold yet, in workbook order. Nothing without a
 // workbook collection or an active workbook. 1.
 int AddAllSheets(HWND dialog, ConversionRequest& request);
-// Ends the command (EndCommand, Commands.h); 1.
+// Ends the command (EndCommand, CommandState.h); 1.
 int CancelClicked(HWND dialog, ConversionRequest& request);
 // Builds the sheet list from the range choice, writes the sheet-list file,
 // destroys the dialog, runs the conversion driver (deleting the file when it

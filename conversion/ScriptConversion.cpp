@@ -248,9 +248,8 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
         const CConversionUnderWay running(run);
         run.application = CComRef<IDispatch>::Retain(host.Application());
         const CHostObject application = CHostObject::Retain(run.application.get(), IID__Application);
-        const CHostObject workbook = ActiveWorkbookOf(application);
-        if (!workbook) return Failed(ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
-        const CHostObject sheets = workbook.GetObj(L"Sheets", IID_Sheets);
+        const CHostObject sheets = ActiveWorkbookSheets(application);
+        if (!sheets) return Failed(ZVR_E_NO_WORKBOOK, IDS_ZVR_SCRIPT_NO_WORKBOOK);
         run.sheetCount = sheets.GetLong(L"Count");
 
         int32_t count = 0;

@@ -11,6 +11,12 @@ CHostObject ActiveWorkbookOf(const CHostObject& application) {
     return application.GetObjOrNull(L"ActiveWorkbook", IID__Workbook);
 }
 
+CHostObject ActiveWorkbookSheets(const CHostObject& application) {
+    const CHostObject book = ActiveWorkbookOf(application);
+    if (!book) return CHostObject();
+    return book.GetObj(L"Sheets", IID_Sheets);
+}
+
 long MacroPageCount(const CHostObject& application, const std::wstring& sheetName, long noNumber) {
     const CVariant result = application.Call(L"ExecuteExcel4Macro", {CHostArg(PageCountMacro(sheetName))});
     // Get.Document answers a number; anything else means the host could not tell.

@@ -14,6 +14,9 @@
 // The active workbook, or an empty object when the host has no workbook
 // collection or no active workbook.
 CHostObject ActiveWorkbookOf(const CHostObject& application);
+// The Sheets of the active workbook, or an empty object where
+// ActiveWorkbookOf finds none.
+CHostObject ActiveWorkbookSheets(const CHostObject& application);
 
 // One sheet of the walk: its 1-based position in Sheets (worksheets and
 // chart sheets numbered together, in tab order), the sheet as Item gave it,
