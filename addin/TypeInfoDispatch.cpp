@@ -34,7 +34,7 @@ HRESULT ServeIDsOfNames(EZvrDispatchInterface which, REFIID iid, LPOLESTR* names
 }
 
 HRESULT ServeInvoke(EZvrDispatchInterface which, void* target, DISPID id, REFIID iid, WORD flags, DISPPARAMS* params,
-                    VARIANT* result, EXCEPINFO* exception, UINT* argError, IOwnArgumentMembers* own) {
+                    VARIANT* result, EXCEPINFO* exception, UINT* argError, IOwnArgumentMembers* members) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     // The type information reads the argument arrays as counted, unchecked.
     if (!params || (params->cArgs != 0 && !params->rgvarg) || (params->cNamedArgs != 0 && !params->rgdispidNamedArgs) ||
@@ -48,8 +48,8 @@ HRESULT ServeInvoke(EZvrDispatchInterface which, void* target, DISPID id, REFIID
     SetErrorInfo(0, nullptr);
     EXCEPINFO own = {};
     EXCEPINFO* record = exception ? exception : &own;
-    HRESULT hr = own && own->ReadsOwnArguments(id)
-                     ? own->InvokeOwnArguments(id, flags, *params, result, record, argError)
+    HRESULT hr = members && members->ReadsOwnArguments(id)
+                     ? members->InvokeOwnArguments(id, flags, *params, result, record, argError)
                      : DispInvoke(target, typeInfo, id, flags, params, result, record, argError);
     // A failure the method itself returned comes back as an exception that
     // carries it and nothing else; the caller gets the method's own HRESULT,

@@ -35,11 +35,11 @@ protected:
     ~IOwnArgumentMembers() = default;
 };
 
-// target: the interface whose vtable the type information describes; own:
+// target: the interface whose vtable the type information describes; members:
 // the members it serves itself, or null. The thread's error information is
 // cleared before the member runs.
 HRESULT ServeInvoke(EZvrDispatchInterface which, void* target, DISPID id, REFIID iid, WORD flags, DISPPARAMS* params,
-                    VARIANT* result, EXCEPINFO* exception, UINT* argError, IOwnArgumentMembers* own = nullptr);
+                    VARIANT* result, EXCEPINFO* exception, UINT* argError, IOwnArgumentMembers* members = nullptr);
 
 // A member's failure as the dispatch machinery reports it: failure as the
 // record's scode, with the source, description and help of the thread's
