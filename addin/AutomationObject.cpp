@@ -51,8 +51,8 @@ CZvrAutomation::CZvrAutomation(IConversionHost* host) : m_host(host) {}
 HRESULT CZvrAutomation::Create(IConversionHost* host, IZvrAutomation** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
-    // An object nobody could call late-bound is not handed out.
-    if (!ZvrTypeInfo(EZvrDispatchInterface::Automation)) return TYPE_E_CANTLOADLIBRARY;
+    // The type information is loaded by the first late-bound call, not at
+    // every connection.
     CZvrAutomation* automation = new (std::nothrow) CZvrAutomation(host);
     if (!automation) return E_OUTOFMEMORY;
     *object = automation;

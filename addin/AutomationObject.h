@@ -28,9 +28,10 @@ class CZvrAutomation final : public CTypeInfoDispatch<IZvrAutomation, EZvrDispat
                              private IOwnArgumentMembers {
 public:
     // A new object working for host (borrowed: the add-in calls Detach before
-    // it goes), with one reference for the caller in *object. E_OUTOFMEMORY,
-    // or TYPE_E_CANTLOADLIBRARY when the module's type information of
-    // IZvrAutomation cannot be loaded; *object is then null.
+    // it goes), with one reference for the caller in *object; E_OUTOFMEMORY
+    // (*object null) when it cannot be allocated. Its IDispatch answers
+    // TYPE_E_CANTLOADLIBRARY, as the add-in object's does, when the module's
+    // type information cannot be loaded.
     static HRESULT Create(IConversionHost* host, IZvrAutomation** object);
     // The add-in is going: from now on every call fails with
     // ZVR_E_DISCONNECTED, however long a script keeps the object.
