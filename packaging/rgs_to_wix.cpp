@@ -2,7 +2,7 @@
 // registration scripts, so that a package writes exactly the keys and values
 // the module's own registration writes.
 //
-//   rgs_to_wix machine|user FILE_ID FOLDER_PROPERTY OUTPUT SCRIPT...
+//   rgs_to_wix machine|machine32|user FILE_ID FOLDER_PROPERTY OUTPUT [--key-path=KEY] SCRIPT...
 //
 // The scripts are read, as ASCII text, by the module's own script reader
 // (src/core). %MODULE% becomes the full path of the file FILE_ID,
@@ -10,10 +10,15 @@
 // backslash). The roots
 // are those of the registration: "machine" keeps them, "user" moves the
 // classes root to HKEY_CURRENT_USER\Software\Classes and the machine root to
-// HKEY_CURRENT_USER, as the per-user registration does. Every value is a row;
+// HKEY_CURRENT_USER, as the per-user registration does; "machine32" writes
+// only the keys below the classes root's Interface, which the system's
+// type-library registration writes into the 32-bit view of the registry too
+// (a package writes them there from a 32-bit component). Every value is a row;
 // a key without values or subkeys is a row of its own, created at install
 // and removed with the package. OUTPUT: a WiX include of RegistryValue
-// elements, in the scripts' order. Exit code 1 and a message on a script
+// elements, in the scripts' order. --key-path marks the first row of the key
+// KEY (its path below the root, as written) as its component's key path.
+// Exit code 1 and a message on a script
 // that does not parse or is not ASCII (OUTPUT is then not written).
 #include <cstdio>
 #include <fstream>
@@ -73,10 +78,22 @@ std::string Xml(const std::string& text) {
     return out;
 }
 
+// Registry names compare without regard to ASCII case.
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
 class CWriter {
 public:
-    CWriter(const std::string& fileReference, const std::string& folderReference)
-        : m_file(fileReference), m_folder(folderReference) {}
+    CWriter(const std::string& fileReference, const std::string& folderReference, const std::string& keyPath)
+        : m_file(fileReference), m_folder(folderReference), m_keyPath(keyPath) {}
 
     // A text of the script as a formatted value: the variables become
     // references, everything else is escaped.
@@ -103,19 +120,29 @@ public:
             if (!value.m_bNumber && !data.empty() && data[0] == '#') data = "#" + data;
             m_out << "  <RegistryValue Root=\"" << root << "\" Key=\"" << Xml(Formatted(here)) << "\"";
             if (!value.m_name.empty()) m_out << " Name=\"" << Xml(Formatted(Narrow(value.m_name))) << "\"";
-            m_out << " Type=\"" << (value.m_bNumber ? "integer" : "string") << "\" Value=\"" << Xml(data)
-                  << "\"/>\n";
+            m_out << " Type=\"" << (value.m_bNumber ? "integer" : "string") << "\" Value=\"" << Xml(data) << "\""
+                  << KeyPath(here) << "/>\n";
         }
         if (key.m_values.empty() && key.m_subkeys.empty())
             m_out << "  <RegistryValue Root=\"" << root << "\" Key=\"" << Xml(Formatted(here))
-                  << "\" Name=\"*\" Type=\"string\" Value=\"\"/>\n";
+                  << "\" Name=\"*\" Type=\"string\" Value=\"\"" << KeyPath(here) << "/>\n";
         for (const CBL_RegistrationKey& subkey : key.m_subkeys) Key(root, here, subkey);
     }
 
     std::string Text() const { return m_out.str(); }
+    bool KeyPathWritten() const { return m_bKeyPathWritten; }
 
 private:
-    std::string m_file, m_folder;
+    // The attribute that makes the row the component's key path: on the
+    // first row of the key asked for, once.
+    std::string KeyPath(const std::string& key) {
+        if (m_keyPath.empty() || m_bKeyPathWritten || !SameName(key, m_keyPath)) return "";
+        m_bKeyPathWritten = true;
+        return " KeyPath=\"yes\"";
+    }
+
+    std::string m_file, m_folder, m_keyPath;
+    bool m_bKeyPathWritten = false;
     std::ostringstream m_out;
 };
 
@@ -131,13 +158,22 @@ const char* RootName(ERegistrationRoot root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 6 || (std::string(argv[1]) != "machine" && std::string(argv[1]) != "user")) {
-        std::fprintf(stderr, "usage: rgs_to_wix machine|user FILE_ID FOLDER_PROPERTY OUTPUT SCRIPT...\n");
+    const std::string scope = argc > 1 ? argv[1] : "";
+    int first = 5;
+    std::string keyPath;
+    const std::string keyPathOption = "--key-path=";
+    if (argc > first && std::string(argv[first]).compare(0, keyPathOption.size(), keyPathOption) == 0) {
+        keyPath = argv[first++] + keyPathOption.size();
+    }
+    if (argc <= first || (scope != "machine" && scope != "machine32" && scope != "user")) {
+        std::fprintf(stderr,
+                     "usage: rgs_to_wix machine|machine32|user FILE_ID FOLDER_PROPERTY OUTPUT [--key-path=KEY] "
+                     "SCRIPT...\n");
         return 2;
     }
-    const bool user = std::string(argv[1]) == "user";
-    CWriter writer(std::string("[#") + argv[2] + "]", std::string("[") + argv[3] + "]");
-    for (int i = 5; i < argc; ++i) {
+    const bool user = scope == "user", interfacesOnly = scope == "machine32";
+    CWriter writer(std::string("[#") + argv[2] + "]", std::string("[") + argv[3] + "]", keyPath);
+    for (int i = first; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "rgs_to_wix: cannot read %s\n", argv[i]);
@@ -163,8 +199,17 @@ int main(int argc, char** argv) {
                 if (block.m_root == ERegistrationRoot::ClassesRoot) prefix = "Software\\Classes";
                 name = "HKCU";
             }
-            for (const CBL_RegistrationKey& key : block.m_keys) writer.Key(name, prefix, key);
+            for (const CBL_RegistrationKey& key : block.m_keys) {
+                if (interfacesOnly && (block.m_root != ERegistrationRoot::ClassesRoot ||
+                                       !SameName(Narrow(key.m_name), "Interface")))
+                    continue;
+                writer.Key(name, prefix, key);
+            }
         }
+    }
+    if (!keyPath.empty() && !writer.KeyPathWritten()) {
+        std::fprintf(stderr, "rgs_to_wix: no row of the key %s for the key path\n", keyPath.c_str());
+        return 1;
     }
     std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
     out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"

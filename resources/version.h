@@ -1,5 +1,6 @@
-// version.h - the product's version number, in one place. Used by the
-// version resource and by the built-in text that names the version.
+// version.h - the product's version number and its maker's name, in one
+// place. Used by the version resource, by the built-in text that names the
+// version and by the installer packages (ProductVersion, Manufacturer).
 #ifndef ZVR_RESOURCES_VERSION_H
 #define ZVR_RESOURCES_VERSION_H
 
@@ -7,6 +8,9 @@
 #define ZVR_VERSION_MINOR 0
 #define ZVR_VERSION_BUILD 0
 #define ZVR_VERSION_REVISION 1001   // always four digits
+
+// The version resource's CompanyName and the packages' Manufacturer.
+#define ZVR_COMPANY_NAME "Zarvo Software"
 
 #define ZVR_VERSION_STRINGIZE2(x) #x
 #define ZVR_VERSION_STRINGIZE(x) ZVR_VERSION_STRINGIZE2(x)
