@@ -20,19 +20,8 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 export_table() { msiinfo export "$1" "$2" | tr -d '\r'; }
 
-# UUID version 5 (RFC 4122, SHA-1) of NAME in the namespace NAMESPACE.
-uuid5() {
-  local ns hex
-  ns=$(tr -d '{}-' <<<"$1" | tr 'A-F' 'a-f')
-  hex=$({
-    printf "$(sed 's/../\\x&/g' <<<"$ns")"
-    printf '%s' "$2"
-  } | openssl dgst -sha1 -binary | od -An -tx1 -v | tr -d ' \n')
-  hex=${hex:0:32}
-  local v=$(((0x${hex:12:2} & 0x0f) | 0x50)) r=$(((0x${hex:16:2} & 0x3f) | 0x80))
-  hex=${hex:0:12}$(printf '%02x' "$v")${hex:14:2}$(printf '%02x' "$r")${hex:18:14}
-  printf '{%s-%s-%s-%s-%s}\n' "${hex:0:8}" "${hex:8:4}" "${hex:12:4}" "${hex:16:4}" "${hex:20:12}" | tr 'a-f' 'A-F'
-}
+# shellcheck source=uuid5.sh
+source "$here/uuid5.sh"
 [ "$(uuid5 6ba7b810-9dad-11d1-80b4-00c04fd430c8 python.org)" = "{886313E1-3B8A-5372-9B90-0C9AEE199E5D}" ] ||
   fail "uuid5 of the RFC's DNS namespace and python.org is $(uuid5 6ba7b810-9dad-11d1-80b4-00c04fd430c8 python.org)"
 

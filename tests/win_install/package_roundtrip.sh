@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # package_roundtrip.sh BUILD_DIR SOURCE_DIR: the installer packages under
 # Wine, each part in a fresh prefix made from one template:
-#  - the machine package: msiexec /i /qn, its keys compared with what
-#    regsvr32 writes in another fresh prefix, the stand-in Excel converting
-#    the sample workbook with the add-in from where the package put it,
-#    msiexec /x /qn leaving the registry and the files as they were, and a
-#    newer version installed over an older one leaving one copy and one
+#  - the machine package: msiexec /i /qn, its keys in both registry views
+#    compared with what regsvr32 writes in another fresh prefix, its entry
+#    among the installed programs (named by the product code, with its
+#    install location), the stand-in Excel converting the sample workbook
+#    with the add-in from where the package put it, msiexec /x /qn leaving
+#    the registry and the files as they were, and a newer version (another
+#    product code) installed over an older one leaving one copy and one
 #    entry among the installed programs;
 #  - the user package the same way, compared with regsvr32 /n /i:user, and
-#    refused while the add-in is installed for the machine.
+#    refused while the add-in is installed for the machine;
+#  - both packages, the user's first: the user's classes win for him, and
+#    both are removed in either order, by file and by product code, leaving
+#    the registry and the files as they were;
+#  - each package repaired (REINSTALL=ALL REINSTALLMODE=amus) after its file
+#    and keys were deleted.
 # Prints how long each part took.
 set -euo pipefail
 build=$(cd "${1:?usage: package_roundtrip.sh BUILD_DIR SOURCE_DIR}" && pwd)
 source=$(cd "${2:?}" && pwd)
+# shellcheck source=uuid5.sh
+source "$source/tests/win_install/uuid5.sh"
 export WINEDEBUG=-all WINEARCH=win64 LANG=C.UTF-8 LC_ALL=C.UTF-8
 export PATH="/usr/lib/wine:$PATH"
 unset WINEDLLOVERRIDES
@@ -74,6 +83,11 @@ fresh_prefix() {
   # registry anew at each server start; removing a product that is not
   # there changes nothing else.
   wine64 msiexec /x "{00000000-0000-0000-0000-000000000001}" /qn </dev/null >/dev/null 2>&1 || true
+  # Windows keeps the system's interfaces in the 32-bit view too, where a
+  # fresh prefix has an empty Interface key that removing a package's last
+  # 32-bit interface would take away: IDispatch's key, as on Windows.
+  wine64 reg add 'HKLM\Software\Classes\Wow6432Node\Interface\{00020400-0000-0000-C000-000000000046}' /ve /d IDispatch /f \
+    </dev/null >/dev/null 2>&1 || fail "the 32-bit view's IDispatch key could not be written"
 }
 w() { wine64 "$@" </dev/null >/dev/null 2>&1; }
 
@@ -93,18 +107,29 @@ export_key() {
   done
   fail "reg export $1 failed five times"
 }
-# The add-in's trees below ROOT (HKLM or HKCU), with the classes root named
-# CLASSES.
+# The add-in's trees below ROOT (HKLM or HKCU), in the 64-bit view of the
+# registry and then in the 32-bit one (where the type library's
+# registration also writes the interfaces).
 export_addin_trees() {
-  local root=$1 key
+  local root=$1 key classes32=Software\\Wow6432Node\\Classes
+  [ "$root" = HKLM ] || classes32=Software\\Classes\\Wow6432Node
   for key in "${class_keys[@]}"; do
     export_key "$root\\Software\\Classes\\$key"
   done
   export_key "$root\\Software\\Microsoft\\Office"
+  for key in "${class_keys[@]}"; do
+    export_key "$root\\$classes32\\$key"
+  done
+  export_key "$root\\Software\\Wow6432Node\\Microsoft\\Office"
 }
-# Everything Wine keeps: both registry hives and the C: drive's files.
+# Everything Wine keeps: both registry hives and the C: drive's files. The
+# display's keys below Control\Video are left out: Wine's display driver
+# adds one whenever it sets up a new desktop, at times no package decides.
+drop_display_keys() {
+  awk '/^\[/ { skip = ($0 ~ /^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\/) } !skip'
+}
 snapshot() {
-  export_key HKLM >"$work/$1-hklm.reg"
+  export_key HKLM | drop_display_keys >"$work/$1-hklm.reg"
   export_key HKCU >"$work/$1-hkcu.reg"
   (cd "$prefix/drive_c" && find . -path ./windows/Installer -prune -o -printf '%y %s %p\n' | sort) >"$work/$1-files.txt"
   # The installer's cache: which files are there (their sizes vary).
@@ -124,6 +149,13 @@ same_snapshot() {
 helpdir_without_backslash() {
   awk '/^\[.*\\HELPDIR\]$/ { help = 1; print; next } /^\[/ { help = 0 } help { sub(/\\\\"$/, "\"") } { print }'
 }
+# A value of the product's entry among the installed programs (named by its
+# product code); Wine keeps the per-user package's entry below HKLM too.
+uninstall_value() {
+  wine64 reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" /v "$2" </dev/null 2>/dev/null |
+    tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
+}
+property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v p="$2" '$1 == p { print $2 }'; }
 installed_entries() {
   wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
     tr -d '\r' | grep -c "DisplayName    REG_SZ    $1\$" || true
@@ -148,6 +180,21 @@ convert_sample() {
 }
 
 machine_folder="C:\\Program Files\\$product"
+machine_code=$(property "$machine_msi" ProductCode)
+user_code=$(property "$user_msi" ProductCode)
+version=$(property "$machine_msi" ProductVersion)
+# The product code is the same for every build of this version.
+[ "$machine_code" = "$(uuid5 "$(property "$machine_msi" UpgradeCode)" "$version")" ] ||
+  fail "the machine package's product code $machine_code is not derived from its upgrade code and version"
+[ "$user_code" = "$(uuid5 "$(property "$user_msi" UpgradeCode)" "$version")" ] ||
+  fail "the user package's product code $user_code is not derived from its upgrade code and version"
+# The entry among the installed programs: named by the product code, with
+# the version and where the package put the add-in.
+check_entry() { # LABEL CODE FOLDER
+  [ "$(uninstall_value "$2" DisplayVersion)" = "$version" ] || fail "$1: no entry $2 of version $version among the installed programs"
+  [ "$(uninstall_value "$2" InstallLocation)" = "$3\\" ] ||
+    fail "$1: the entry's InstallLocation is \"$(uninstall_value "$2" InstallLocation)\", not \"$3\\\""
+}
 
 # --- the machine package ------------------------------------------------
 fresh_prefix machine-msi
@@ -163,6 +210,7 @@ for policy_file in ZvrExcelAddin.admx en-US/ZvrExcelAddin.adml de-DE/ZvrExcelAdd
     fail "the machine package did not install policy/$policy_file as it is in the source"
 done
 [ "$(installed_entries "$product")" = 1 ] || fail "the machine package is not listed once among the installed programs"
+check_entry "machine package" "$machine_code" "$machine_folder"
 w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed"
 lap "msiexec /x machine package"
 snapshot after
@@ -177,11 +225,15 @@ w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the mach
 [ -z "$(export_addin_trees HKLM)" ] || fail "the machine package left keys behind"
 lap "machine package: ribbon, conversion, removal"
 
-# A newer version over an older one: one copy, one entry.
+# A newer version over an older one: one copy, one entry. The older
+# version's package has the product code of that version.
 older_version=$(($(sed -n 's/^#define ZVR_VERSION_MAJOR \([0-9]*\).*/\1/p' "$source/resources/version.h") - 1)).0.0.1001
+older_code=$(uuid5 "$(property "$machine_msi" UpgradeCode)" "$older_version")
+[ "$older_code" != "$machine_code" ] || fail "two versions have the same product code $older_code"
 mkdir -p "$work/older"
-sed "s/ Version=\"[0-9.]*\"/ Version=\"$older_version\"/" "$packages/ZVR_ExcelAddin-machine.wxs" >"$work/older/ZVR_ExcelAddin-machine.wxs"
-cp "$packages/ZVR_ExcelAddin-machine.wxi" "$work/older/"
+sed -e "s/ Version=\"[0-9.]*\"/ Version=\"$older_version\"/" -e "s/<Product Id=\"[^\"]*\"/<Product Id=\"$older_code\"/" \
+  "$packages/ZVR_ExcelAddin-machine.wxs" >"$work/older/ZVR_ExcelAddin-machine.wxs"
+cp "$packages/ZVR_ExcelAddin-machine.wxi" "$packages/ZVR_ExcelAddin-machine32.wxi" "$work/older/"
 mkdir -p "$work/addin"
 cp "$dll" "$work/addin/ZVR_ExcelAddin.dll"
 rm -rf "$work/policy" && cp -r "$source/packaging/policy" "$work/policy"
@@ -192,16 +244,16 @@ snapshot before-upgrade
 w msiexec /i "$(winepath -w "$work/older/older.msi")" /qn || fail "msiexec /i of the older package failed"
 w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the newer package over the older failed"
 [ "$(installed_entries "$product")" = 1 ] || fail "after the upgrade the product is not listed once"
+[ -z "$(uninstall_value "$older_code" DisplayVersion)" ] || fail "after the upgrade the older version's entry $older_code is left"
 copies=$(find "$prefix/drive_c" -name ZVR_ExcelAddin.dll | wc -l)
 [ "$copies" = 1 ] || fail "after the upgrade there are $copies copies of the DLL"
-version=$(wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
+installed_version=$(wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
   tr -d '\r' | sed -n 's/^ *DisplayVersion *REG_SZ *//p' | sort -u)
-[ "$version" = "$(msiinfo export "$machine_msi" Property | tr -d '\r' | sed -n 's/^ProductVersion\t//p')" ] ||
-  fail "after the upgrade the installed version is $version"
+[ "$installed_version" = "$version" ] || fail "after the upgrade the installed version is $installed_version"
 w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x after the upgrade failed"
 snapshot after-upgrade
 same_snapshot before-upgrade after-upgrade "removing the upgraded package"
-lap "upgrade $older_version -> installed $version, removed"
+lap "upgrade $older_version -> installed $installed_version, removed"
 
 # --- the machine registration by regsvr32, in a fresh prefix -------------
 fresh_prefix regsvr32
@@ -231,6 +283,7 @@ diff -u "$work/user-regsvr32.reg" "$work/user-msi.reg" ||
 [ "$(grep -c '^\[' "$work/user-msi.reg")" -gt 10 ] || fail "the user trees compared are nearly empty"
 [ -z "$(export_addin_trees HKLM)" ] || fail "the user package wrote the add-in's keys below HKLM"
 [ -f "$(winepath -u "$user_folder")/ZVR_ExcelAddin.dll" ] || fail "the user package put no DLL in $user_folder"
+check_entry "user package" "$user_code" "$user_folder"
 w msiexec /x "$(winepath -w "$user_msi")" /qn || fail "msiexec /x of the user package failed"
 snapshot after
 same_snapshot before after "removing the user package"
@@ -258,6 +311,72 @@ grep -qF "Property(S): MACHINEADDIN = #3" "$work/refused.log" ||
 [ "$(installed_entries "$product (current user)")" = 0 ] || fail "the refused user package is listed as installed"
 w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed"
 lap "user package refused beside a machine installation"
+
+# --- both packages, the user's first, removed in either order --------------
+fresh_prefix lifecycle
+snapshot before
+for order in user-first machine-first; do
+  w msiexec /i "$(winepath -w "$user_msi")" /qn || fail "$order: msiexec /i of the user package failed"
+  w msiexec /i "$(winepath -w "$machine_msi")" /qn ||
+    fail "$order: msiexec /i of the machine package over the user's failed"
+  [ "$(installed_entries "$product")" = 1 ] && [ "$(installed_entries "$product (current user)")" = 1 ] ||
+    fail "$order: the two packages are not listed once each"
+  if [ "$order" = user-first ]; then
+    # Each installation names its own copy; Windows reads the user's classes
+    # before the machine's, so the user's copy is the one his Excel loads
+    # (Wine's COM, and so the stand-in host, would create the machine's).
+    clsid='{7DC507E4-D97B-41EA-843E-3E7805EE4B41}'
+    for root in HKCU HKLM; do
+      expected=$([ $root = HKCU ] && echo "$user_folder" || echo "$machine_folder")\\ZVR_ExcelAddin.dll
+      server=$(wine64 reg query "$root\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" /ve </dev/null 2>/dev/null |
+        tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')
+      [ "$server" = "$expected" ] || fail "$order: the $root class names \"$server\", not \"$expected\""
+    done
+    # Removing the user's package is possible with the machine's installed.
+    w msiexec /x "$(winepath -w "$user_msi")" /qn ||
+      fail "$order: msiexec /x of the user package beside the machine package failed"
+    [ -z "$(export_addin_trees HKCU)" ] || fail "$order: the user package left keys behind"
+    export_addin_trees HKLM | helpdir_without_backslash >"$work/lifecycle-machine.reg"
+    diff -u "$work/machine-msi.reg" "$work/lifecycle-machine.reg" ||
+      fail "$order: removing the user package changed the machine's keys"
+    w msiexec /x "$machine_code" /qn || fail "$order: msiexec /x $machine_code (the machine package) failed"
+  else
+    w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "$order: msiexec /x of the machine package failed"
+    [ -z "$(export_addin_trees HKLM)" ] || fail "$order: the machine package left keys behind"
+    export_addin_trees HKCU | helpdir_without_backslash >"$work/lifecycle-user.reg"
+    diff -u "$work/user-msi.reg" "$work/lifecycle-user.reg" || fail "$order: removing the machine package changed the user's keys"
+    w msiexec /x "$user_code" /qn || fail "$order: msiexec /x $user_code (the user package) failed"
+  fi
+  snapshot "after-$order"
+  same_snapshot before "after-$order" "removing both packages ($order)"
+  lap "user package, then machine package, removed $([ $order = user-first ] && echo "user's first" || echo "machine's first")"
+done
+
+# --- repair -----------------------------------------------------------------
+# Each package installed, its DLL and some of its keys deleted (in both
+# registry views), put back by a repair; then removed.
+repair() { # LABEL MSI ROOT FOLDER EXPECTED_TREES KEY...
+  local label=$1 msi=$2 root=$3 folder=$4 expected=$5 key
+  shift 5
+  w msiexec /i "$(winepath -w "$msi")" /qn || fail "$label: msiexec /i failed"
+  rm "$(winepath -u "$folder")/ZVR_ExcelAddin.dll"
+  for key in "$@"; do
+    w reg delete "$key" /f || fail "$label: reg delete $key failed"
+  done
+  w msiexec /i "$(winepath -w "$msi")" REINSTALL=ALL REINSTALLMODE=amus /qn || fail "$label: the repair failed"
+  cmp -s "$dll" "$(winepath -u "$folder")/ZVR_ExcelAddin.dll" || fail "$label: the repair did not put the DLL back"
+  export_addin_trees "$root" | helpdir_without_backslash >"$work/repaired.reg"
+  diff -u "$expected" "$work/repaired.reg" || fail "$label: the repair did not put the keys back"
+  w msiexec /x "$(winepath -w "$msi")" /qn || fail "$label: msiexec /x after the repair failed"
+}
+repair "machine package" "$machine_msi" HKLM "$machine_folder" "$work/machine-msi.reg" \
+  "HKLM\\Software\\Microsoft\\Office\\Excel\\Addins\\$progid" \
+  'HKLM\Software\Wow6432Node\Classes\Interface\{2410C603-C2BC-4816-835A-127A8F882866}'
+repair "user package" "$user_msi" HKCU "$user_folder" "$work/user-msi.reg" \
+  "HKCU\\Software\\Microsoft\\Office\\Excel\\Addins\\$progid" "HKCU\\Software\\Classes\\CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}"
+snapshot after-repair
+same_snapshot before after-repair "repairing and removing both packages"
+lap "both packages repaired after their DLL and keys were deleted"
 
 printf 'package sizes: machine %s bytes, user %s bytes\n' "$(stat -c %s "$machine_msi")" "$(stat -c %s "$user_msi")"
 echo "packages: all steps passed in $(seconds "$started") s"
