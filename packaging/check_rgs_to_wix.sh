@@ -2,8 +2,9 @@
 # check_rgs_to_wix.sh TOOL: the rows generator on small scripts of its own.
 # The rows it writes for both scopes, byte for byte (escapes of formatted
 # text and of XML, the variables as references, numbers as the registrar
-# reads them, an empty key as a row of its own, the scripts' order); and the
-# scripts it refuses, with no output left behind.
+# reads them, an empty key as a row of its own, the scripts' order); the
+# 32-bit view's interface rows; the key path marked; and the scripts and key
+# paths it refuses, with no output left behind.
 set -euo pipefail
 tool=${1:?usage: check_rgs_to_wix.sh TOOL}
 work=$(mktemp -d)
@@ -49,6 +50,33 @@ for scope in machine user; do
   fi
 done
 
+# The interfaces alone for the 32-bit view, the first row of the key asked
+# for (in any case) marked as the key path.
+printf '%s\n' "HKCR { NoRemove Interface { {I} = s 'IThing' { ProxyStubClsid32 = s '{P}' } } NoRemove CLSID { {G} = s 'c' } }" \
+  "HKLM { Interface { V = s 'not a class' } }" >"$work/interfaces.rgs"
+cat >"$work/machine32.expected" <<EOF
+$head
+  <RegistryValue Root="HKCR" Key="Interface\\{I}" Type="string" Value="IThing" KeyPath="yes"/>
+  <RegistryValue Root="HKCR" Key="Interface\\{I}\\ProxyStubClsid32" Type="string" Value="{P}"/>
+</Include>
+EOF
+if ! "$tool" machine32 f.dll INSTALLFOLDER "$work/machine32.wxi" '--key-path=interface\{i}' "$work/interfaces.rgs"; then
+  fail "machine32: the tool refused valid scripts"
+elif ! diff -u "$work/machine32.expected" "$work/machine32.wxi"; then
+  fail "machine32: rows differ"
+fi
+"$tool" user f.dll INSTALLFOLDER "$work/keypath.wxi" '--key-path=K' "$work/classes.rgs" "$work/machine.rgs" ||
+  fail "user with a key path: refused"
+[ "$(grep -c 'KeyPath=' "$work/keypath.wxi")" = 1 ] &&
+  grep -qF '<RegistryValue Root="HKCU" Key="K" Name="N" Type="integer" Value="7" KeyPath="yes"/>' "$work/keypath.wxi" ||
+  fail "user with a key path: not exactly the first row of K marked: $(grep KeyPath "$work/keypath.wxi")"
+rm -f "$work/out.wxi"
+if "$tool" user f.dll INSTALLFOLDER "$work/out.wxi" '--key-path=Missing' "$work/classes.rgs" 2>"$work/err"; then
+  fail "a key path of no row: accepted"
+elif [ -e "$work/out.wxi" ] || ! grep -q "Missing" "$work/err"; then
+  fail "a key path of no row: output written or the key not named: $(cat "$work/err")"
+fi
+
 # Refused: a script the registrar would refuse, and one with a byte beyond
 # ASCII (the module reads its scripts in the ANSI code page of the machine it
 # runs on).
@@ -67,4 +95,4 @@ for bad in unterminated too-large non-ascii; do
 done
 
 [ "$failures" -eq 0 ] || exit 1
-echo "rgs_to_wix: rows of both scopes exact, bad scripts refused"
+echo "rgs_to_wix: rows of both scopes and of the 32-bit view exact, key paths marked, bad scripts and key paths refused"

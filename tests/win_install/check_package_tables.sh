@@ -20,8 +20,7 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 export_table() { msiinfo export "$1" "$2" | tr -d '\r'; }
 
-# shellcheck source=uuid5.sh
-source "$here/uuid5.sh"
+uuid5() { bash "$here/uuid5.sh" "$@"; }
 [ "$(uuid5 6ba7b810-9dad-11d1-80b4-00c04fd430c8 python.org)" = "{886313E1-3B8A-5372-9B90-0C9AEE199E5D}" ] ||
   fail "uuid5 of the RFC's DNS namespace and python.org is $(uuid5 6ba7b810-9dad-11d1-80b4-00c04fd430c8 python.org)"
 

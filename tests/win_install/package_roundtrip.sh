@@ -20,8 +20,7 @@
 set -euo pipefail
 build=$(cd "${1:?usage: package_roundtrip.sh BUILD_DIR SOURCE_DIR}" && pwd)
 source=$(cd "${2:?}" && pwd)
-# shellcheck source=uuid5.sh
-source "$source/tests/win_install/uuid5.sh"
+uuid5() { bash "$source/tests/win_install/uuid5.sh" "$@"; }
 export WINEDEBUG=-all WINEARCH=win64 LANG=C.UTF-8 LC_ALL=C.UTF-8
 export PATH="/usr/lib/wine:$PATH"
 unset WINEDLLOVERRIDES
@@ -355,24 +354,26 @@ done
 # --- repair -----------------------------------------------------------------
 # Each package installed, its DLL and some of its keys deleted (in both
 # registry views), put back by a repair; then removed.
-repair() { # LABEL MSI ROOT FOLDER EXPECTED_TREES KEY...
-  local label=$1 msi=$2 root=$3 folder=$4 expected=$5 key
-  shift 5
+# The machine package is repaired from its file, the user's by its product
+# code (from the package Windows Installer keeps).
+repair() { # LABEL MSI TARGET ROOT FOLDER EXPECTED_TREES KEY...
+  local label=$1 msi=$2 target=$3 root=$4 folder=$5 expected=$6 key
+  shift 6
   w msiexec /i "$(winepath -w "$msi")" /qn || fail "$label: msiexec /i failed"
   rm "$(winepath -u "$folder")/ZVR_ExcelAddin.dll"
   for key in "$@"; do
     w reg delete "$key" /f || fail "$label: reg delete $key failed"
   done
-  w msiexec /i "$(winepath -w "$msi")" REINSTALL=ALL REINSTALLMODE=amus /qn || fail "$label: the repair failed"
+  w msiexec /i "$target" REINSTALL=ALL REINSTALLMODE=amus /qn || fail "$label: the repair (msiexec /i $target) failed"
   cmp -s "$dll" "$(winepath -u "$folder")/ZVR_ExcelAddin.dll" || fail "$label: the repair did not put the DLL back"
   export_addin_trees "$root" | helpdir_without_backslash >"$work/repaired.reg"
   diff -u "$expected" "$work/repaired.reg" || fail "$label: the repair did not put the keys back"
   w msiexec /x "$(winepath -w "$msi")" /qn || fail "$label: msiexec /x after the repair failed"
 }
-repair "machine package" "$machine_msi" HKLM "$machine_folder" "$work/machine-msi.reg" \
+repair "machine package" "$machine_msi" "$(winepath -w "$machine_msi")" HKLM "$machine_folder" "$work/machine-msi.reg" \
   "HKLM\\Software\\Microsoft\\Office\\Excel\\Addins\\$progid" \
   'HKLM\Software\Wow6432Node\Classes\Interface\{2410C603-C2BC-4816-835A-127A8F882866}'
-repair "user package" "$user_msi" HKCU "$user_folder" "$work/user-msi.reg" \
+repair "user package" "$user_msi" "$user_code" HKCU "$user_folder" "$work/user-msi.reg" \
   "HKCU\\Software\\Microsoft\\Office\\Excel\\Addins\\$progid" "HKCU\\Software\\Classes\\CLSID\\{7DC507E4-D97B-41EA-843E-3E7805EE4B41}"
 snapshot after-repair
 same_snapshot before after-repair "repairing and removing both packages"
