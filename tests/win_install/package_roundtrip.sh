@@ -210,6 +210,9 @@ for policy_file in ZvrExcelAddin.admx en-US/ZvrExcelAddin.adml de-DE/ZvrExcelAdd
 done
 [ "$(installed_entries "$product")" = 1 ] || fail "the machine package is not listed once among the installed programs"
 check_entry "machine package" "$machine_code" "$machine_folder"
+# The same package again is the installed product, not a second one.
+w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the installed machine package again failed"
+[ "$(installed_entries "$product")" = 1 ] || fail "the machine package installed again is not listed once"
 w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed"
 lap "msiexec /x machine package"
 snapshot after
@@ -331,7 +334,10 @@ for order in user-first machine-first; do
         tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p')
       [ "$server" = "$expected" ] || fail "$order: the $root class names \"$server\", not \"$expected\""
     done
-    # Removing the user's package is possible with the machine's installed.
+    # Repairing and removing the user's package is possible with the
+    # machine's installed.
+    w msiexec /i "$user_code" REINSTALL=ALL REINSTALLMODE=amus /qn ||
+      fail "$order: repairing the user package beside the machine package failed"
     w msiexec /x "$(winepath -w "$user_msi")" /qn ||
       fail "$order: msiexec /x of the user package beside the machine package failed"
     [ -z "$(export_addin_trees HKCU)" ] || fail "$order: the user package left keys behind"
