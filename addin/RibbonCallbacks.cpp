@@ -176,10 +176,8 @@ int CZvrExcelAddin::ReadAddinSettings() {
     // The printer product hands options over in the store's companion file,
     // which the load reads instead of the settings file and deletes: what it
     // held exists only in the store from then on.
-    const CZV_WideText handOver = CBL_DataExchange::CompanionPathOf(path);
-    const bool handedOver =
-        !folder.IsEmpty() && GetFileAttributesW(ZV_AsWide(handOver.c_str())) != INVALID_FILE_ATTRIBUTES;
     const bool loaded = m_pSettingsStore->Load(path) != 0;
+    const bool handedOver = !folder.IsEmpty() && m_pSettingsStore->LoadedCompanion();
     m_bBookmark = m_pSettingsStore->GetInteger("Excel", "Bookmark", 0);
     m_bDocInfo = m_pSettingsStore->GetInteger("Excel", "DocInfo", 1);
     m_bLink = m_pSettingsStore->GetInteger("Excel", "Link", 1);

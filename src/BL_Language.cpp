@@ -20,12 +20,29 @@ constexpr int32_t kRegistryTextUnits = 260;
 
 // Reads a registry text into a zeroed buffer; the buffer is terminated
 // whatever the stored value held.
-void ReadRegistryText(HKEY root, const wchar_t* key, const wchar_t* value, const wchar_t* defaultText,
+void ReadRegistryText(CRegistryValueReader& key, const wchar_t* value, const wchar_t* defaultText,
                       wchar_t (&buffer)[kRegistryTextUnits]) {
     ZeroMemory(buffer, sizeof(buffer));
-    g_FunctionUtility.ReadRegistryValue(root, key, value, buffer, defaultText);
+    key.Read(value, buffer, defaultText);
     buffer[kRegistryTextUnits - 1] = L'\0';
 }
+
+// The texts every start-up asks for: the message caption, fetched at the
+// first export, and the ribbon document's. The language file's start that
+// holds them is parsed first; any other text parses the rest.
+const int32_t kStartupTextIds[] = {5109, 5112, 5113, 5114, 5115, 5117, 5118, 5119, 221, 5138};
+
+// Holds the language object's lock for one use of its document.
+class CLanguageLock {
+public:
+    explicit CLanguageLock(SRWLOCK& lock) : m_lock(lock) { AcquireSRWLockExclusive(&m_lock); }
+    ~CLanguageLock() { ReleaseSRWLockExclusive(&m_lock); }
+    CLanguageLock(const CLanguageLock&) = delete;
+    CLanguageLock& operator=(const CLanguageLock&) = delete;
+
+private:
+    SRWLOCK& m_lock;
+};
 
 // String resources are numbered in 16 bits; the resource loader looks only at
 // the low word, so a larger number would name somebody else's text.
@@ -38,9 +55,13 @@ bool IsStringResourceId(int32_t id) {
 CBL_Language::CBL_Language() = default;
 
 CBL_Language::~CBL_Language() {
-    if (m_pDocument)
-        m_pDocument->Destroy();
+    delete m_pDocument;
     m_pDocument = nullptr;
+}
+
+bool CBL_Language::HasLanguageDocument() const {
+    CLanguageLock lock(m_lock);
+    return m_pDocument != nullptr;
 }
 
 void CBL_Language::SetModuleInstance(HINSTANCE instance) {
@@ -53,16 +74,19 @@ int CBL_Language::GetStringById(int32_t id, wchar_t* destination, int32_t capaci
     // pointer to the resource.
     if (!destination || capacity < 1)
         return 0;
-    if (m_pDocument) {
-        // A loaded document is the only source of texts: an entry that it
-        // lacks shows as an empty text, not as the built-in English one.
-        const CZV_WideText text = LookupStringText(m_pDocument, id);
-        if (!text.IsEmpty()) {
-            CopyTextCut(text, ZV_AsU16(destination), capacity);
-            return 1;
+    {
+        CLanguageLock lock(m_lock);
+        if (m_pDocument) {
+            // A loaded document is the only source of texts: an entry that it
+            // lacks shows as an empty text, not as the built-in English one.
+            const CZV_WideText text = m_pDocument->LookupString(id);
+            if (!text.IsEmpty()) {
+                CopyTextCut(text, ZV_AsU16(destination), capacity);
+                return 1;
+            }
+            destination[0] = L'\0';
+            return 0;
         }
-        destination[0] = L'\0';
-        return 0;
     }
     if (m_hModule) {
         destination[0] = L'\0';
@@ -93,41 +117,68 @@ void CBL_Language::LoadLanguageFile(const CZV_WideText& path) {
     if (!file)
         return;   // missing file, or a folder
 
-    LARGE_INTEGER zero = {};
     LARGE_INTEGER size = {};
-    if (!SetFilePointerEx(file.get(), zero, &size, FILE_END) || !SetFilePointerEx(file.get(), zero, nullptr, FILE_BEGIN))
+    if (!GetFileSizeEx(file.get(), &size))
         return;
     // The parser takes a 32-bit size and the memory manager no block above
     // 2 GB; a language file of that size is not one.
     if (size.QuadPart <= 0 || size.QuadPart >= 0x7FFFFFFF)
         return;
     const DWORD bytes = static_cast<DWORD>(size.QuadPart);
-    char* data = static_cast<char*>(ZV_Alloc(static_cast<size_t>(bytes) + 1));
+    // Every byte is written by the read, so the block is not cleared first:
+    // fresh pages are touched once.
+    char* data = static_cast<char*>(ZV_Alloc(bytes));
     if (!data)
         return;
-    ZeroMemory(data, static_cast<size_t>(bytes) + 1);
     DWORD read = 0;
-    if (ReadFile(file.get(), data, bytes, &read, nullptr) && read > 0) {
-        if (CXML_ElementNode* document = CXML_ParseBuffer(data, read)) {
-            if (m_pDocument)
-                m_pDocument->Destroy();
-            m_pDocument = document;
-        }
+    if (!ReadFile(file.get(), data, bytes, &read, nullptr) || read == 0) {
+        ZV_Free(data);
+        return;
     }
-    ZV_Free(data);
+    file.reset();
+    CBL_LanguageDocument* document = new (std::nothrow) CBL_LanguageDocument();
+    if (!document) {
+        ZV_Free(data);
+        return;
+    }
+    document->Adopt(data, read, kStartupTextIds, static_cast<int32_t>(sizeof kStartupTextIds / sizeof kStartupTextIds[0]));
+    // A file that gives no document leaves the one there was. Its start
+    // tells that, unless the start ends inside the root's start tag.
+    if (!document->HasDocument()) {
+        delete document;
+        return;
+    }
+    CLanguageLock lock(m_lock);
+    delete m_pDocument;
+    m_pDocument = document;
 }
 
 CZV_WideText CBL_Language::GetEntryText(const CZV_WideText& dialogId, const CZV_WideText& controlId) const {
-    return ::GetEntryText(m_pDocument, dialogId, controlId);
+    CLanguageLock lock(m_lock);
+    return ::GetEntryText(m_pDocument ? m_pDocument->Document() : nullptr, dialogId, controlId);
 }
+
+namespace {
+
+// The user's choice from his language key, opened once: true, with the
+// "langid" text, when "nChooseLan" says he chose; false otherwise.
+bool ReadUserLanguageChoice(wchar_t (&text)[kRegistryTextUnits]) {
+    CRegistryValueReader key(HKEY_CURRENT_USER, kUserLanguageKey);
+    ReadRegistryText(key, L"nChooseLan", L"0", text);
+    if (!IsUserLanguageChosen(ZV_AsU16(text)))
+        return false;
+    ReadRegistryText(key, L"langid", L"49001", text);
+    return true;
+}
+
+}  // namespace
 
 int32_t GetLanguageId() {
     wchar_t text[kRegistryTextUnits];
-    ReadRegistryText(HKEY_CURRENT_USER, kUserLanguageKey, L"nChooseLan", L"0", text);
-    if (IsUserLanguageChosen(ZV_AsU16(text)))
-        ReadRegistryText(HKEY_CURRENT_USER, kUserLanguageKey, L"langid", L"49001", text);
-    else
-        ReadRegistryText(HKEY_LOCAL_MACHINE, kInstallLanguageKey, L"installLangid", L"49001", text);
+    if (!ReadUserLanguageChoice(text)) {
+        CRegistryValueReader key(HKEY_LOCAL_MACHINE, kInstallLanguageKey);
+        ReadRegistryText(key, L"installLangid", L"49001", text);
+    }
     return TextToInt32(ZV_AsU16(text));
 }
 
@@ -136,12 +187,8 @@ CZV_WideText GetLanguageFilePath() {
     // choice lies in the key that names the install folder: one opening
     // serves both.
     wchar_t text[kRegistryTextUnits];
-    ReadRegistryText(HKEY_CURRENT_USER, kUserLanguageKey, L"nChooseLan", L"0", text);
-    if (IsUserLanguageChosen(ZV_AsU16(text))) {
-        ReadRegistryText(HKEY_CURRENT_USER, kUserLanguageKey, L"langid", L"49001", text);
-        const int32_t languageId = TextToInt32(ZV_AsU16(text));
-        return ComposeLanguageFilePath(g_FunctionUtility.GetInstallPath(), languageId);
-    }
+    if (ReadUserLanguageChoice(text))
+        return ComposeLanguageFilePath(g_FunctionUtility.GetInstallPath(), TextToInt32(ZV_AsU16(text)));
     ZeroMemory(text, sizeof(text));
     const CZV_WideText installPath = g_FunctionUtility.GetInstallPathAndValue(L"installLangid", text, L"49001");
     text[kRegistryTextUnits - 1] = L'\0';

@@ -7,6 +7,7 @@
 
 #include "zvcrt/zv_basic.h"
 #include "LanguageCore.h"      // ExpandEscapes, the language table
+#include "LanguageDocument.h"  // the language file's texts, parsed as far as needed
 #include "DialogEntryCore.h"   // FindControlEntry, ParseEntryText, CBL_WindowSettings
 
 class CXML_ElementNode;
@@ -27,14 +28,17 @@ public:
     virtual int LocalizeDialog(HWND hwnd, uint32_t dialogId);
 
     // Sets the language document when the file parses. A path ending in a
-    // separator names a folder and is not opened.
+    // separator names a folder and is not opened. The file is read whole; of
+    // its parse only the start that holds the start-up's texts (the caption
+    // and the ribbon's) is made now, the rest when another text or a
+    // dialog's entry is first asked for.
     void LoadLanguageFile(const CZV_WideText& path);
     // Chooses the language from the registry and loads its file
     // (GetLanguageFilePath, then LoadLanguageFile).
     void LoadChosenLanguage();
 
     // True once a language file has been parsed into the language document.
-    bool HasLanguageDocument() const { return m_pDocument != nullptr; }
+    bool HasLanguageDocument() const;
     // The combined entry text of control controlId ("" or "0": the dialog
     // window) of dialog dialogId; empty without a document or an entry.
     CZV_WideText GetEntryText(const CZV_WideText& dialogId, const CZV_WideText& controlId) const;
@@ -47,7 +51,10 @@ private:
     CBL_Language& operator=(const CBL_Language&) = delete;
 
     HINSTANCE m_hModule = nullptr;
-    CXML_ElementNode* m_pDocument = nullptr;
+    // The language file; null until one gave a document. Parsing more of it
+    // on demand changes it, so every use holds m_lock.
+    CBL_LanguageDocument* m_pDocument = nullptr;
+    mutable SRWLOCK m_lock = SRWLOCK_INIT;
 };
 
 // The one language object, created on the first call (language chosen from

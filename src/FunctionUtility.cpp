@@ -199,15 +199,25 @@ int CFunctionUtility::ReadRegistryValue(HKEY root, const wchar_t* keyPath, const
                                         DWORD destinationBytes) {
     if (destination == nullptr)
         return 0;
+    return CRegistryValueReader(root, keyPath).Read(valueName, destination, defaultText, destinationBytes);
+}
+
+CRegistryValueReader::CRegistryValueReader(HKEY root, const wchar_t* keyPath) {
+    if (!OpenOrCreateKey(root, keyPath, KEY_QUERY_VALUE, m_key))
+        m_key.reset();
+}
+
+int CRegistryValueReader::Read(const wchar_t* valueName, void* destination, const wchar_t* defaultText,
+                               DWORD destinationBytes) {
+    if (destination == nullptr)
+        return 0;
     if (destinationBytes == 0)
         destinationBytes = destination == defaultText ? sizeof(DWORD) : ZVR_REGISTRY_TEXT_BYTES;
     BYTE* bytes = static_cast<BYTE*>(destination);
-    CRegistryKeyOwner key;
     // A number read onto its own default must stay as it is when the value
     // is not taken; any other destination receives the default then.
     const bool destinationIsScratch = destination != defaultText;
-    if (OpenOrCreateKey(root, keyPath, KEY_QUERY_VALUE, key) &&
-        ReadRawValue(key.get(), valueName, bytes, destinationBytes, destinationIsScratch))
+    if (m_key && ReadRawValue(m_key.get(), valueName, bytes, destinationBytes, destinationIsScratch))
         return 1;
     CopyDefault(bytes, defaultText, destinationBytes);
     return 0;

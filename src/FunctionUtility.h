@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "Owners.h"
 #include "zvcrt/zv_basic.h"
 
 // A text destination of ReadRegistryValue: 260 wide characters, terminator included.
@@ -54,6 +55,20 @@ public:
     // examined).
     int WriteRegistryValue(HKEY root, const wchar_t* keyPath, const wchar_t* valueName,
                            const void* data, DWORD type);
+};
+
+// Values of one key, opened (or created when missing) once for all of them.
+class CRegistryValueReader {
+public:
+    CRegistryValueReader(HKEY root, const wchar_t* keyPath);
+    CRegistryValueReader(const CRegistryValueReader&) = delete;
+    CRegistryValueReader& operator=(const CRegistryValueReader&) = delete;
+    // As CFunctionUtility::ReadRegistryValue reads the value from this key;
+    // the default when the key could be neither opened nor created.
+    int Read(const wchar_t* valueName, void* destination, const wchar_t* defaultText, DWORD destinationBytes = 0);
+
+private:
+    CRegistryKeyOwner m_key;
 };
 
 extern CFunctionUtility g_FunctionUtility;

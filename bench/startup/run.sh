@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows build's add-in DLL, the empty add-in and the start-up
 # benchmark, and runs it under Wine in a prefix of its own: prints the
-# medians of both add-ins, with and without a 600-entry language file, and
-# the ratios to the empty add-in. Extra arguments go to the benchmark
-# (e.g. --runs 301).
+# medians of both add-ins, without a language file and with a 600-entry one
+# (the start-up's texts first, and last), the ratios to the empty add-in and
+# to the floor, the phases and the steps inside create. Extra arguments go
+# to the benchmark (e.g. --runs 301).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

@@ -3,26 +3,34 @@
 // with a host that answers Version "16.0", GetCustomUI. Timed in one
 // process with the system DLLs that the host has loaded before the clock
 // starts, against an empty add-in with the same two interfaces, in
-// alternating runs; prints medians and ratios. A benchmark, not a test.
+// alternating runs; prints medians, ratios to the empty add-in and to the
+// floor (the empty add-in plus the least reading a translated ribbon
+// document needs), the phases, and inside create the steps the add-in takes
+// with the language file, as plain calls on the same file. A benchmark, not
+// a test.
 //
 // Usage: zvr_startup_bench --addin DLL --empty DLL --install FOLDER [--runs N]
 //                           [--hold FILE]
-// The install folder receives a language file of 600 entries; the product's
-// registry values are set for each configuration and put back at the end.
-// With --hold, the add-in DLL is loaded once more after the runs and kept
-// loaded from the moment FILE.loaded appears until FILE.done does (at most
-// 20 s), so that the caller can look at how the process maps it.
+// The install folder receives two language files of 600 entries, one with
+// the start-up's texts first (German), one with them last (French); the
+// product's registry values are set for each configuration and put back at
+// the end. With --hold, the add-in DLL is loaded once more after the runs
+// and kept loaded from the moment FILE.loaded appears until FILE.done does
+// (at most 20 s), so that the caller can look at how the process maps it.
 #include <windows.h>
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "LanguageDocument.h"
 #include "bench_host.h"
+#include "zvcrt/zv_xml.h"
 
 namespace {
 
@@ -232,26 +240,78 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     return ok && written == bytes.size();
 }
 
-// A German language file of 600 string entries (the ribbon's among them)
-// and a dialog section, about the size of the product's own.
-std::string LanguageFile() {
-    const int ribbonIds[] = {5109, 5112, 5113, 5114, 5115, 5117, 5118, 5119, 221, 5138};
+// A German language file of 600 string entries (the ribbon's and the
+// caption among them: first, or after all the others) and a dialog section,
+// about the size of the product's own.
+const int kStartupIds[] = {5109, 5112, 5113, 5114, 5115, 5117, 5118, 5119, 221, 5138};
+
+std::string LanguageFile(bool startupTextsLast) {
+    std::string startup, others;
+    for (int id : kStartupIds)
+        startup += "    <String id=\"" + std::to_string(id) + "\" text=\"Deutscher Text " + std::to_string(id) +
+                   " f\xC3\xBCr das Men\xC3\xBC\"/>\r\n";
+    const int count = static_cast<int>(sizeof kStartupIds / sizeof kStartupIds[0]);
+    for (int id = 10000, entries = count; entries < 600; ++id, ++entries) {
+        others += "    <String id=\"" + std::to_string(id) + "\" text=\"Meldung " + std::to_string(id) +
+                  ": Die Datei konnte nicht gespeichert werden.\\nBitte versuchen Sie es erneut.\"/>\r\n";
+    }
     std::string file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<zvqLanguage>\r\n  <Strings>\r\n";
-    int entries = 0;
-    for (int id : ribbonIds) {
-        file += "    <String id=\"" + std::to_string(id) + "\" text=\"Deutscher Text " + std::to_string(id) +
-                " f\xC3\xBCr das Men\xC3\xBC\"/>\r\n";
-        ++entries;
-    }
-    for (int id = 10000; entries < 600; ++id, ++entries) {
-        file += "    <String id=\"" + std::to_string(id) + "\" text=\"Meldung " + std::to_string(id) +
-                ": Die Datei konnte nicht gespeichert werden.\\nBitte versuchen Sie es erneut.\"/>\r\n";
-    }
+    file += startupTextsLast ? others + startup : startup + others;
     file += "  </Strings>\r\n  <Dialogs>\r\n    <Dialog id=\"218\" text=\"Bereich\">\r\n";
     for (int id = 200; id < 230; ++id)
         file += "      <Control id=\"" + std::to_string(id) + "\" text=\"Schaltfl\xC3\xA4" "che " + std::to_string(id) + "\"/>\r\n";
     file += "    </Dialog>\r\n  </Dialogs>\r\n</zvqLanguage>\r\n";
     return file;
+}
+
+// What the add-in's create does with the language file, step by step, as
+// plain calls on the same file: open and read it into a new block, make the
+// start-up's texts ready (the parse), look them up (the tables).
+struct CLanguageSteps {
+    bool ok = false;
+    double read = 0, parse = 0, tables = 0, wholeParse = 0;
+};
+
+CLanguageSteps LanguageStepsOnce(const std::wstring& languageFile) {
+    CLanguageSteps result;
+    LARGE_INTEGER start, read, parsed, looked, whole;
+    QueryPerformanceCounter(&start);
+    HANDLE file = CreateFileW(languageFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return result;
+    LARGE_INTEGER length = {};
+    DWORD got = 0;
+    char* data = nullptr;
+    if (GetFileSizeEx(file, &length) && length.QuadPart > 0 && length.QuadPart < 0x7FFFFFFF)
+        data = static_cast<char*>(ZV_Alloc(static_cast<size_t>(length.QuadPart)));
+    const bool ok = data && ReadFile(file, data, static_cast<DWORD>(length.QuadPart), &got, nullptr) && got > 0;
+    CloseHandle(file);
+    QueryPerformanceCounter(&read);
+    if (!ok) {
+        ZV_Free(data);
+        return result;
+    }
+    char* copy = static_cast<char*>(ZV_Alloc(got));
+    if (copy) memcpy(copy, data, got);
+    LARGE_INTEGER copied;
+    QueryPerformanceCounter(&copied);
+    CBL_LanguageDocument document;
+    const int count = static_cast<int>(sizeof kStartupIds / sizeof kStartupIds[0]);
+    document.Adopt(data, got, kStartupIds, count);
+    result.ok = document.HasDocument();
+    QueryPerformanceCounter(&parsed);
+    for (int id : kStartupIds) result.ok = result.ok && !document.LookupString(id).IsEmpty();
+    QueryPerformanceCounter(&looked);
+    // For comparison: the parse of the whole file.
+    CXML_ElementNode* root = copy ? CXML_ParseBuffer(copy, got) : nullptr;
+    QueryPerformanceCounter(&whole);
+    if (root) root->Destroy();
+    ZV_Free(copy);
+    result.read = Milliseconds(start, read);
+    result.parse = Milliseconds(copied, parsed);
+    result.tables = Milliseconds(parsed, looked);
+    result.wholeParse = Milliseconds(looked, whole);
+    return result;
 }
 
 double Median(std::vector<double> values) {
@@ -271,7 +331,7 @@ struct CConfiguration {
     const char* name;
     std::wstring dll;
     CLSID clsid;
-    bool languageFile;
+    int languageId;   // 0: no language file
     std::vector<double> times;
     std::vector<double> phases[kPhases];
     size_t documentLength = 0;
@@ -279,10 +339,13 @@ struct CConfiguration {
     int failures = 0, stayedLoaded = 0;
 };
 
-void ChooseLanguage(bool languageFile) {
-    if (languageFile) {
+// German: the start-up's texts first; French: the same file with them last.
+constexpr int kEarlyLanguage = 49016, kLateLanguage = 49014;
+
+void ChooseLanguage(int languageId) {
+    if (languageId) {
         SetText(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan", L"1");
-        SetText(HKEY_CURRENT_USER, kLanguagesKey, L"langid", L"49016");
+        SetText(HKEY_CURRENT_USER, kLanguagesKey, L"langid", std::to_wstring(languageId));
     } else {
         SetText(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan", L"0");
         DeleteValue(HKEY_CURRENT_USER, kLanguagesKey, L"langid");
@@ -324,10 +387,12 @@ int main() {
     CreateDirectoryW(install.c_str(), nullptr);
     CreateDirectoryW((install + L"Lang").c_str(), nullptr);
     CreateDirectoryW((install + L"Lang\\de_de").c_str(), nullptr);
-    const std::string language = LanguageFile();
+    CreateDirectoryW((install + L"Lang\\fr_fr").c_str(), nullptr);
+    const std::string language = LanguageFile(false);
     const std::wstring languageFile = install + L"Lang\\de_de\\zvqcreatorlang_de_de.xml";
-    if (!WriteBytes(languageFile, language)) {
-        fprintf(stderr, "cannot write the language file below %ls\n", install.c_str());
+    const std::wstring lateLanguageFile = install + L"Lang\\fr_fr\\zvqcreatorlang_fr_fr.xml";
+    if (!WriteBytes(languageFile, language) || !WriteBytes(lateLanguageFile, LanguageFile(true))) {
+        fprintf(stderr, "cannot write the language files below %ls\n", install.c_str());
         return 3;
     }
     std::vector<CSavedValue> saved = {
@@ -339,23 +404,27 @@ int main() {
     SetText(HKEY_LOCAL_MACHINE, kProductKey, L"InstallPath", install);
 
     std::vector<CConfiguration> configurations = {
-        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false, {}, {}},
-        {"add-in, no language file", addinDll, kProductClsid, false, {}, {}},
-        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, false, {}, {}},
-        {"add-in, 600-entry language file", addinDll, kProductClsid, true, {}, {}},
+        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, 0, {}, {}},
+        {"add-in, no language file", addinDll, kProductClsid, 0, {}, {}},
+        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, 0, {}, {}},
+        {"add-in, 600-entry language file", addinDll, kProductClsid, kEarlyLanguage, {}, {}},
+        {"empty add-in", emptyDll, kBenchClsidEmptyAddin, 0, {}, {}},
+        {"  the same, start-up texts last", addinDll, kProductClsid, kLateLanguage, {}, {}},
     };
     CBenchApplication host;
     std::vector<char> languageBytes(language.size() + 1);
     std::vector<double> leastRegistry, leastFile, leastSettings, leastTotal, shellFolder;
+    std::vector<double> stepRead[2], stepParse[2], stepTables[2], stepWhole[2];
     wchar_t appData[MAX_PATH] = {};
     SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
     const std::wstring settingsFile =
         std::wstring(appData) + L"\\Zarvo Software\\Zarvo PDF Creator\\ZarvoBriskenAddinSetting.xml";
-    int leastFailures = 0;
+    int leastFailures = 0, stepFailures = 0;
+    std::wstring earlyDocument, lateDocument;
     const int warmUp = 5;
     for (int round = 0; round < warmUp + runs; ++round) {
         for (CConfiguration& c : configurations) {
-            ChooseLanguage(c.languageFile);
+            ChooseLanguage(c.languageId);
             CStartResult r = StartOnce(c.dll, c.clsid, host);
             if (!r.ok) ++c.failures;
             if (!r.unloaded) ++c.stayedLoaded;
@@ -364,10 +433,21 @@ int main() {
             for (int phase = 0; phase < kPhases; ++phase) c.phases[phase].push_back(r.phases[phase]);
             c.documentLength = r.document.size();
             c.translated = r.document.find(L"Deutscher Text 5112") != std::wstring::npos;
+            if (c.languageId == kEarlyLanguage) earlyDocument = r.document;
+            if (c.languageId == kLateLanguage) lateDocument = r.document;
         }
-        ChooseLanguage(true);
+        ChooseLanguage(kEarlyLanguage);
         const CLeastReading least = LeastReadingOnce(languageFile, settingsFile, languageBytes);
         if (!least.ok) ++leastFailures;
+        for (int late = 0; late < 2; ++late) {
+            const CLanguageSteps steps = LanguageStepsOnce(late ? lateLanguageFile : languageFile);
+            if (!steps.ok) ++stepFailures;
+            if (round < warmUp) continue;
+            stepRead[late].push_back(steps.read);
+            stepParse[late].push_back(steps.parse);
+            stepTables[late].push_back(steps.tables);
+            stepWhole[late].push_back(steps.wholeParse);
+        }
         if (round < warmUp) continue;
         leastRegistry.push_back(least.registry);
         leastFile.push_back(least.file);
@@ -377,9 +457,12 @@ int main() {
     }
     for (const CSavedValue& value : saved) Restore(value);
 
-    std::vector<double> empty = configurations[0].times;
-    empty.insert(empty.end(), configurations[2].times.begin(), configurations[2].times.end());
+    std::vector<double> empty;
+    for (size_t i = 0; i < configurations.size(); i += 2)
+        empty.insert(empty.end(), configurations[i].times.begin(), configurations[i].times.end());
     const double emptyMedian = Median(empty);
+    const double least = Median(leastTotal);
+    const double floor = emptyMedian + least;
 
     HANDLE file = CreateFileW(addinDll.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     LARGE_INTEGER size = {};
@@ -391,43 +474,61 @@ int main() {
     printf("start-up under Wine: load, create, OnConnection (Version 16.0), GetCustomUI; %d alternating runs each\n",
            runs);
     printf("add-in DLL: %lld bytes\n", static_cast<long long>(size.QuadPart));
-    printf("%-34s %10s %10s %10s %8s\n", "", "median ms", "p25 ms", "p75 ms", "ratio");
+    printf("%-34s %10s %10s %10s %8s %8s\n", "", "median ms", "p25 ms", "p75 ms", "ratio", "to floor");
     printf("%-34s %10.3f %10.3f %10.3f %8.2f\n", "empty add-in", emptyMedian, Quantile(empty, 0.25),
            Quantile(empty, 0.75), 1.0);
     int problems = 0;
     for (size_t i = 1; i < configurations.size(); i += 2) {
         const CConfiguration& c = configurations[i];
-        printf("%-34s %10.3f %10.3f %10.3f %8.2f\n", c.name, Median(c.times), Quantile(c.times, 0.25),
+        printf("%-34s %10.3f %10.3f %10.3f %8.2f", c.name, Median(c.times), Quantile(c.times, 0.25),
                Quantile(c.times, 0.75), emptyMedian > 0 ? Median(c.times) / emptyMedian : 0);
-        printf("%-34s document of %zu characters%s\n", "", c.documentLength,
-               c.languageFile ? (c.translated ? ", translated" : ", NOT TRANSLATED") : "");
-        if (c.languageFile != c.translated) ++problems;
+        if (c.languageId) printf(" %8.2f", floor > 0 ? Median(c.times) / floor : 0);
+        printf("\n%-34s document of %zu characters%s\n", "", c.documentLength,
+               c.languageId ? (c.translated ? ", translated" : ", NOT TRANSLATED") : "");
+        if ((c.languageId != 0) != c.translated) ++problems;
     }
+    if (earlyDocument != lateDocument) {
+        printf("the ribbon documents with the start-up texts first and last DIFFER\n");
+        ++problems;
+    }
+    printf("floor: the empty add-in plus the least reading (below), %.3f ms; the goal is at most 1.10 of it\n",
+           floor);
     printf("medians of the phases, ms:\n%-34s", "");
     for (const char* phase : kPhaseNames) printf(" %12s", phase);
     printf("\n");
-    for (size_t i = 0; i < 4; ++i) {
-        if (i == 2) continue;   // the empty add-in's second series
+    for (size_t i = 0; i < configurations.size(); ++i) {
+        if (i > 0 && i % 2 == 0) continue;   // the empty add-in's further series
         const CConfiguration& c = configurations[i];
         printf("%-34s", c.name);
         for (int phase = 0; phase < kPhases; ++phase) printf(" %12.3f", Median(c.phases[phase]));
         printf("\n");
     }
+    // Inside create: the steps the add-in takes with the language file, as
+    // plain calls; the rest of create (the registry, the objects) is other.
+    const double noFileCreate = Median(configurations[1].phases[1]);
+    printf("inside create, with the language file, ms (steps as plain calls on the same file):\n");
+    printf("%-34s %12s %12s %12s %12s %12s\n", "", "open, read", "parse", "tables", "other", "whole parse");
+    for (int late = 0; late < 2; ++late) {
+        const CConfiguration& c = configurations[late ? 5 : 3];
+        const double read = Median(stepRead[late]), parse = Median(stepParse[late]), tables = Median(stepTables[late]);
+        printf("%-34s %12.3f %12.3f %12.3f %12.3f %12.3f\n", late ? "  start-up texts last" : "  start-up texts first",
+               read, parse, tables, Median(c.phases[1]) - read - parse - tables, Median(stepWhole[late]));
+    }
+    printf("%-34s %12s %12s %12s %12.3f   (create without a language file)\n", "", "", "", "", noFileCreate);
     // The empty add-in's start-up is its load, and the add-in's load costs
     // the same; so no add-in whose ribbon document carries the language
     // file's texts starts in less than the empty add-in plus this reading.
-    const double least = Median(leastTotal);
     printf("least reading before a translated ribbon document, as plain calls in %d alternating runs:\n", runs);
     printf("%-34s %10.3f ms (the language key and the install key, each opened once)\n", "  registry", Median(leastRegistry));
     printf("%-34s %10.3f ms (%zu bytes opened, read at once, closed)\n", "  language file", Median(leastFile),
            language.size());
     printf("%-34s %10.3f ms (one attempt to open it)\n", "  settings file", Median(leastSettings));
     printf("%-34s %10.3f ms: the empty add-in plus this reading is %.2f times the empty add-in,\n", "  together", least,
-           emptyMedian > 0 ? (emptyMedian + least) / emptyMedian : 0);
+           emptyMedian > 0 ? floor / emptyMedian : 0);
     printf("%-34s before any parsing or host call\n", "");
     printf("%-34s %10.3f ms (not counted above)\n", "  the shell naming AppData", Median(shellFolder));
-    if (leastFailures) {
-        printf("least reading: %d failed runs\n", leastFailures);
+    if (leastFailures || stepFailures) {
+        printf("least reading: %d failed runs; language steps: %d failed runs\n", leastFailures, stepFailures);
         ++problems;
     }
     for (const CConfiguration& c : configurations) {

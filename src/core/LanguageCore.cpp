@@ -116,10 +116,9 @@ const CXML_ElementNode* FindStringsSection(const CXML_ElementNode* root) {
     return root->FindChildElement(CZV_ByteSpan(), CZV_ByteSpan("Strings", 7));
 }
 
-CZV_WideText LookupStringText(const CXML_ElementNode* root, int32_t id) {
-    const CXML_ElementNode* strings = FindStringsSection(root);
+const CXML_ElementNode* FindStringEntry(const CXML_ElementNode* strings, int32_t id) {
     if (!strings)
-        return CZV_WideText();
+        return nullptr;
     const CZV_WideText idText = FormatDecimal(id);
     const int32_t count = strings->CountChildren();
     for (int32_t i = 0; i < count; ++i) {
@@ -127,11 +126,20 @@ CZV_WideText LookupStringText(const CXML_ElementNode* root, int32_t id) {
         if (!entry)
             continue;   // character data between entries
         CZV_WideText entryId;
-        if (!entry->GetAttribute(CZV_ByteSpan("id", 2), entryId) || !entryId.Equals(idText))
-            continue;
-        return ExpandEscapes(entry->GetAttribute(CZV_ByteSpan("text", 4)));
+        if (entry->GetAttribute(CZV_ByteSpan("id", 2), entryId) && entryId.Equals(idText))
+            return entry;
     }
-    return CZV_WideText();
+    return nullptr;
+}
+
+CZV_WideText StringEntryText(const CXML_ElementNode* entry) {
+    if (!entry)
+        return CZV_WideText();
+    return ExpandEscapes(entry->GetAttribute(CZV_ByteSpan("text", 4)));
+}
+
+CZV_WideText LookupStringText(const CXML_ElementNode* root, int32_t id) {
+    return StringEntryText(FindStringEntry(FindStringsSection(root), id));
 }
 
 int32_t SurrogateSafeCut(const char16_t* text, int32_t length, int32_t maxUnits) {

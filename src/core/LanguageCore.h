@@ -38,6 +38,11 @@ CZV_WideText ExpandEscapes(const CZV_WideText& text);
 // The first child element of root whose tag is "Strings" (any prefix);
 // nullptr when root is null or has none.
 const CXML_ElementNode* FindStringsSection(const CXML_ElementNode* root);
+// The first entry (child element) of the section strings whose "id" equals
+// the decimal text of id exactly; nullptr when strings is null or has none.
+const CXML_ElementNode* FindStringEntry(const CXML_ElementNode* strings, int32_t id);
+// The expanded "text" of an entry; empty for a null entry or none.
+CZV_WideText StringEntryText(const CXML_ElementNode* entry);
 // Expanded "text" of the first entry of "Strings" whose "id" equals the
 // decimal text of id exactly; empty when there is no section, no entry or
 // no text.

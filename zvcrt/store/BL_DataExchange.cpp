@@ -48,6 +48,7 @@ int CBL_DataExchange::Load(const CZV_WideText& path) {
     // The companion file, when present, is read once instead of the store
     // file and removed afterwards, whether or not it could be read.
     bool fromCompanion = ZV_ProbeFile(m_companionPath);
+    m_bLoadedCompanion = fromCompanion;
     const CZV_WideText& chosen = fromCompanion ? m_companionPath : m_path;
     if (!chosen.IsEmpty()) {
         IZV_FileRead* stream = ZV_OpenFileRead(chosen);

@@ -26,6 +26,9 @@ public:
     // same path again on a loaded store returns 1 without reading the file.
     // A present companion file is read instead and deleted, parsed or not.
     int Load(const CZV_WideText& path);
+    // Whether the last Load that read a file read the companion file (and
+    // deleted it); false before any.
+    bool LoadedCompanion() const { return m_bLoadedCompanion; }
     // Mode 1 writes the store file, any other mode the companion file. The
     // document is written to a new file beside it ("<file>.<process id>.new"),
     // which then replaces the file in one step; on any failure the new file
@@ -63,6 +66,7 @@ private:
     CXML_ElementNode* m_pRoot = nullptr;
     CZV_WideText m_path;
     CZV_WideText m_companionPath;
+    bool m_bLoadedCompanion = false;
 };
 
 #endif  // ZVCRT_STORE_BL_DATAEXCHANGE_H
