@@ -262,12 +262,18 @@ TEST_F(StoreTest, CompanionIsReadOnceInsteadOfTheStoreFile) {
         CBL_DataExchange store;
         EXPECT_EQ(store.Load(ToWideText(StorePath())), 1);
         EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 1) << "the companion's value";
+        EXPECT_TRUE(store.LoadedCompanion());
         EXPECT_FALSE(fs::exists(CompanionPath())) << "the companion is deleted after reading";
         EXPECT_EQ(ReadBytes(StorePath()), "<ZVCreatorData><Excel Link=\"0\"/></ZVCreatorData>");
+        // The same path again reads nothing: what was read stays told.
+        EXPECT_EQ(store.Load(ToWideText(StorePath())), 1);
+        EXPECT_TRUE(store.LoadedCompanion());
     }
     CBL_DataExchange second;
+    EXPECT_FALSE(second.LoadedCompanion());
     EXPECT_EQ(second.Load(ToWideText(StorePath())), 1);
     EXPECT_EQ(second.GetInteger("Excel", "Link", 7), 0) << "the next store reads the store file";
+    EXPECT_FALSE(second.LoadedCompanion());
 }
 
 TEST_F(StoreTest, UnreadableCompanionIsDeletedAndTheStoreFileNotTried) {
@@ -276,6 +282,7 @@ TEST_F(StoreTest, UnreadableCompanionIsDeletedAndTheStoreFileNotTried) {
     WriteBytes(CompanionPath(), "not a document");
     CBL_DataExchange store;
     EXPECT_EQ(store.Load(ToWideText(StorePath())), 0);
+    EXPECT_TRUE(store.LoadedCompanion()) << "read, though it gave no document";
     EXPECT_FALSE(fs::exists(CompanionPath()));
     EXPECT_EQ(store.GetInteger("Excel", "Link", 7), 7) << "the store file is not read instead";
     EXPECT_EQ(ReadBytes(StorePath()), storeBytes);
