@@ -6,6 +6,7 @@
 
 #include "FunctionUtility.h"
 #include "Owners.h"
+#include "resource_strings.h"
 #include "zvcrt/zv_xml.h"
 
 CBL_Language* g_pLanguage = nullptr;
@@ -30,7 +31,16 @@ void ReadRegistryText(CRegistryValueReader& key, const wchar_t* value, const wch
 // The texts every start-up asks for: the message caption, fetched at the
 // first export, and the ribbon document's. The language file's start that
 // holds them is parsed first; any other text parses the rest.
-const int32_t kStartupTextIds[] = {5109, 5112, 5113, 5114, 5115, 5117, 5118, 5119, 221, 5138};
+const int32_t kStartupTextIds[] = {IDS_ZVR_CAPTION,
+                                   IDS_ZVR_TAB,
+                                   IDS_ZVR_CREATE_PDF,
+                                   IDS_ZVR_SETTINGS,
+                                   IDS_ZVR_CREATE_AND_EMAIL,
+                                   IDS_ZVR_TIP_CREATE_PDF,
+                                   IDS_ZVR_TIP_CREATE_AND_EMAIL,
+                                   IDS_ZVR_TIP_SETTINGS,
+                                   IDS_ZVR_CONVERT_DOCINFO,
+                                   IDS_ZVR_CONVERT_DOCINFO_TIP};
 
 // Holds the language object's lock for one use of its document.
 class CLanguageLock {
