@@ -442,7 +442,9 @@ bool ZvrLogWants(int level) {
     return level >= kLogErrors && level <= ZvrLogLevel();
 }
 
-void ZvrLog(int level, const char* event, CLogFields fields) {
+namespace {
+
+void Record(int level, const char* event, CLogFields fields, bool hold) {
     if (!ZvrLogWants(level))
         return;
     // Nothing that fails here may reach the caller, an allocation included.
@@ -453,12 +455,22 @@ void ZvrLog(int level, const char* event, CLogFields fields) {
         AppendPrefix(g_pending);
         AppendEvent(g_pending, level, event, fields);
         g_pending += "\r\n";
-        if (level != kLogHostCalls || g_pending.size() >= kPendingLimit)
+        if ((!hold && level != kLogHostCalls) || g_pending.size() >= kPendingLimit)
             WritePendingLocked();
     } catch (...) {
         g_pending.clear();
     }
     ReleaseSRWLockExclusive(&g_pendingLock);
+}
+
+}  // namespace
+
+void ZvrLog(int level, const char* event, CLogFields fields) {
+    Record(level, event, fields, false);
+}
+
+void ZvrLogHold(int level, const char* event, CLogFields fields) {
+    Record(level, event, fields, true);
 }
 
 void ZvrLogFlush() {

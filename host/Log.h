@@ -98,6 +98,10 @@ void ZvrLog(int level, const char* event, CLogFields fields = {});
 bool ZvrLogWants(int level);
 // Writes the host-call lines still held (see above).
 void ZvrLogFlush();
+// As ZvrLog, but the line is held with the host calls' and written with
+// them: for start-up, whose time is the host's start, where opening a file
+// costs more than the rest of the add-in's work.
+void ZvrLogHold(int level, const char* event, CLogFields fields = {});
 
 // Reads the level in effect: the LogLevel policy when set, else the user's
 // LogLevel (a REG_DWORD of four bytes, 0 to 3), else kLogDefault. Called at

@@ -224,6 +224,15 @@ TEST_F(LogFileTest, HostCallsAreWrittenTogetherInTheirOrder) {
     // (EventsIn writes what is held first.)
     EXPECT_EQ(EventsIn(LogFile()), (std::vector<std::string>{"HOST host.call member=Workbooks", "HOST host.call member=Count",
                                                              "INFO command", "HOST host.call member=Name"}));
+    // A held event waits as host calls do, in its place among them.
+    DeleteFileW(LogFile().c_str());
+    SetUserLevel(kLogDefault);
+    ZvrLogHold(kLogDefault, "startup", {{"ms", 12}});
+    ZvrLogHold(kLogHostCalls, "not.at.this.level");
+    EXPECT_FALSE(zvr_test::fs::exists(LogFile())) << "a held event was written at once";
+    ZvrLog(kLogErrors, "convertor.load");
+    EXPECT_EQ(EventsIn(LogFile()), (std::vector<std::string>{"INFO startup ms=12", "ERROR convertor.load"}));
+    SetUserLevel(kLogHostCalls);
     // 64 KiB of them go without waiting.
     DeleteFileW(LogFile().c_str());
     const std::string pad(1000, 'q');
