@@ -3,7 +3,9 @@
 #include "PdfPrinter.h"
 
 #include <cwchar>
+#include <string>
 
+#include "Log.h"
 #include "Owners.h"
 
 const wchar_t kPdfPrinterDriverName[] = L"Zarvo BriskenPDF Printer Driver";
@@ -17,6 +19,30 @@ constexpr size_t kNameUnits = MAX_PATH;
 bool OpenForUse(const wchar_t* name, CPrinterHandle& printer) {
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_USE};
     return OpenPrinterW(const_cast<wchar_t*>(name), printer.put(), &defaults) != FALSE;
+}
+
+// The printer found, or none, in the log: once per process, and again
+// whenever the answer changes (a printer installed or removed while the host
+// runs). "Where" is the port it prints to.
+SRWLOCK g_loggedPrinterLock = SRWLOCK_INIT;
+bool g_printerLogged = false;
+std::wstring g_loggedPrinter;   // "name|port", empty for none
+
+void LogPrinter(const wchar_t* name, const wchar_t* port, int found) {
+    if (!ZvrLogWants(found ? kLogDefault : kLogErrors)) return;
+    try {
+        const std::wstring key = std::to_wstring(found) + L"|" + (name ? name : L"") + L"|" + (port ? port : L"");
+        AcquireSRWLockExclusive(&g_loggedPrinterLock);
+        const bool changed = !g_printerLogged || key != g_loggedPrinter;
+        g_printerLogged = true;
+        g_loggedPrinter = key;
+        ReleaseSRWLockExclusive(&g_loggedPrinterLock);
+        if (!changed) return;
+        ZvrLog(found ? kLogDefault : kLogErrors, "printer",
+               {{"found", found != 0}, {"name", name ? name : L""}, {"port", port ? port : L""},
+                {"driver", kPdfPrinterDriverName}});
+    } catch (...) {
+    }
 }
 
 // A failed call that left no error code must not read as success.
@@ -50,17 +76,25 @@ int FindPdfPrinter(wchar_t* name) {
     DWORD returned = 0;
     // The first call only learns the size; it fails for lack of a buffer.
     EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
-    if (needed == 0) return 0;
+    if (needed == 0) {
+        LogPrinter(nullptr, nullptr, 0);
+        return 0;
+    }
     CMemoryBlock buffer(std::calloc(needed, 1));
     if (!buffer) return 0;
     if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, static_cast<BYTE*>(buffer.get()), needed, &needed,
                        &returned))
         return 0;
-    const int found = SelectPdfPrinter(static_cast<const PRINTER_INFO_2W*>(buffer.get()), returned, name);
-    buffer.reset();
-    if (found < 0) return 0;
+    const auto* records = static_cast<const PRINTER_INFO_2W*>(buffer.get());
+    const int found = SelectPdfPrinter(records, returned, name);
+    if (found < 0) {
+        LogPrinter(nullptr, nullptr, 0);
+        return 0;
+    }
     CPrinterHandle printer;
-    return OpenForUse(name, printer) ? 1 : 0;
+    const int usable = OpenForUse(name, printer) ? 1 : 0;
+    LogPrinter(name, records[found].pPortName, usable);
+    return usable;
 }
 
 DWORD ShowPrinterProperties() {

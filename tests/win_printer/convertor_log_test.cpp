@@ -93,7 +93,12 @@ TEST(ConvertorLog, EachLoadAndResultIsOneEvent) {
             boxes.Stop();
         }
         printer_product::WaitForPdfRecorders();
-        EXPECT_EQ(MatchEvents(log.Events(), row.events), "") << row.name;
+        // The printer found is its own event, once per process (the
+        // discovery tests cover it).
+        std::vector<std::string> events;
+        for (const std::string& event : log.Events())
+            if (event.find(" printer found=") == std::string::npos) events.push_back(event);
+        EXPECT_EQ(MatchEvents(events, row.events), "") << row.name;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "PdfPrinter.h"
 #include "printer_product_install.h"
+#include "log_test_support.h"
 #include "printer_test_support.h"
 
 namespace {
@@ -150,6 +151,29 @@ TEST(PdfPrinterSpooler, PrinterThatCannotBeOpenedCountsAsNone) {
         EXPECT_TRUE(name.GuardIntact()) << row.name;
         printer_product::RemoveListedOnlyPrinter(row.listedOnly);
     }
+}
+
+// The printer found, or none, is one event of the log: with its name and
+// port, once while the answer stays the same, again when it changes.
+TEST(PdfPrinterSpooler, TheLogRecordsThePrinterFoundOnceUntilItChanges) {
+    ASSERT_TRUE(PrintersOnDriver(kDriver).empty()) << "a printer on the driver was left installed";
+    CLogCapture log(TestFolder(L"discovery-log"), kLogDefault);
+    wchar_t name[MAX_PATH];
+    {
+        ProductSetup setup;
+        setup.installFolder = TestFolder(L"discovery");
+        setup.printers = {L"Reports to PDF"};
+        CInstall install(setup);
+        ASSERT_TRUE(install.Ok());
+        ASSERT_EQ(FindPdfPrinter(name), 1);
+        ASSERT_EQ(FindPdfPrinter(name), 1);
+    }
+    ASSERT_EQ(FindPdfPrinter(name), 0);
+    ASSERT_EQ(FindPdfPrinter(name), 0);
+    EXPECT_EQ(MatchEvents(log.Events(),
+                          {"INFO printer found=yes name=\"Reports to PDF\" port=[^ ]+ driver=\"Zarvo BriskenPDF Printer Driver\"",
+                           "ERROR printer found=no name=\"\" port=\"\" driver=\"Zarvo BriskenPDF Printer Driver\""}),
+              "");
 }
 
 }  // namespace
