@@ -1,6 +1,8 @@
 // AutomationObject.cpp - the add-in's object for macros and scripts.
 #include "AutomationObject.h"
 
+#include "Log.h"
+
 #include <new>
 #include <string>
 
@@ -181,6 +183,12 @@ STDMETHODIMP CZvrAutomation::get_Version(BSTR* Text) {
     if (!Text) return E_POINTER;
     *Text = nullptr;
     return CopyOut(kVersionText, Text);
+}
+
+STDMETHODIMP CZvrAutomation::get_LogPath(BSTR* Path) {
+    if (!Path) return E_POINTER;
+    *Path = nullptr;
+    return CopyOut(ZvrLogPath().c_str(), Path);
 }
 
 STDMETHODIMP CZvrAutomation::InterfaceSupportsErrorInfo(REFIID iid) {

@@ -48,6 +48,7 @@ public:
                            BSTR* PdfPath) override;
     STDMETHODIMP get_PrinterName(BSTR* Name) override;
     STDMETHODIMP get_Version(BSTR* Text) override;
+    STDMETHODIMP get_LogPath(BSTR* Path) override;
 
     // ISupportErrorInfo: S_OK for IZvrAutomation.
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;

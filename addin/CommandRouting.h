@@ -10,6 +10,8 @@ enum class EZvrCommand { ToggleDocInfo, CreatePdf, CreateAndEmail, PrinterSettin
 // handler (e-mail flag 0 and 1), Settings shows the printer's properties, and
 // the document-information toggle flips the option behind the legacy menu
 // item.
-void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command);
+// source names the control's kind for the support log: "ribbon", "toolbar"
+// or "menu".
+void RouteCommand(CZvrExcelAddin& addin, EZvrCommand command, const char* source = "ribbon");
 
 #endif  // ZVR_ADDIN_COMMANDROUTING_H

@@ -349,7 +349,9 @@ void CZvrExcelAddin::DisconnectLegacySinks() {
 // Clicks.
 
 void CZvrExcelAddin::OnLegacyButtonClick(ELegacySink sink) {
-    RouteCommand(*this, kSinkBindings[static_cast<int>(sink)].command);
+    const bool button = sink == ELegacySink::CreatePdfButton || sink == ELegacySink::CreateAndEmailButton ||
+                        sink == ELegacySink::SettingsButton;
+    RouteCommand(*this, kSinkBindings[static_cast<int>(sink)].command, button ? "toolbar" : "menu");
 }
 
 void CZvrExcelAddin::ToggleDocInfoItem() {

@@ -55,7 +55,8 @@ HRESULT CZvrExcelAddin::GetCustomUI(BSTR /*RibbonID*/, BSTR* RibbonXml) {
     if (!RibbonXml) return E_POINTER;
     *RibbonXml = nullptr;
     try {
-        std::wstring document = BuildRibbonDocument(FetchRibbonTexts());
+        m_ribbonPolicies = ReadPolicies();
+        std::wstring document = BuildRibbonDocument(FetchRibbonTexts(), m_ribbonPolicies);
         *RibbonXml = SysAllocStringLen(document.data(), static_cast<UINT>(document.size()));
         return *RibbonXml ? S_OK : E_OUTOFMEMORY;
     } catch (...) {
@@ -155,7 +156,8 @@ STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxBookmark(IDispatch* /*pControl*/, VA
 
 STDMETHODIMP CZvrExcelAddin::OnClickCheckBoxDocinfoInit(IDispatch* /*pControl*/, VARIANT_BOOL* pvarfPressed) {
     if (!pvarfPressed) return E_POINTER;
-    *pvarfPressed = ToVariantBool(m_bDocInfo);
+    // A check box fixed by the policy shows the policy's value.
+    *pvarfPressed = ToVariantBool(m_ribbonPolicies.IsSet(kPolicyDocInfo) ? m_ribbonPolicies.DocInfo() : m_bDocInfo);
     return S_OK;
 }
 

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "AddinModule.h"
+#include "BL_Language.h"
+#include "Log.h"
+#include "Policies.h"
+#include "version.h"
 #include "BL_DataExchange.h"
 #include "ConversionRequest.h"
 #include "DecimalText.h"
@@ -133,7 +137,8 @@ void CZvrExcelAddin::ConnectToHost(IDispatch* application) {
     if (!m_pApplication) return;
     CHostObject excel = CHostObject::Retain(m_pApplication.get(), ZvrHost::IID__Application);
     // The major version decides between ribbon and legacy toolbar.
-    m_nExcelVersion = ParseMajorVersion(excel.GetString(L"Version"));
+    m_excelVersionText = excel.GetString(L"Version");
+    m_nExcelVersion = ParseMajorVersion(m_excelVersionText);
     // Read whatever the version: a host that cannot give its command bars
     // is not one to build on.
     CHostObject commandBars = excel.GetObj(L"CommandBars", ZvrHost::IID__CommandBars);
@@ -144,19 +149,57 @@ void CZvrExcelAddin::ConnectToHost(IDispatch* application) {
 
 // AddInInst reaches here from the vtable and through IDispatch alike: the
 // automation object is put into it.
-HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode /*ConnectMode*/, IDispatch* AddInInst,
+namespace {
+
+const char* ConnectModeName(ext_ConnectMode mode) {
+    switch (mode) {
+    case ext_cm_AfterStartup: return "after-startup";
+    case ext_cm_Startup: return "startup";
+    case ext_cm_External: return "external";
+    case ext_cm_CommandLine: return "command-line";
+    default: return "other";
+    }
+}
+
+const char* UiModeName(int32_t version, bool application) {
+    if (!application) return "none";
+    return version == 11 ? "toolbar" : "ribbon";
+}
+
+}  // namespace
+
+HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode, IDispatch* AddInInst,
                                      SAFEARRAY** /*custom*/) {
+    const ULONGLONG started = GetTickCount64();
+    // The policies and the log's level as the host starts.
+    ZvrLogReadLevel(ReadPolicies());
+    HRESULT hostError = S_OK;
     try {
         ConnectToHost(Application);
-    } catch (...) {
+    } catch (const CHostError& error) {
         // A failing host call or allocation ends the sequence quietly; what
         // was done stays done.
+        hostError = error.Result();
+    } catch (...) {
+        hostError = E_OUTOFMEMORY;
     }
     m_automation.Offer(this, AddInInst);
+    // Held, not written: opening the log would cost the host's start more
+    // than the connection itself. It goes with the next event written.
+    const CLanguageChoice language = LastLanguageChoice();
+    ZvrLogHold(FAILED(hostError) ? kLogErrors : kLogDefault, "startup",
+               {{"version", ZVR_VERSION_TEXT}, {"excel", m_excelVersionText}, {"mode", UiModeName(m_nExcelVersion, static_cast<bool>(m_pApplication))},
+                {"connect", ConnectModeName(ConnectMode)}, {"language", static_cast<long>(language.id)},
+                {"language.source", language.source}, {"language.file", ZV_AsWide(language.file.c_str())},
+                {"language.loaded", language.loaded}, CLogField::Hex("hr", static_cast<unsigned long>(hostError)),
+                {"ms", static_cast<long long>(GetTickCount64() - started)}});
     return S_OK;
 }
 
-HRESULT CZvrExcelAddin::OnDisconnection(ext_DisconnectMode /*RemoveMode*/, SAFEARRAY** /*custom*/) {
+HRESULT CZvrExcelAddin::OnDisconnection(ext_DisconnectMode RemoveMode, SAFEARRAY** /*custom*/) {
+    ZvrLog(kLogDefault, "shutdown",
+           {{"mode", UiModeName(m_nExcelVersion, static_cast<bool>(m_pApplication))},
+            {"remove", RemoveMode == ext_dm_HostShutdown ? "host-shutdown" : RemoveMode == ext_dm_UserClosed ? "user-closed" : "other"}});
     try {
         if (m_nExcelVersion == 11) {
             // Keeping the bar's state and giving the sinks back are separate
@@ -204,4 +247,9 @@ STDMETHODIMP_(ULONG) CZvrExcelAddin::CRibbonPart::Release() { return m_pOwner->m
 
 STDMETHODIMP CZvrExcelAddin::CRibbonPart::GetCustomUI(BSTR RibbonID, BSTR* RibbonXml) {
     return m_pOwner->GetCustomUI(RibbonID, RibbonXml);
+}
+
+int32_t CZvrExcelAddin::DocInfoOption() {
+    const int32_t fixed = ReadPolicies().DocInfo();
+    return fixed >= 0 ? fixed : m_bDocInfo;
 }

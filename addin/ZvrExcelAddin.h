@@ -89,7 +89,8 @@ public:
 
     // IConversionHost.
     IDispatch* Application() override { return m_pApplication.get(); }
-    int32_t DocInfoOption() override { return m_bDocInfo; }
+    // The administrator's DocInfo when set, else the user's option.
+    int32_t DocInfoOption() override;
     HINSTANCE ModuleInstance() override;
     void ReplaceRequest(ConversionRequest* request) override;
 
@@ -228,6 +229,10 @@ private:
     int32_t m_bLink = 1;
     int32_t m_bBookmark = 0;
     int32_t m_bDocInfo = 1;
+    // The policies in effect when the host asked for the ribbon (its
+    // document and the check box's state show them).
+    CPolicies m_ribbonPolicies;
+    std::wstring m_excelVersionText;                              // _Application.Version as read
     std::unique_ptr<CBL_DataExchange, CSettingsStoreDelete> m_pSettingsStore;
     // The object for macros in the host's COMAddIn, from OnConnection to
     // OnDisconnection.

@@ -91,6 +91,8 @@ COpenRangeDialog::~COpenRangeDialog() {
 // --- the command's end
 
 void EndCommand(ConversionRequest& request) {
+    // A macro's call writes its own outcome (with its error).
+    if (!request.choices) LogCommandOutcome(request);
     // The dialog's WM_DESTROY comes back here with the handle already given
     // up: what is done twice is done once.
     request.dialogWindow.reset();

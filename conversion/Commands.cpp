@@ -4,11 +4,16 @@
 
 #include <memory>
 
+#include "CommandLog.h"
 #include "CommandState.h"
 #include "ConversionHost.h"
 #include "ConversionRequest.h"
+#include "Log.h"
+#include "Policies.h"
 #include "RangeDialog.h"
+#include "UserMessage.h"
 #include "resource.h"
+#include "resource_strings.h"
 
 int ShowRangeDialog(ConversionRequest& request) {
     if (request.ownerWindow) EnableWindow(request.ownerWindow, FALSE);
@@ -30,7 +35,16 @@ int ShowRangeDialog(ConversionRequest& request) {
     return 1;
 }
 
-void RunCreatePdfCommand(IConversionHost& host, bool email) {
+void RunCreatePdfCommand(IConversionHost& host, bool email, const char* source) {
+    const CPolicies policies = BeginCommandLog();
+    // A button hidden by the policy can still be clicked in an Excel that
+    // showed its ribbon before the policy was set.
+    if (email && policies.EmailDisabled()) {
+        ShowLanguageMessage(IDS_ZVR_EMAIL_DISABLED, MB_OK | MB_ICONINFORMATION);
+        ZvrLog(kLogErrors, "command", {{"source", source}, {"command", "create-and-email"}, {"outcome", "refused"},
+                                       {"policy", "DisableEmail"}, {"id", static_cast<long>(IDS_ZVR_EMAIL_DISABLED)}});
+        return;
+    }
     const CCommandState& state = CCommandState::Get();
     switch (state.MayStart()) {
         // A conversion under way keeps its request: the command is not
@@ -50,6 +64,7 @@ void RunCreatePdfCommand(IConversionHost& host, bool email) {
         fresh->ownerWindow = GetActiveWindow();
         fresh->moduleInstance = host.ModuleInstance();
         fresh->host = &host;
+        fresh->record.source = source;
         request = fresh.release();
         host.ReplaceRequest(request);
         // Each host name is resolved once for the whole command: here for the

@@ -13,7 +13,10 @@ struct ConversionRequest;
 // enabled. While a range dialog is open, a further command only brings that
 // dialog forward; while a conversion runs (from a dialog or a macro), a
 // further command does nothing (CCommandState::MayStart).
-void RunCreatePdfCommand(IConversionHost& host, bool email);
+// source ("ribbon", "toolbar", "menu") is for the support log. With e-mail
+// turned off by the administrator's policy, Create and email only says so
+// (text 5191) and starts nothing.
+void RunCreatePdfCommand(IConversionHost& host, bool email, const char* source = "ribbon");
 
 // Creates the request's range dialog from the host module's resources,
 // initializes it, shows it centred on the primary screen and activates it,

@@ -103,6 +103,7 @@ int RunConversion(ConversionRequest& request) {
     // Without the new file in its place the old one is back, and there is
     // nothing to send.
     converted = previous.Finish(converted != 0) ? 1 : 0;
+    request.record.written = converted != 0;
     // After a failure that the library reported there is no PDF to send.
     if (request.sendByEmail == 1 && converted) {
         if (!SendPdfByMail(request.outputPath)) choices.MailUnavailable();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "CommandLog.h"
 #include "CommandState.h"
 #include "HostNames.h"
 #include "Owners.h"
@@ -37,6 +38,7 @@ struct ConversionRequest {
     IConversionHost* host = nullptr;        // the add-in that started the command (not owned)
     CHostNameCache hostNames;               // the command's resolved member names; cleared at its end
     IConversionChoices* choices = nullptr;  // null: the user answers (InteractiveChoices); not owned
+    CCommandRecord record;                  // what the support log says of the command
     // Marks the range dialog as the process's open one while it is open
     // (made at its WM_INITDIALOG, let go at its WM_DESTROY).
     std::optional<COpenRangeDialog> openDialog;

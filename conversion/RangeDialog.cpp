@@ -274,6 +274,7 @@ int AddAllSheets(HWND dialog, ConversionRequest& request) {
 }
 
 int CancelClicked(HWND, ConversionRequest& request) {
+    request.record.cancelled = true;
     EndCommand(request);
     return 1;
 }
@@ -309,8 +310,11 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
         request.dialogWindow.reset();
         try {
             result = RunConversion(request);
-        } catch (...) {
+        } catch (const CHostError& error) {
             // A failing host call in the driver ends the run like a refusal.
+            request.record.hostError = error.Result();
+            result = 0;
+        } catch (...) {
             result = 0;
         }
     }

@@ -13,6 +13,8 @@
 #include "ConversionHost.h"
 #include "ConversionRequest.h"
 #include "HostIds.h"
+#include "Log.h"
+#include "Policies.h"
 #include "LanguageText.h"
 #include "OutputFile.h"
 #include "ScriptArguments.h"
@@ -85,7 +87,16 @@ public:
 
     IUserMessageSink* Messages() override { return this; }
     bool KeepsRangeChoice() override { return false; }
-    int32_t DocumentInfoOption(int32_t addinOption) override { return m_documentInfo < 0 ? addinOption : m_documentInfo; }
+    // The administrator's DocInfo wins over the argument (addinOption has it
+    // already when no argument is given); the log says when it overrode one.
+    int32_t DocumentInfoOption(int32_t addinOption) override {
+        if (m_documentInfo < 0) return addinOption;
+        const int32_t fixed = ReadPolicies().DocInfo();
+        if (fixed < 0 || fixed == m_documentInfo) return m_documentInfo;
+        ZvrLog(kLogDefault, "policy.override", {{"policy", "DocInfo"}, {"argument", "DocumentInformation"},
+                                                 {"given", m_documentInfo != 0}, {"used", fixed != 0}});
+        return fixed;
+    }
 
     bool SaveWorkbook(const CHostObject&, const CHostObject& workbook, bool hasFileLocation) override {
         if (hasFileLocation && workbook.GetBool(L"Saved")) return true;
@@ -162,6 +173,7 @@ private:
 CScriptOutcome Failed(const CFailure& failure) {
     CScriptOutcome outcome;
     outcome.result = failure.result;
+    outcome.textId = failure.textId;
     outcome.description = failure.text.empty() ? LanguageTextOrBuiltIn(failure.textId) : failure.text;
     return outcome;
 }
@@ -229,9 +241,8 @@ private:
     std::wstring m_path;
 };
 
-}  // namespace
-
-CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& request) {
+// The call itself; run is the request it fills (and the log reports).
+CScriptOutcome RunScript(IConversionHost& host, const CScriptRequest& request, ConversionRequest& run) {
     CWrittenSheetList sheetList;
     try {
         if (CCommandState::Get().MayStart() == ECommandStart::Busy) return Failed(ZVR_E_BUSY, IDS_ZVR_SCRIPT_BUSY);
@@ -241,8 +252,6 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
         if (int32_t wrong = DecideScriptRange(request, &range, &argumentError))
             return Failed(argumentError, wrong);
 
-        auto conversion = std::make_unique<ConversionRequest>();
-        ConversionRequest& run = *conversion;
         // From here on the call is the command under way (asked above: nothing
         // else is being converted).
         const CConversionUnderWay running(run);
@@ -295,4 +304,29 @@ CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& 
         outcome.result = E_OUTOFMEMORY;
         return outcome;
     }
+}
+
+}  // namespace
+
+CScriptOutcome RunScriptConversion(IConversionHost& host, const CScriptRequest& request) {
+    CScriptOutcome outcome;
+    try {
+        const CPolicies policies = BeginCommandLog();
+        auto conversion = std::make_unique<ConversionRequest>();
+        ConversionRequest& run = *conversion;
+        run.record.source = "script";
+        run.sendByEmail = request.sendByEmail ? 1 : 0;
+        // Refused before anything is looked at: the administrator turned
+        // e-mail off.
+        if (request.sendByEmail && policies.EmailDisabled())
+            outcome = Failed(ZVR_E_EMAIL_DISABLED, IDS_ZVR_EMAIL_DISABLED_SCRIPT);
+        else
+            outcome = RunScript(host, request, run);
+        run.record.written = SUCCEEDED(outcome.result);
+        LogCommandOutcome(run, outcome.result, outcome.textId);
+    } catch (...) {
+        outcome = CScriptOutcome();
+        outcome.result = E_OUTOFMEMORY;
+    }
+    return outcome;
 }

@@ -26,6 +26,7 @@ constexpr HRESULT ZVR_E_BUSY = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0209
 constexpr HRESULT ZVR_E_NO_WORKBOOK = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x020A);
 constexpr HRESULT ZVR_E_HOST_FAILED = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x020B);
 constexpr HRESULT ZVR_E_DISCONNECTED = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x020C);
+constexpr HRESULT ZVR_E_EMAIL_DISABLED = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x020D);   // by policy
 
 // A call's arguments as they came. A VARIANT that is VT_EMPTY, or VT_ERROR
 // with DISP_E_PARAMNOTFOUND (an omitted optional argument), was not given;
@@ -46,6 +47,7 @@ struct CScriptRequest {
 // one for a text the loaded language lacks).
 struct CScriptOutcome {
     HRESULT result = S_OK;
+    int32_t textId = 0;   // the description's text number (0: none)
     std::wstring description;
     std::wstring pdfPath;
 };

@@ -19,6 +19,12 @@ int ShowLanguageMessage(int32_t id, UINT type);
 // text captionId.
 int ShowLanguageMessage(HWND owner, int32_t id, int32_t captionId, UINT type);
 
+// The text number of the last message shown (or handed to the sink) since
+// ForgetMessagesShown; 0 for none. Each message is also an event of the
+// support log ("message": its number, text and the button pressed).
+int32_t LastMessageShown();
+void ForgetMessagesShown();
+
 // Takes the messages that would be shown while it is installed.
 class IUserMessageSink {
 public:

@@ -45,5 +45,7 @@
 #define IDS_ZVR_SCRIPT_BAD_OPTION 5174
 #define IDS_ZVR_SCRIPT_HOST_FAILED 5175
 #define IDS_ZVR_SCRIPT_DISCONNECTED 5176
+#define IDS_ZVR_EMAIL_DISABLED_SCRIPT 5190    // SendByEmail refused: the administrator turned e-mail off
+#define IDS_ZVR_EMAIL_DISABLED 5191           // "Create and email" clicked while e-mail is turned off
 
 #endif  // ZVR_RESOURCES_RESOURCE_STRINGS_H

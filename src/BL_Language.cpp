@@ -192,17 +192,35 @@ int32_t GetLanguageId() {
     return TextToInt32(ZV_AsU16(text));
 }
 
+namespace {
+CLanguageChoice g_languageChoice;
+}  // namespace
+
+CLanguageChoice LastLanguageChoice() {
+    CLanguageChoice choice = g_languageChoice;
+    choice.loaded = g_pLanguage && g_pLanguage->HasLanguageDocument();
+    return choice;
+}
+
 CZV_WideText GetLanguageFilePath() {
     // The registry is read before the install folder. The installer's
     // choice lies in the key that names the install folder: one opening
     // serves both.
     wchar_t text[kRegistryTextUnits];
-    if (ReadUserLanguageChoice(text))
-        return ComposeLanguageFilePath(g_FunctionUtility.GetInstallPath(), TextToInt32(ZV_AsU16(text)));
+    if (ReadUserLanguageChoice(text)) {
+        const int32_t languageId = TextToInt32(ZV_AsU16(text));
+        g_languageChoice.id = languageId;
+        g_languageChoice.source = "user";
+        g_languageChoice.file = ComposeLanguageFilePath(g_FunctionUtility.GetInstallPath(), languageId);
+        return g_languageChoice.file;
+    }
     ZeroMemory(text, sizeof(text));
     const CZV_WideText installPath = g_FunctionUtility.GetInstallPathAndValue(L"installLangid", text, L"49001");
     text[kRegistryTextUnits - 1] = L'\0';
-    return ComposeLanguageFilePath(installPath, TextToInt32(ZV_AsU16(text)));
+    g_languageChoice.id = TextToInt32(ZV_AsU16(text));
+    g_languageChoice.source = "installer";
+    g_languageChoice.file = ComposeLanguageFilePath(installPath, g_languageChoice.id);
+    return g_languageChoice.file;
 }
 
 void CBL_Language::LoadChosenLanguage() {

@@ -79,6 +79,19 @@ int32_t GetLanguageId();
 // the "Lang\" folder itself when the identifier has no row.
 CZV_WideText GetLanguageFilePath();
 
+// The last language chosen from the registry (GetLanguageFilePath), for the
+// support log: its identifier, where the choice came from ("user": the
+// user's nChooseLan and langid; "installer": installLangid), the file named
+// and whether it was loaded into the one language object (without it the
+// built-in English texts are shown).
+struct CLanguageChoice {
+    int32_t id = 0;
+    const char* source = "none";
+    CZV_WideText file;
+    bool loaded = false;
+};
+CLanguageChoice LastLanguageChoice();
+
 extern CBL_Language* g_pLanguage;
 extern wchar_t g_szCaption[260];
 

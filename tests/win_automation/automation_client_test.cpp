@@ -346,9 +346,16 @@ TEST_F(AutomationClientTest, TheRegisteredTypeLibraryDescribesTheObject) {
     TYPEATTR* attributes = nullptr;
     ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
     EXPECT_TRUE(attributes->wTypeFlags & TYPEFLAG_FDUAL);
-    EXPECT_EQ(attributes->cFuncs, 7 + 3) << "IDispatch's seven, then its own three";
+    EXPECT_EQ(attributes->cFuncs, 7 + 4) << "IDispatch's seven, then its own four";
     info->ReleaseTypeAttr(attributes);
-    for (MEMBERID member : {2, 3}) {
+    // LogPath came last, with its number of its own: the earlier members keep theirs.
+    BSTR logPath[1] = {};
+    UINT logPathCount = 0;
+    ASSERT_EQ(info->GetNames(5, logPath, 1, &logPathCount), S_OK);
+    ASSERT_EQ(logPathCount, 1u);
+    EXPECT_EQ(std::wstring(logPath[0]), L"LogPath");
+    SysFreeString(logPath[0]);
+    for (MEMBERID member : {2, 3, 5}) {
         UINT index = 0;
         FUNCDESC* function = nullptr;
         for (index = 0; info->GetFuncDesc(index, &function) == S_OK; ++index) {

@@ -94,10 +94,11 @@ TEST(ConvertorLog, EachLoadAndResultIsOneEvent) {
         }
         printer_product::WaitForPdfRecorders();
         // The printer found is its own event, once per process (the
-        // discovery tests cover it).
+        // discovery tests cover it), and so are the messages shown.
         std::vector<std::string> events;
         for (const std::string& event : log.Events())
-            if (event.find(" printer found=") == std::string::npos) events.push_back(event);
+            if (event.find(" printer found=") == std::string::npos && event.find(" message id=") == std::string::npos)
+                events.push_back(event);
         EXPECT_EQ(MatchEvents(events, row.events), "") << row.name;
     }
 }

@@ -260,7 +260,10 @@ TEST_F(MailTest, TheLogRecordsTheCallAndItsResult) {
         SetEnvironmentVariableW(L"ZVR_MAPI_RESULT", row.result ? Wide(row.result).c_str() : nullptr);
         CLogCapture log(m_folder + L"appdata", row.level);
         Send(pdf, owner.get());
-        EXPECT_EQ(MatchEvents(log.Events(), row.events), "") << row.name;
+        std::vector<std::string> events;   // the message 5120 is an event of its own
+        for (const std::string& event : log.Events())
+            if (event.find(" message id=") == std::string::npos) events.push_back(event);
+        EXPECT_EQ(MatchEvents(events, row.events), "") << row.name;
     }
 }
 
