@@ -12,6 +12,8 @@
 #include "HostObject.h"
 #include "RibbonDocument.h"
 #include "ZvrExcelAddin.h"
+
+#include "Policies.h"
 #include "resource.h"
 
 namespace {
@@ -167,6 +169,7 @@ void CZvrExcelAddin::BuildBarButtons(const CHostObject& bar, const CRibbonTexts&
         {ELegacySink::SettingsButton, texts.settingsLabel, texts.settingsTip, IDB_FACE_SETTINGS},
     };
     CHostObject barControls = bar.GetObj(L"Controls", ZvrHost::IID_CommandBarControls);
+    const CPolicies policies = ReadPolicies();
     for (const CBarButton& row : barButtons) {
         CHostObject button = AddLegacyButton(
             barControls, {static_cast<long>(ZvrHost::msoControlButton), Missing(), Missing(), Missing(), Missing()},
@@ -176,6 +179,8 @@ void CZvrExcelAddin::BuildBarButtons(const CHostObject& bar, const CRibbonTexts&
         button.Put(L"TooltipText", row.tip);
         button.Put(L"Style", static_cast<long>(msoButtonIcon));
         SetButtonFace(button.Dispatch(), row.face, true);
+        // E-mail turned off by the administrator: the button is not shown.
+        if (row.sink == ELegacySink::CreateAndEmailButton && policies.EmailDisabled()) button.Put(L"Visible", false);
     }
 }
 
@@ -211,22 +216,27 @@ void CZvrExcelAddin::BuildMenuItems(const CHostObject& menuControls, const CRibb
         {ELegacySink::SettingsItem, texts.settingsLabel, IDB_FACE_SETTINGS, false},
         {ELegacySink::DocInfoItem, texts.docInfoLabel, IDB_FACE_DOCINFO, true},
     };
+    const CPolicies policies = ReadPolicies();
     for (const CMenuItem& row : menuItems) {
         CHostObject item = AddLegacyButton(
             items, {static_cast<long>(ZvrHost::msoControlButton), Missing(), Missing(), Missing(), static_cast<short>(-1)},
             row.sink);
         if (!item) continue;
         if (row.docInfo) {
-            // The face beside the caption is the option's check mark.
-            item.Put(L"Style", static_cast<long>(m_bDocInfo ? msoButtonIconAndCaption : msoButtonCaption));
+            // The face beside the caption is the option's check mark; fixed
+            // by the administrator, it shows the policy's value.
+            const int32_t shown = policies.IsSet(kPolicyDocInfo) ? policies.DocInfo() : m_bDocInfo;
+            item.Put(L"Style", static_cast<long>(shown ? msoButtonIconAndCaption : msoButtonCaption));
             item.Put(L"Caption", row.caption);
             item.Put(L"Tag", kDocInfoTag);
         } else {
             item.Put(L"Style", static_cast<long>(msoButtonIconAndCaption));
             item.Put(L"Caption", row.caption);
         }
-        item.Put(L"Enabled", true);
-        item.Put(L"Visible", true);
+        // Fixed by the administrator: the document-information item cannot
+        // be changed, and "Create and email" is not shown.
+        item.Put(L"Enabled", !(row.docInfo && policies.IsSet(kPolicyDocInfo)));
+        item.Put(L"Visible", !(row.sink == ELegacySink::CreateAndEmailItem && policies.EmailDisabled()));
         SetButtonFace(item.Dispatch(), row.face, false);
     }
 }

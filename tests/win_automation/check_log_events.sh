@@ -10,7 +10,8 @@
 #      SendByEmail refused, DocumentInformation overridden, and Create and
 #      email clicked after e-mail was turned off meanwhile (message 5191);
 #   5. level 1: the failure only; 6. level 3: the host calls too;
-#   7. a Logs folder that cannot be made: the conversion works, no message.
+#   7. a Logs folder that cannot be made: the conversion works, no message;
+#   8. Excel 2003's toolbar and menu with the policies and without.
 set -uo pipefail
 wine_run="$1" dll="$2" host="$3" installer="$4" out="$5"
 failures=0
@@ -211,6 +212,20 @@ shown=$(tr -d '\r' <"$out/windows-hostile.txt" | sed -n 's/^shown [^ ]* //p' | s
 [ "$shown" = '"BriskenPDF Creator"|"Zarvo BriskenPDF Printer"|' ] || fail "hostile: windows shown: $shown"
 [ "$(cat "$logs")" = "not a folder" ] || fail "hostile: the file in the folder's place changed"
 rm -f "$logs" && mv "$logs.saved" "$logs"
+
+# --- 8. Excel 2003's toolbar and menu under the policies, and without.
+"$wine_run" reg add "HKLM\\$policy_key" /v DocInfo /t REG_DWORD /d 0 /f >/dev/null 2>&1
+"$wine_run" reg add "HKCU\\$policy_key" /v DisableEmail /t REG_DWORD /d 1 /f >/dev/null 2>&1
+host_run toolbar "11.0" --log "$(win "$out/toolbar-calls.txt")"
+calls=$(tr -d '\r' <"$out/toolbar-calls.txt" 2>/dev/null)
+[ "$(grep -cF 'CommandBarControl[Create and email].Visible put(BOOL:0)' <<<"$calls")" = 2 ] ||
+  fail "toolbar: Create and email not hidden on the bar and in the menu"
+grep -qF 'CommandBarControl[Convert document information].Enabled put(BOOL:0)' <<<"$calls" ||
+  fail "toolbar: the document information item not disabled"
+policies_off
+host_run toolbar-free "11.0" --log "$(win "$out/toolbar-free-calls.txt")"
+calls=$(tr -d '\r' <"$out/toolbar-free-calls.txt" 2>/dev/null)
+grep -qE 'put\(BOOL:0\)' <<<"$calls" && fail "toolbar without policies: something hidden or disabled"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s); outputs in $out"
