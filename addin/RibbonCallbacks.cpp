@@ -55,7 +55,9 @@ HRESULT CZvrExcelAddin::GetCustomUI(BSTR /*RibbonID*/, BSTR* RibbonXml) {
     if (!RibbonXml) return E_POINTER;
     *RibbonXml = nullptr;
     try {
-        m_ribbonPolicies = ReadPolicies();
+        // Read afresh, unless the connection just did.
+        if (!m_bPoliciesFromConnection) m_ribbonPolicies = ReadPolicies();
+        m_bPoliciesFromConnection = false;
         std::wstring document = BuildRibbonDocument(FetchRibbonTexts(), m_ribbonPolicies);
         *RibbonXml = SysAllocStringLen(document.data(), static_cast<UINT>(document.size()));
         return *RibbonXml ? S_OK : E_OUTOFMEMORY;

@@ -171,8 +171,11 @@ const char* UiModeName(int32_t version, bool application) {
 HRESULT CZvrExcelAddin::OnConnection(IDispatch* Application, ext_ConnectMode ConnectMode, IDispatch* AddInInst,
                                      SAFEARRAY** /*custom*/) {
     const ULONGLONG started = GetTickCount64();
-    // The policies and the log's level as the host starts.
-    ZvrLogReadLevel(ReadPolicies());
+    // The policies and the log's level as the host starts; the ribbon the
+    // host asks for next shows the same policies.
+    m_ribbonPolicies = ReadPolicies();
+    m_bPoliciesFromConnection = true;
+    ZvrLogReadLevel(m_ribbonPolicies);
     HRESULT hostError = S_OK;
     try {
         ConnectToHost(Application);

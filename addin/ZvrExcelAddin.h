@@ -232,6 +232,7 @@ private:
     // The policies in effect when the host asked for the ribbon (its
     // document and the check box's state show them).
     CPolicies m_ribbonPolicies;
+    bool m_bPoliciesFromConnection = false;   // read by OnConnection, not yet used by GetCustomUI
     std::wstring m_excelVersionText;                              // _Application.Version as read
     std::unique_ptr<CBL_DataExchange, CSettingsStoreDelete> m_pSettingsStore;
     // The object for macros in the host's COMAddIn, from OnConnection to

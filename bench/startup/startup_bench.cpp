@@ -395,7 +395,9 @@ int main() {
         fprintf(stderr, "cannot write the language files below %ls\n", install.c_str());
         return 3;
     }
+    const wchar_t kAddinKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
     std::vector<CSavedValue> saved = {
+        SaveValue(HKEY_CURRENT_USER, kAddinKey, L"LogLevel"),
         SaveValue(HKEY_CURRENT_USER, kLanguagesKey, L"nChooseLan"),
         SaveValue(HKEY_CURRENT_USER, kLanguagesKey, L"langid"),
         SaveValue(HKEY_LOCAL_MACHINE, kProductKey, L"installLangid"),
@@ -454,6 +456,28 @@ int main() {
         leastSettings.push_back(least.settings);
         leastTotal.push_back(least.registry + least.file + least.settings);
         shellFolder.push_back(least.shellFolder);
+    }
+    // The support log's cost at start-up: the add-in with logging off and at
+    // the default level, alternating, run for run.
+    auto setLogLevel = [&](DWORD level) {
+        HKEY handle = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kAddinKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        RegSetValueExW(handle, L"LogLevel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
+        RegCloseKey(handle);
+    };
+    std::vector<double> logOff, logDefault;
+    int logFailures = 0;
+    ChooseLanguage(0);
+    for (int round = 0; round < warmUp + runs; ++round) {
+        for (DWORD level : {0u, 2u}) {
+            setLogLevel(level);
+            CStartResult r = StartOnce(addinDll, kProductClsid, host);
+            if (!r.ok || !r.unloaded) ++logFailures;
+            if (round < warmUp) continue;
+            (level == 0 ? logOff : logDefault).push_back(r.milliseconds);
+        }
     }
     for (const CSavedValue& value : saved) Restore(value);
 
@@ -527,6 +551,15 @@ int main() {
            emptyMedian > 0 ? floor / emptyMedian : 0);
     printf("%-34s before any parsing or host call\n", "");
     printf("%-34s %10.3f ms (not counted above)\n", "  the shell naming AppData", Median(shellFolder));
+    printf("support log at start-up (no language file), %d alternating runs each:\n", runs);
+    printf("%-34s %10.3f ms\n", "  LogLevel 0 (off)", Median(logOff));
+    printf("%-34s %10.3f ms: %.3f times level 0 (the start-up line is held and written with the next event)\n",
+           "  LogLevel 2 (the default)", Median(logDefault),
+           Median(logOff) > 0 ? Median(logDefault) / Median(logOff) : 0);
+    if (logFailures) {
+        printf("support log runs: %d failed\n", logFailures);
+        ++problems;
+    }
     if (leastFailures || stepFailures) {
         printf("least reading: %d failed runs; language steps: %d failed runs\n", leastFailures, stepFailures);
         ++problems;
