@@ -357,6 +357,28 @@ ZV_ALWAYS_INLINE bool SameBytes(const void* a, const void* b, uint32_t length) {
     return length == 0 || (x[0] == y[0] && x[length / 2] == y[length / 2] && x[length - 1] == y[length - 1]);
 }
 
+// Copies a name's bytes; short ones (most are) without a library call, by
+// the same overlapping words SameBytes compares.
+ZV_ALWAYS_INLINE void CopyBytes(void* to, const void* from, uint32_t length) {
+    uint8_t* x = static_cast<uint8_t*>(to);
+    const uint8_t* y = static_cast<const uint8_t*>(from);
+    if (length > 16) {
+        std::memcpy(x, y, length);
+    } else if (length >= 8) {
+        const uint64_t first = Load64(y), last = Load64(y + length - 8);
+        std::memcpy(x, &first, 8);
+        std::memcpy(x + length - 8, &last, 8);
+    } else if (length >= 4) {
+        const uint32_t first = Load32(y), last = Load32(y + length - 4);
+        std::memcpy(x, &first, 4);
+        std::memcpy(x + length - 4, &last, 4);
+    } else if (length > 0) {
+        x[0] = y[0];
+        x[length / 2] = y[length / 2];
+        x[length - 1] = y[length - 1];
+    }
+}
+
 // FNV-1a over name bytes, computed while a name is read.
 constexpr uint32_t kHashBasis = 2166136261u;
 inline uint32_t HashStep(uint32_t hash, uint8_t byte) { return (hash ^ byte) * 16777619u; }
@@ -391,7 +413,7 @@ private:
         CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char>(m_pages, static_cast<int32_t>(length));
         if (!buffer)
             return nullptr;
-        std::memcpy(CZV_TextOps::Units<char>(buffer), bytes, length);
+        CopyBytes(CZV_TextOps::Units<char>(buffer), bytes, length);
         CZV_ByteText text;
         CZV_TextOps::BufferOf(text) = buffer;
         // The newcomer takes the first place; what was there moves to the second.
@@ -753,9 +775,13 @@ bool CXML_AttributeGatherer::Grow() {
     auto* entries = static_cast<CXML_Attribute*>(ZV_Alloc(static_cast<size_t>(capacity) * sizeof(CXML_Attribute)));
     if (!entries)
         return false;
+    // The texts change hands as they are; the old entries, left without
+    // them, are given up with their storage.
     for (int32_t i = 0; i < m_nCount; ++i) {
-        ::new (static_cast<void*>(entries + i)) CXML_Attribute(static_cast<CXML_Attribute&&>(m_pEntries[i]));
-        m_pEntries[i].~CXML_Attribute();
+        CXML_Attribute* a = ::new (static_cast<void*>(entries + i)) CXML_Attribute();
+        CZV_TextOps::BufferOf(a->m_prefix) = CZV_TextOps::BufferOf(m_pEntries[i].m_prefix);
+        CZV_TextOps::BufferOf(a->m_name) = CZV_TextOps::BufferOf(m_pEntries[i].m_name);
+        CZV_TextOps::BufferOf(a->m_value) = CZV_TextOps::BufferOf(m_pEntries[i].m_value);
     }
     ZV_Free(m_pEntries);
     m_pEntries = entries;
@@ -1306,19 +1332,26 @@ CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out) {
     p = ScanNameInBlock(p, end, out);
     if (p == end)
         return NameStep::kSlow;
-    while (p < end && XML_Is(*p, XML_CC_SPACE))
-        ++p;
-    if (p == end)
-        return NameStep::kSlow;
+    // Most names are followed by "=" and the quote, with no white space.
     if (*p != '=') {
-        m_reader.MoveTo(p);
-        return NameStep::kEndOfList;
+        while (p < end && XML_Is(*p, XML_CC_SPACE))
+            ++p;
+        if (p == end)
+            return NameStep::kSlow;
+        if (*p != '=') {
+            m_reader.MoveTo(p);
+            return NameStep::kEndOfList;
+        }
     }
     ++p;
-    while (p < end && XML_Is(*p, XML_CC_SPACE))
-        ++p;
     if (p == end)
         return NameStep::kSlow;
+    if (XML_Is(*p, XML_CC_SPACE)) {
+        while (p < end && XML_Is(*p, XML_CC_SPACE))
+            ++p;
+        if (p == end)
+            return NameStep::kSlow;
+    }
     m_reader.MoveTo(p);
     return NameStep::kName;
 }
