@@ -939,8 +939,10 @@ private:
     bool ReadEndTag(COpenElements& open);
     void ReadChildElement(COpenElements& open);
 
-    enum class NameStep { kSlow, kEndOfList, kName };
-    NameStep ScanAttributeName(CXML_NameRead& out);
+    enum class NameStep { kSlow, kEndOfList, kName, kRepeated };
+    NameStep ScanAttributeName(CXML_NameRead& out, int32_t position);
+    ZV_ALWAYS_INLINE bool MatchRepeated(const uint8_t* p, const uint8_t* end, int32_t position, CXML_NameRead& out,
+                                        const uint8_t*& after) const;
     void PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
                         CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
     bool ReserveRepeated(int32_t count);
@@ -1318,7 +1320,7 @@ CXML_Parser::~CXML_Parser() {
 // reader at the value. kSlow (nothing consumed) when the block ends before
 // that; kEndOfList (the white space consumed, and a name without "=") where
 // the attribute list ends.
-CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out) {
+CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out, int32_t position) {
     const uint8_t* p = m_reader.Cursor();
     const uint8_t* end = m_reader.Limit();
     while (p < end && XML_Is(*p, XML_CC_SPACE))
@@ -1329,9 +1331,16 @@ CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out) {
         m_reader.MoveTo(p);
         return NameStep::kEndOfList;
     }
-    p = ScanNameInBlock(p, end, out);
-    if (p == end)
-        return NameStep::kSlow;
+    NameStep found = NameStep::kName;
+    const uint8_t* nameEnd;
+    if (MatchRepeated(p, end, position, out, nameEnd)) {
+        found = NameStep::kRepeated;
+        p = nameEnd;
+    } else {
+        p = ScanNameInBlock(p, end, out);
+        if (p == end)
+            return NameStep::kSlow;
+    }
     // Most names are followed by "=" and the quote, with no white space.
     if (*p != '=') {
         while (p < end && XML_Is(*p, XML_CC_SPACE))
@@ -1353,7 +1362,40 @@ CXML_Parser::NameStep CXML_Parser::ScanAttributeName(CXML_NameRead& out) {
             return NameStep::kSlow;
     }
     m_reader.MoveTo(p);
-    return NameStep::kName;
+    return found;
+}
+
+// Whether the name at p (its first byte a name start) is the one the last
+// tag had at this position, compared by its bytes alone: then out is what
+// ScanNameInBlock would make of it, hashes included, and after where it
+// ends. The name must be followed, inside the block, by a byte that ends it.
+ZV_ALWAYS_INLINE bool CXML_Parser::MatchRepeated(const uint8_t* p, const uint8_t* end, int32_t position,
+                                                 CXML_NameRead& out, const uint8_t*& after) const {
+    if (position >= m_nRepeated || m_attributes.HasNameless())
+        return false;
+    const CXML_RepeatedName& r = m_pRepeated[position];
+    const uint32_t prefixLength = static_cast<uint32_t>(r.m_prefix.GetLength());
+    const uint32_t tagLength = static_cast<uint32_t>(r.m_name.GetLength());
+    const uint32_t tagStart = prefixLength ? prefixLength + 1 : 0;
+    const uint32_t total = tagStart + tagLength;
+    if (tagLength == 0 || static_cast<size_t>(end - p) <= total)
+        return false;
+    if (prefixLength && (p[prefixLength] != ':' || !SameBytes(p, r.m_prefix.c_str(), prefixLength)))
+        return false;
+    if (!SameBytes(p + tagStart, r.m_name.c_str(), tagLength))
+        return false;
+    const uint8_t next = p[total];
+    if (XML_Is(next, XML_CC_NAME) || next == ':')
+        return false;
+    out = CXML_NameRead();
+    out.m_pBytes = p;
+    out.m_nPrefixLength = prefixLength;
+    out.m_nTagStart = tagStart;
+    out.m_nTagLength = tagLength;
+    out.m_nPrefixHash = r.m_nPrefixHash;
+    out.m_nTagHash = r.m_nNameHash;
+    after = p + total;
+    return true;
 }
 
 // After "<" with the first name byte next. keep false reads and drops.
@@ -1406,13 +1448,14 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
     int32_t position = 0;
     for (;; ++position) {
         CXML_NameRead name;
-        const NameStep step = element ? ScanAttributeName(name) : NameStep::kSlow;
+        NameStep step = element ? ScanAttributeName(name, position) : NameStep::kSlow;
         if (step == NameStep::kEndOfList)
             break;
-        if (step == NameStep::kName) {
+        if (step == NameStep::kRepeated) {
             // The usual case: a new name that the last tag had here too.
-            const CXML_RepeatedName* r = RepeatedAt(name, position);
-            if (r && r->m_where.m_bAppend) {
+            const CXML_RepeatedName* r = &m_pRepeated[position];
+            step = NameStep::kName;
+            if (r->m_where.m_bAppend) {
                 CZV_WideText value;
                 const bool valueOk = ReadValue(true, value);
                 m_attributes.AppendNamed(name, r->m_prefix, r->m_name, valueOk ? &value : nullptr);
