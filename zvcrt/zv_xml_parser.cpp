@@ -920,6 +920,7 @@ private:
     int32_t ReadAttributes(CXML_ElementNode* element);
     StartTag EndStartTag(CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
+    ZV_ALWAYS_INLINE bool ReadValueAt(CZV_WideText& out);
     bool ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
@@ -1145,6 +1146,31 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
     std::memcpy(CZV_TextOps::Units<char16_t>(buffer), m_value.Units(), static_cast<size_t>(count) * 2);
     CZV_TextOps::BufferOf(out) = buffer;
     return true;
+}
+
+// ReadValue(true, out) where the reader stands inside its block: a plain
+// ASCII value that ends in the block is read here, without the call.
+ZV_ALWAYS_INLINE bool CXML_Parser::ReadValueAt(CZV_WideText& out) {
+    const uint8_t* const at = m_reader.Cursor();
+    const uint8_t* const end = m_reader.Limit();
+    const uint8_t quote = *at;
+    if (quote == '"' || quote == '\'') {
+        const uint8_t* start = at + 1;
+        const uint8_t* p = ScanForStop(start, end, '"', '\'', '&');
+        if (p < end && *p == quote && p - start <= 0x3FFFFFFF) {
+            const int32_t count = static_cast<int32_t>(p - start);
+            m_reader.MoveTo(p + 1);
+            if (count == 0)
+                return true;
+            CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
+            if (!buffer)
+                return false;
+            Widen(start, CZV_TextOps::Units<char16_t>(buffer), static_cast<size_t>(count));
+            CZV_TextOps::BufferOf(out) = buffer;
+            return true;
+        }
+    }
+    return ReadValue(true, out);
 }
 
 // The rest of a value that holds more than plain ASCII, from p on, read with
@@ -1457,7 +1483,7 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
             step = NameStep::kName;
             if (r->m_where.m_bAppend) {
                 CZV_WideText value;
-                const bool valueOk = ReadValue(true, value);
+                const bool valueOk = ReadValueAt(value);
                 m_attributes.AppendNamed(name, r->m_prefix, r->m_name, valueOk ? &value : nullptr);
                 continue;
             }

@@ -61,6 +61,34 @@ const ParseCase kCases[] = {
        "<a p:x='11' q:x='12'/><a p:x='13' q:x='14' x='15'/></r>"),
      "(|r (|a @|x=\"1\" @|y=\"2\") (|a @|x=\"5\" @|y=\"4\") (|a @|y=\"6\" @|x=\"7\") (|a @|x=\"8\") "
      "(|a @p|x=\"10\") (|a @p|x=\"11\" @q|x=\"12\") (|a @p|x=\"15\" @q|x=\"14\"))"},
+    // A tag read by the names the last tag had at the same place
+    {"names near the last tag's", B("<r><a x1='1' x2='2'/><a x='3' x12='4' x2='5'/><a x1='6' x2='7' x='8'/></r>"),
+     "(|r (|a @|x1=\"1\" @|x2=\"2\") (|a @|x=\"3\" @|x12=\"4\" @|x2=\"5\") "
+     "(|a @|x1=\"6\" @|x2=\"7\" @|x=\"8\"))"},
+    {"name longer than the last tag's", B("<r><a x='1'/><a xy='2'/><a x:y='3'/><a x\xC3\xA9='4'/><a x='5'/></r>"),
+     "(|r (|a @|x=\"1\") (|a @|xy=\"2\") (|a @x|y=\"3\") (|a @|x\xC3\xA9=\"4\") (|a @|x=\"5\"))"},
+    {"prefixed names near the last tag's",
+     B("<r><a p:x='1' p:y='2'/><a p:x='3' p:yz='4' q:x='5'/><a p:x='6' p:y='7'/><a px='8' p:y='9'/></r>"),
+     "(|r (|a @p|x=\"1\" @p|y=\"2\") (|a @p|x=\"3\" @p|yz=\"4\" @q|x=\"5\") (|a @p|x=\"6\" @p|y=\"7\") "
+     "(|a @|px=\"8\" @p|y=\"9\"))"},
+    {"name after a lone colon, then without", B("<r><a :x='1' :1='2'/><a x='3' 1='4'/></r>"),
+     "(|r (|a @|x=\"1\" @|1=\"2\") \"='4'/>\")"},
+    {"repeated name, then blanks around =", B("<r><a x='1' y='2'/><a x = '3' y\t=\n'4'/></r>"),
+     "(|r (|a @|x=\"1\" @|y=\"2\") (|a @|x=\"3\" @|y=\"4\"))"},
+    {"repeated name without =", B("<r><a x='1' y='2'/><a x/><a x y='3'>t</a><a x>u</a></r>"),
+     "(|r (|a @|x=\"1\" @|y=\"2\") (|a) \"='3'>t\")"},
+    {"repeated name, values of every kind",
+     B("<r><a x='1' y='2'/><a x='a&amp;b' y=\"say 'hi'\"/><a x='\xC3\xA9z' y='&#x41;'/><a x='' y=''/>"
+       "<a x=y/></r>"),
+     "(|r (|a @|x=\"1\" @|y=\"2\") (|a @|x=\"a&b\" @|y=\"say 'hi'\") (|a @|x=\"\\u00E9z\" @|y=\"A\") "
+     "(|a @|x=\"\" @|y=\"\") (|a @|x=\"\"))"},
+    {"input ends after a repeated name", B("<r><a x='1'/><a x"), "(|r (|a @|x=\"1\") (|a))"},
+    {"input ends after a repeated name and =", B("<r><a x='1'/><a x="), "(|r (|a @|x=\"1\") (|a @|x=\"\"))"},
+    {"input ends at a repeated name's quote", B("<r><a x='1'/><a x='"), "(|r (|a @|x=\"1\") (|a @|x=\"\"))"},
+    {"input ends in a repeated name's value", B("<r><a x='1'/><a x='2"), "(|r (|a @|x=\"1\") (|a @|x=\"2\"))"},
+    {"input ends in a repeated name's value after UTF-8", B("<r><a x='1'/><a x='2\xC3\xA9"),
+     "(|r (|a @|x=\"1\") (|a @|x=\"2\\u00E9\"))"},
+    {"input ends in a repeated name", B("<r><a xyz='1'/><a xy"), "(|r (|a @|xyz=\"1\") (|a))"},
     {"name without = then >", B("<a x>t</a>"), "(|a \"t\")"},
     {"name without = then />", B("<a k='v' x/>"), "(|a @|k=\"v\")"},
     {"unquoted value is empty, word dropped", B("<a x=y/>"), "(|a @|x=\"\")"},
