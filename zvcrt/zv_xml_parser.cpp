@@ -1213,6 +1213,11 @@ bool CXML_Parser::ReadValueInBlock(uint8_t quote, const uint8_t* start, const ui
                 ++p;
                 to += ToUnits(reference.Value(), to);
             }
+        } else if (b >= 0xC0 && b < 0xE0 && p < close && (*p & 0xC0) == 0x80) {
+            // A two-byte form, whatever came before it (a lead starts over),
+            // leaves the decoder as at the start.
+            *to++ = static_cast<char16_t>(((b & 0x1Fu) << 6) | (*p++ & 0x3Fu));
+            decoder.Reset();
         } else {
             const uint32_t cp = decoder.Step(b);
             if (cp != CXML_Utf8Decoder::kPending)
@@ -1413,8 +1418,8 @@ ZV_ALWAYS_INLINE bool CXML_Parser::MatchRepeated(const uint8_t* p, const uint8_t
     const uint8_t next = p[total];
     if (XML_Is(next, XML_CC_NAME) || next == ':')
         return false;
-    out = CXML_NameRead();
-    out.m_pBytes = p;
+    out.m_pBytes = p;   // every field set, none left from before
+    out.m_nPrefixStart = 0;
     out.m_nPrefixLength = prefixLength;
     out.m_nTagStart = tagStart;
     out.m_nTagLength = tagLength;
@@ -1472,8 +1477,9 @@ CXML_ElementNode* CXML_Parser::ReadElementName(bool keep) {
 // dropped without one). Returns how many places the list took.
 int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
     int32_t position = 0;
+    // Every way of reading a name below sets all of it.
+    CXML_NameRead name;
     for (;; ++position) {
-        CXML_NameRead name;
         NameStep step = element ? ScanAttributeName(name, position) : NameStep::kSlow;
         if (step == NameStep::kEndOfList)
             break;
