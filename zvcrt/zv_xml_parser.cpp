@@ -954,6 +954,8 @@ private:
     struct CXML_RepeatedName {
         uint32_t m_nNameHash = 0;
         uint32_t m_nPrefixHash = 0;
+        uint32_t m_nPrefixLength = 0;   // of m_prefix and m_name, at hand
+        uint32_t m_nTagLength = 0;
         CZV_ByteText m_prefix;
         CZV_ByteText m_name;
         CXML_AttributeGatherer::Placement m_where;
@@ -1316,6 +1318,8 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
         if ((name.m_nPrefixLength && r.m_prefix.IsEmpty()) || (name.m_nTagLength && r.m_name.IsEmpty()))
             return;
     }
+    r.m_nPrefixLength = name.m_nPrefixLength;
+    r.m_nTagLength = name.m_nTagLength;
     m_nRepeated = position + 1;
 }
 
@@ -1405,8 +1409,8 @@ ZV_ALWAYS_INLINE bool CXML_Parser::MatchRepeated(const uint8_t* p, const uint8_t
     if (position >= m_nRepeated || m_attributes.HasNameless())
         return false;
     const CXML_RepeatedName& r = m_pRepeated[position];
-    const uint32_t prefixLength = static_cast<uint32_t>(r.m_prefix.GetLength());
-    const uint32_t tagLength = static_cast<uint32_t>(r.m_name.GetLength());
+    const uint32_t prefixLength = r.m_nPrefixLength;
+    const uint32_t tagLength = r.m_nTagLength;
     const uint32_t tagStart = prefixLength ? prefixLength + 1 : 0;
     const uint32_t total = tagStart + tagLength;
     if (tagLength == 0 || static_cast<size_t>(end - p) <= total)
