@@ -753,12 +753,18 @@ void CXML_AttributeGatherer::AppendNamed(const CXML_NameRead& name, const CZV_By
     const int32_t i = AddEntry(name, true, value == nullptr);
     if (i < 0)
         return;
+    // The entry is new: its texts are empty, with nothing to release.
     CXML_Attribute& a = m_pEntries[i];
     if (name.m_nPrefixLength)
         ShareParsedText(a.m_prefix, prefix);
-    ShareParsedText(a.m_name, tagName);
-    if (value)
-        TakeText(a.m_value, *value);
+    CZV_TextBufferHeader* const tag = CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(tagName));
+    if (tag)
+        ++tag->m_nRefs;
+    CZV_TextOps::BufferOf(a.m_name) = tag;
+    if (value) {
+        CZV_TextOps::BufferOf(a.m_value) = CZV_TextOps::BufferOf(*value);
+        CZV_TextOps::BufferOf(*value) = nullptr;
+    }
     // The last tag found no earlier attribute of this name here either.
     IndexNamed(i, name.m_nPrefixLength == 0);
 }
