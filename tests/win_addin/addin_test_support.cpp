@@ -279,8 +279,24 @@ long RunProgramTo(const std::wstring& commandLine, const std::wstring& outputFil
     startup.hStdError = out;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process = {};
-    std::wstring line = commandLine;
-    BOOL started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    // Under a loaded Wine a process start is refused now and then; a second
+    // try a moment later starts it. A start refused every time says why in
+    // the output file, which the tests show.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(250);
+        std::wstring line = commandLine;
+        started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+        if (!started) error = GetLastError();
+    }
+    if (!started) {
+        char reason[96];
+        const int length = snprintf(reason, sizeof reason, "the program could not be started (error %lu)\n",
+                                    static_cast<unsigned long>(error));
+        DWORD written = 0;
+        if (length > 0) WriteFile(out, reason, static_cast<DWORD>(length), &written, nullptr);
+    }
     CloseHandle(out);
     if (!started) return -1;
     // A host that never ends (a dialog nobody answers) is ended here.
