@@ -78,23 +78,36 @@ HMODULE LoadSystemMapi() {
     return LoadLibraryW(path);
 }
 
+// A message holding the files, no recipient, subject or text; files must
+// outlive it.
 template <class Char>
-MapiMessageOf<Char> MessageWithOneFile(MapiFileDescOf<Char>& file, Char* path, Char* name) {
-    file = {};
-    file.nPosition = kNotInNoteText;
-    file.lpszPathName = path;
-    file.lpszFileName = name;
+MapiMessageOf<Char> MessageWithFiles(std::vector<MapiFileDescOf<Char>>& files) {
     MapiMessageOf<Char> message = {};
-    message.nFileCount = 1;
-    message.lpFiles = &file;
+    message.nFileCount = static_cast<ULONG>(files.size());
+    message.lpFiles = files.data();
     return message;
 }
 
-ULONG SendWide(SendMailWideFn send, const wchar_t* pdfPath, const CZV_WideText& fileName) {
-    std::vector<wchar_t> path(pdfPath, pdfPath + std::wcslen(pdfPath) + 1);
-    std::vector<wchar_t> name(ZV_AsWide(fileName.c_str()), ZV_AsWide(fileName.c_str()) + fileName.GetLength() + 1);
-    MapiFileDescOf<wchar_t> file;
-    MapiMessageOf<wchar_t> message = MessageWithOneFile(file, path.data(), name.data());
+template <class Char>
+MapiFileDescOf<Char> FileEntry(Char* path, Char* name) {
+    MapiFileDescOf<Char> file = {};
+    file.nPosition = kNotInNoteText;
+    file.lpszPathName = path;
+    file.lpszFileName = name;
+    return file;
+}
+
+ULONG SendWide(SendMailWideFn send, const std::vector<std::wstring>& pdfPaths) {
+    // Writable copies of each path and name, as the call's structures take them.
+    std::vector<std::vector<wchar_t>> texts;
+    for (const std::wstring& pdfPath : pdfPaths) {
+        const CZV_WideText fileName = GetFileNamePart(pdfPath.c_str());
+        texts.emplace_back(pdfPath.c_str(), pdfPath.c_str() + pdfPath.size() + 1);
+        texts.emplace_back(ZV_AsWide(fileName.c_str()), ZV_AsWide(fileName.c_str()) + fileName.GetLength() + 1);
+    }
+    std::vector<MapiFileDescOf<wchar_t>> files;
+    for (size_t i = 0; i < pdfPaths.size(); ++i) files.push_back(FileEntry(texts[2 * i].data(), texts[2 * i + 1].data()));
+    MapiMessageOf<wchar_t> message = MessageWithFiles(files);
     return send(0, 0, &message, kLogonUiAndDialog, 0);
 }
 
@@ -109,12 +122,20 @@ bool ToAnsiBuffer(const CZV_WideText& text, char (&buffer)[kAnsiBufferBytes]) {
     return true;
 }
 
-ULONG SendAnsi(SendMailAnsiFn send, const wchar_t* pdfPath, const CZV_WideText& fileName) {
-    char path[kAnsiBufferBytes] = {};
-    char name[kAnsiBufferBytes] = {};
-    if (!ToAnsiBuffer(CZV_WideText(ZV_AsU16(pdfPath)), path) || !ToAnsiBuffer(fileName, name)) return kNotSent;
-    MapiFileDescOf<char> file;
-    MapiMessageOf<char> message = MessageWithOneFile(file, path, name);
+ULONG SendAnsi(SendMailAnsiFn send, const std::vector<std::wstring>& pdfPaths) {
+    struct CAnsiFile {
+        char path[kAnsiBufferBytes];
+        char name[kAnsiBufferBytes];
+    };
+    std::vector<CAnsiFile> texts(pdfPaths.size());
+    for (size_t i = 0; i < pdfPaths.size(); ++i) {
+        const CZV_WideText path(ZV_AsU16(pdfPaths[i].c_str()));
+        if (!ToAnsiBuffer(path, texts[i].path) || !ToAnsiBuffer(GetFileNamePart(pdfPaths[i].c_str()), texts[i].name))
+            return kNotSent;
+    }
+    std::vector<MapiFileDescOf<char>> files;
+    for (CAnsiFile& text : texts) files.push_back(FileEntry(text.path, text.name));
+    MapiMessageOf<char> message = MessageWithFiles(files);
     return send(0, 0, &message, kLogonUiAndDialog, 0);
 }
 
@@ -129,7 +150,7 @@ CZV_WideText GetFileNamePart(const wchar_t* path) {
     return CZV_WideText(ZV_AsU16(path + start), static_cast<int32_t>(length - start));
 }
 
-int SendPdfByMail(const wchar_t* pdfPath) {
+int SendPdfsByMail(const std::vector<std::wstring>& pdfPaths) {
     CLibrary library(LoadSystemMapi());
     if (!library) {
         ZvrLog(kLogErrors, "mapi.load", {{"result", "not-loaded"}, {"error", GetLastError()}});
@@ -141,19 +162,25 @@ int SendPdfByMail(const wchar_t* pdfPath) {
         ZvrLog(kLogErrors, "mapi.load", {{"result", "export-missing"}, {"export", "MAPISendMail"}});
         return 0;
     }
-    const wchar_t* path = pdfPath ? pdfPath : L"";
-    const CZV_WideText fileName = GetFileNamePart(path);
-
     HWND remembered = GetActiveWindow();
-    const ULONG result = sendWide ? SendWide(sendWide, path, fileName) : SendAnsi(sendAnsi, path, fileName);
+    const ULONG result = sendWide ? SendWide(sendWide, pdfPaths) : SendAnsi(sendAnsi, pdfPaths);
     const bool failed = result != kSuccess && result != kUserAbort && result != kLoginFailure;
     // The attachment's path only: no recipient, subject or text is ever set
     // here, and none is logged.
-    ZvrLog(failed ? kLogErrors : kLogDefault, "mapi.send",
-           {{"function", sendWide ? "MAPISendMailW" : "MAPISendMail"}, {"pdf", path},
-            {"result", static_cast<long long>(static_cast<long>(result))}});
+    const std::wstring first = pdfPaths.empty() ? std::wstring() : pdfPaths[0];
+    const long long code = static_cast<long long>(static_cast<long>(result));
+    if (pdfPaths.size() == 1) {
+        ZvrLog(failed ? kLogErrors : kLogDefault, "mapi.send",
+               {{"function", sendWide ? "MAPISendMailW" : "MAPISendMail"}, {"pdf", first}, {"result", code}});
+    } else {
+        ZvrLog(failed ? kLogErrors : kLogDefault, "mapi.send",
+               {{"function", sendWide ? "MAPISendMailW" : "MAPISendMail"}, {"pdf", first},
+                {"files", static_cast<long long>(pdfPaths.size())}, {"result", code}});
+    }
     if (failed)
         ShowLanguageMessage(remembered, IDS_ZVR_NO_MAIL_CLIENT, IDS_ZVR_CAPTION, MB_OK | MB_ICONWARNING);
     SetActiveWindow(remembered);
     return 1;
 }
+
+int SendPdfByMail(const wchar_t* pdfPath) { return SendPdfsByMail({std::wstring(pdfPath ? pdfPath : L"")}); }

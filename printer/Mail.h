@@ -2,6 +2,9 @@
 #ifndef ZVR_PRINTER_MAIL_H
 #define ZVR_PRINTER_MAIL_H
 
+#include <string>
+#include <vector>
+
 #include "zvcrt/zv_basic.h"
 
 // Opens the e-mail program's compose window with pdfPath attached (no
@@ -16,6 +19,11 @@
 // 0 when the library or both of its calls are unavailable (nothing shown);
 // 1 otherwise, whatever the outcome.
 int SendPdfByMail(const wchar_t* pdfPath);
+
+// The same with every file of pdfPaths attached to the one message, in
+// order (the ANSI call is given none when any path or name has no ANSI
+// form that fits).
+int SendPdfsByMail(const std::vector<std::wstring>& pdfPaths);
 
 // The file name with its extension: the text after the last "\", "/" or
 // drive colon of path (all of it when there is none). Never longer than the

@@ -232,6 +232,46 @@ TEST_F(MailTest, MessageAttachmentResultsAndTheActiveWindow) {
     }
 }
 
+// A run of one PDF per sheet sends one message with every PDF attached, in
+// order, through either call.
+TEST_F(MailTest, SeveralPdfsGoIntoOneMessageInOrder) {
+    const std::vector<std::wstring> pdfs = {MakePdf(L"Out\\Book - North.pdf"), MakePdf(L"Out\\Book - South.pdf"),
+                                            MakePdf(L"Out\\Book - West.pdf")};
+    auto files = [&](bool wide) {
+        std::string text = "files=" + std::to_string(pdfs.size());
+        for (size_t i = 0; i < pdfs.size(); ++i) {
+            const std::wstring name = pdfs[i].substr(pdfs[i].rfind(L'\\') + 1);
+            text += " file[" + std::to_string(i) + "]={ulReserved=0 flFlags=0 nPosition=4294967295 path=" +
+                    (wide ? Quoted(pdfs[i]) : AnsiText(pdfs[i])) + " name=" + (wide ? Quoted(name) : AnsiText(name)) +
+                    " fileType=null found=yes}";
+        }
+        return text;
+    };
+    CActiveWindow owner(L"Workbook window");
+    ASSERT_NE(owner.get(), nullptr);
+    for (const wchar_t* variant : {L"wide", L"ansi"}) {
+        const bool wide = std::wstring(variant) == L"wide";
+        CSystemMapi mapi(variant);
+        ASSERT_TRUE(mapi.Ok());
+        DeleteFileW(m_record.c_str());
+        SetActiveWindow(owner.get());
+        int result = 0;
+        std::vector<AnsweredBox> boxes;
+        {
+            CMessageBoxWatcher watcher(IDOK);
+            result = SendPdfsByMail(pdfs);
+            boxes = watcher.Stop();
+        }
+        while (HWND compose = FindWindowW(L"Static", L"Compose message")) DestroyWindow(compose);
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(boxes.empty());
+        const std::vector<std::string> calls = Calls();
+        ASSERT_EQ(calls.size(), 3u) << Utf8(variant);
+        EXPECT_EQ(calls[1].rfind(wide ? "MAPISendMailW(" : "MAPISendMail(", 0), 0u) << calls[1];
+        EXPECT_NE(calls[1].find(files(wide) + " -> 0"), std::string::npos) << calls[1] << "\nexpected " << files(wide);
+    }
+}
+
 // The log: which call was made and what Simple MAPI answered, the
 // attachment's path; a failure at level 1 too. Nothing of a message's
 // contents (there are none to log: no recipient, subject or text is set).
