@@ -32,6 +32,13 @@
 #define IDC_RANGE_CANCEL 211          // "Cancel"
 #define IDC_RANGE_CONVERT 212         // "Convert to PDF"
 
+// The progress window of a run of one PDF per sheet, and the range
+// dialog's "One PDF per sheet" check box.
+#define IDD_PROGRESS_DIALOG 219
+#define IDC_PROGRESS_STEP 220         // "Sheet i of n"
+#define IDC_PROGRESS_SHEET 221        // the sheet's name
+#define IDC_RANGE_PER_SHEET 213       // "One PDF per sheet"
+
 // Faces of the legacy toolbar buttons and menu items: 16 x 16, 24 bits per
 // pixel; the document-information item's 48 x 48, 8 bits per pixel.
 #define IDB_FACE_CREATE_PDF 207
