@@ -3,6 +3,7 @@
 #include "pdf_writer.h"
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -85,6 +86,90 @@ std::string Literal(const std::wstring& text) {
     return out + ")";
 }
 
+// The text outside WinAnsi: a second font whose codes are two bytes, the
+// character's UTF-16 unit for the Basic Multilingual Plane and one of the
+// surrogate range (never a character's own unit) for each character beyond
+// it; its ToUnicode map gives text extraction the characters back. The font
+// is not embedded: viewers draw it with a font of their own.
+class CUnicodeCodes {
+public:
+    // The codes of text (a segment without WinAnsi characters) as <hex>.
+    std::string Hex(const std::wstring& text) {
+        std::string out = "<";
+        for (size_t i = 0; i < text.size(); ++i) {
+            const unsigned unit = static_cast<unsigned>(text[i]) & 0xFFFFu;
+            unsigned code = unit;
+            std::u16string characters(1, static_cast<char16_t>(unit));
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
+                characters += static_cast<char16_t>(static_cast<unsigned>(text[++i]) & 0xFFFFu);
+                code = Astral(characters);
+            } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+                characters = u"\uFFFD";   // an unpaired half
+                code = Astral(characters);
+            }
+            m_map[code] = characters;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", code);
+            out += hex;
+        }
+        return out + ">";
+    }
+    bool Used() const { return !m_map.empty(); }
+    std::string ToUnicodeMap() const {
+        std::string map =
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        // At most 100 entries to a block.
+        auto entry = m_map.begin();
+        while (entry != m_map.end()) {
+            std::string block;
+            int count = 0;
+            for (; entry != m_map.end() && count < 100; ++entry, ++count) {
+                char code[16];
+                std::snprintf(code, sizeof code, "<%04X> <", entry->first);
+                block += code;
+                for (char16_t unit : entry->second) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(unit));
+                    block += hex;
+                }
+                block += ">\n";
+            }
+            map += std::to_string(count) + " beginbfchar\n" + block + "endbfchar\n";
+        }
+        return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+    }
+
+private:
+    unsigned Astral(const std::u16string& characters) {
+        for (const auto& known : m_astral)
+            if (known.second == characters) return known.first;
+        const unsigned code = 0xD800 + static_cast<unsigned>(m_astral.size());
+        m_astral.emplace_back(code, characters);
+        return code;
+    }
+    std::map<unsigned, std::u16string> m_map;
+    std::vector<std::pair<unsigned, std::u16string>> m_astral;
+};
+
+// One text run as content: segments of WinAnsi text in F1, the rest in F2.
+std::string RunContent(const PdfText& run, CUnicodeCodes& codes) {
+    std::string content = "BT " + std::to_string(run.x) + " " + std::to_string(run.y) + " Td";
+    size_t i = 0;
+    while (i < run.text.size()) {
+        const bool ansi = WinAnsiCode(run.text[i]) != 0;
+        size_t end = i;
+        while (end < run.text.size() && (WinAnsiCode(run.text[end]) != 0) == ansi) ++end;
+        const std::wstring segment = run.text.substr(i, end - i);
+        content += std::string(ansi ? " /F1 " : " /F2 ") + std::to_string(run.size) + " Tf " +
+                   (ansi ? Literal(segment) : codes.Hex(segment)) + " Tj";
+        i = end;
+    }
+    return content + " ET";
+}
+
 }  // namespace
 
 std::string BuildPdf(const std::vector<PdfPage>& pageList, const PdfDocumentInfo& info) {
@@ -95,6 +180,12 @@ std::string BuildPdf(const std::vector<PdfPage>& pageList, const PdfDocumentInfo
     const int pages = pdf.Reserve();
     const int font = pdf.Reserve();
     const int infoObject = pdf.Reserve();
+    // The Unicode font, its descendant, its descriptor and its ToUnicode map.
+    const int unicodeFont = pdf.Reserve();
+    pdf.Reserve();
+    pdf.Reserve();
+    pdf.Reserve();
+    CUnicodeCodes codes;
     std::vector<int> pageObjects;
     std::string kids;
     for (size_t i = 0; i < pageTexts.size(); ++i) {
@@ -114,14 +205,24 @@ std::string BuildPdf(const std::vector<PdfPage>& pageList, const PdfDocumentInfo
         const int page = pageObjects[i];
         pdf.Object(page, "<< /Type /Page /Parent " + std::to_string(pages) +
                              " 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 " + std::to_string(font) +
-                             " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
+                             " 0 R /F2 " + std::to_string(unicodeFont) + " 0 R >> >> /Contents " +
+                             std::to_string(page + 1) + " 0 R >>");
         std::string content;
         for (const PdfText& run : pageTexts[i]) {
             if (run.text.empty()) continue;
-            content += (content.empty() ? "" : "\n") + std::string("BT /F1 ") + std::to_string(run.size) + " Tf " +
-                       std::to_string(run.x) + " " + std::to_string(run.y) + " Td " + Literal(run.text) + " Tj ET";
+            content += (content.empty() ? "" : "\n") + RunContent(run, codes);
         }
         pdf.Stream(page + 1, content);
     }
+    // The second font, whether a page used it or not (every page names it).
+    pdf.Object(unicodeFont, "<< /Type /Font /Subtype /Type0 /BaseFont /ZvrUnicode /Encoding /Identity-H /DescendantFonts [" +
+                                std::to_string(unicodeFont + 1) + " 0 R] /ToUnicode " + std::to_string(unicodeFont + 3) +
+                                " 0 R >>");
+    pdf.Object(unicodeFont + 1, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ZvrUnicode /CIDSystemInfo << /Registry "
+                                "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                                    std::to_string(unicodeFont + 2) + " 0 R /DW 1000 /CIDToGIDMap /Identity >>");
+    pdf.Object(unicodeFont + 2, "<< /Type /FontDescriptor /FontName /ZvrUnicode /Flags 4 /FontBBox [0 -200 1000 900] "
+                                "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>");
+    pdf.Stream(unicodeFont + 3, codes.ToUnicodeMap());
     return pdf.Finish(catalog, infoObject);
 }

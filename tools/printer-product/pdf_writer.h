@@ -1,6 +1,7 @@
 // pdf_writer.h - a small, complete PDF file: pages of text lines in
-// Helvetica (WinAnsi encoding), and a document information dictionary whose
-// texts are UTF-16 text strings (so any character survives).
+// Helvetica (WinAnsi encoding; other characters in a second, Unicode font
+// that text extraction reads back), and a document information dictionary
+// whose texts are UTF-16 text strings (so any character survives).
 #ifndef ZVR_TOOLS_PDF_WRITER_H
 #define ZVR_TOOLS_PDF_WRITER_H
 
@@ -16,7 +17,7 @@ struct PdfDocumentInfo {
 
 // One run of text on a page: its start in points from the lower left corner
 // of an A4 page (595 x 842), its size in points. Characters outside the
-// WinAnsi set are written as "?".
+// WinAnsi set are written in the Unicode font.
 struct PdfText {
     int x = 72;
     int y = 760;
