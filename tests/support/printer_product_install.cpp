@@ -24,6 +24,8 @@ const wchar_t kConfigLibrary[] = L"ZarvoBriskenPrinterUI_x64.dll";
 const wchar_t kDataFile[] = L"ZarvoBriskenPrinter.ppd";
 const wchar_t kRecorderProgram[] = L"pdf_open_recorder.exe";
 const wchar_t kRecorderClass[] = L"ZvrStandIn.PdfOpenRecorder";
+// How Wine's shell opens a folder.
+const wchar_t kFolderCommand[] = L"Folder\\shell\\open\\command";
 
 std::wstring WithSeparator(std::wstring folder) {
     if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
@@ -434,6 +436,14 @@ bool CInstall::Install(const ProductSetup& setup, const std::wstring& source) {
         if (!SetDefaultValue(HKEY_CLASSES_ROOT, L".pdf", kRecorderClass) ||
             !SetDefaultValue(HKEY_CLASSES_ROOT, std::wstring(kRecorderClass) + L"\\shell\\open\\command", command))
             return Fail(L"associating .pdf", GetLastError());
+        HKEY folderClass = nullptr;
+        m_folderClassExisted = RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Folder", 0, KEY_READ, &folderClass) == ERROR_SUCCESS;
+        if (folderClass) RegCloseKey(folderClass);
+        bool folderKeyExists = false;
+        ReadDefaultValue(HKEY_CLASSES_ROOT, kFolderCommand, m_folderCommand, folderKeyExists);
+        m_folderCommandExisted = folderKeyExists;
+        if (!SetDefaultValue(HKEY_CLASSES_ROOT, kFolderCommand, command))
+            return Fail(L"associating folders", GetLastError());
     }
     // The records start empty: what the install itself caused is not kept.
     DeleteFileW((m_folder + L"calls.log").c_str());
@@ -446,6 +456,10 @@ void CInstall::Remove() {
     m_removed = true;
     if (m_associationSaved) {
         RegDeleteTreeW(HKEY_CLASSES_ROOT, kRecorderClass);
+        if (m_folderCommandExisted)
+            SetDefaultValue(HKEY_CLASSES_ROOT, kFolderCommand, m_folderCommand);
+        else
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, m_folderClassExisted ? L"Folder\\shell\\open" : L"Folder");
         if (!m_pdfKeyExisted)
             RegDeleteTreeW(HKEY_CLASSES_ROOT, L".pdf");
         else if (m_pdfDefault.empty()) {
@@ -506,6 +520,9 @@ void RemoveProductState(const std::wstring& installFolder, const std::wstring& d
         bool keyExists = false;
         if (ReadDefaultValue(HKEY_CLASSES_ROOT, L".pdf", value, keyExists) && value == kRecorderClass)
             RegDeleteTreeW(HKEY_CLASSES_ROOT, L".pdf");
+        if (ReadDefaultValue(HKEY_CLASSES_ROOT, kFolderCommand, value, keyExists) &&
+            value.find(kRecorderProgram) != std::wstring::npos)
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Folder\\shell\\open");
     }
     std::wstring data = UserDataFolder();
     if (!data.empty()) DeleteFileW((data + kProfileName).c_str());

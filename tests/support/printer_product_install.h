@@ -16,8 +16,8 @@
 //      <roaming app data>\Zarvo Software\Zarvo PDF Creator\ ;
 //   5. writes results.txt (result codes the stand-ins return) and empties
 //      calls.log in the install folder;
-//   6. associates ".pdf" with pdf_open_recorder.exe (HKEY_CLASSES_ROOT) when
-//      asked for.
+//   6. associates ".pdf", and the opening of a folder (Folder), with
+//      pdf_open_recorder.exe (HKEY_CLASSES_ROOT) when asked for.
 // Remove() undoes each step that was done: printers deleted, the driver
 // deleted when this install added it, the InstallPath value, the profile and
 // the association put back as they were before, the install folder deleted
@@ -72,7 +72,8 @@ struct ProductSetup {
     std::string rawProfile;
     // key=value lines of results.txt, e.g. {"Convert", "-55"}.
     std::vector<std::pair<std::string, std::string>> results;
-    // Associate ".pdf" with the recorder program.
+    // Associate ".pdf" and folders (HKEY_CLASSES_ROOT\Folder, which Wine's
+    // shell opens a folder with) with the recorder program.
     bool pdfRecorder = false;
 };
 
@@ -131,6 +132,9 @@ private:
     bool m_associationSaved = false;
     bool m_pdfKeyExisted = false;
     std::wstring m_pdfDefault;
+    bool m_folderClassExisted = false;
+    bool m_folderCommandExisted = false;
+    std::wstring m_folderCommand;
 };
 
 // Adds a printer on a driver (the driver first, when missing, with the
