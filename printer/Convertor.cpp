@@ -167,13 +167,20 @@ void RunPrinterPlugin(const wchar_t* pdfPath, const PrinterProfile& profile) {
 
 }  // namespace
 
+bool ProfileOpensFiles() { return ReadPrinterProfile().openFile != 0; }
+
+void OpenFolder(const wchar_t* folder) {
+    const INT_PTR opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", folder, nullptr, nullptr, SW_SHOWNA));
+    ZvrLog(opened > 32 ? kLogDefault : kLogErrors, "shell.open", {{"folder", folder}, {"result", static_cast<long long>(opened)}});
+}
+
 CZV_WideText GetPluginPath() {
     CZV_WideText path = g_FunctionUtility.GetInstallPath();
     if (!path.IsEmpty()) path += kPluginPath;
     return path;
 }
 
-int InvokeConvertor(const ConversionJob& job) {
+int InvokeConvertor(const ConversionJob& job, EOpenAfter open) {
     // The record's own path, terminated within its field whatever the
     // record holds.
     wchar_t pdfPath[MAX_PATH] = {};
@@ -206,7 +213,7 @@ int InvokeConvertor(const ConversionJob& job) {
         ZvrLog(kLogDefault, "plugin.skipped", {{"PDFA1B", static_cast<long>(profile.pdfA1b)},
                                                 {"PDFVersion", static_cast<long>(profile.pdfVersion)}});
     }
-    if (profile.openFile != 0) {
+    if (profile.openFile != 0 && open == EOpenAfter::kAsTheProfileSays) {
         // ShellExecute's own result: above 32 the viewer was started.
         const INT_PTR opened =
             reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", pdfPath, nullptr, nullptr, SW_SHOWNA));

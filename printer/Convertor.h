@@ -16,7 +16,16 @@ struct ConversionJob;
 // conversion library that cannot be loaded, lacks an export or makes no
 // object). Nothing is opened
 // and no plug-in runs after a failure.
-int InvokeConvertor(const ConversionJob& job);
+// open: kNever for one of several conversions whose folder is opened once
+// afterwards (OpenFolder) instead of each PDF.
+enum class EOpenAfter { kAsTheProfileSays, kNever };
+int InvokeConvertor(const ConversionJob& job, EOpenAfter open = EOpenAfter::kAsTheProfileSays);
+
+// Whether the printer profile asks for the PDF to be opened ("OpenFile" of
+// "General", 1 when missing), read now.
+bool ProfileOpensFiles();
+// Opens folder in the shell (the user's file manager).
+void OpenFolder(const wchar_t* folder);
 
 // The printer plug-in's full path: install folder +
 // "plugins\ZarvoPrinterPlugin_x64.dll".
