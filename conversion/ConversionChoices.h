@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "HostObject.h"
 
@@ -33,6 +35,18 @@ public:
     virtual int ChooseOutput(const wchar_t* workbookFullName, wchar_t* outputPath) = 0;
     // E-mail was asked for but no Simple MAPI library could be used.
     virtual void MailUnavailable() = 0;
+
+    // A run of one PDF per sheet. The folder its PDFs go into: true with the
+    // folder's full path, false to end the run.
+    virtual bool ChooseFolder(const wchar_t* workbookFullName, std::wstring* folder) = 0;
+    // Some of the run's PDFs exist (their paths, in the run's order): true
+    // to replace them all, false to end the run before anything is converted.
+    virtual bool ReplaceExisting(const std::vector<std::wstring>& existing) = 0;
+    // True: a sheet that fails ends the run and the PDFs made before it stay
+    // (the user's command, which shows its progress and can be cancelled);
+    // false: all or nothing - a failure takes back every PDF of the run and
+    // gives back every file it replaced (a macro's call, without windows).
+    virtual bool KeepsEachPdf() = 0;
 
 protected:
     ~IConversionChoices() = default;

@@ -12,11 +12,15 @@
 #include "ConversionSteps.h"
 #include "Convertor.h"
 #include "DocumentInfo.h"
+#include "FolderPicker.h"
 #include "HostIds.h"
 #include "LanguageText.h"
 #include "Mail.h"
+#include "MessageText.h"
 #include "OutputFile.h"
 #include "PdfPrinter.h"
+#include "PerSheetConversion.h"
+#include "PrinterProfile.h"
 #include "RangeChoice.h"
 #include "SetAsideFile.h"
 #include "UserMessage.h"
@@ -40,6 +44,28 @@ public:
     }
     // No message: the command ends with the PDF written.
     void MailUnavailable() override {}
+
+    bool ChooseFolder(const wchar_t* workbookFullName, std::wstring* folder) override {
+        HWND owner = GetForegroundWindow();
+        HRESULT error = S_OK;
+        const FolderChoice choice = ChooseOutputFolder(owner ? owner : GetDesktopWindow(), PickerStartFolder(workbookFullName),
+                                                       LanguageTextOrBuiltIn(IDS_ZVR_CHOOSE_FOLDER), folder, &error);
+        if (choice == FolderChoice::kFailed)
+            ShowLanguageMessage(FillPlaceholders(LanguageTextOrBuiltIn(IDS_ZVR_FOLDER_DIALOG_FAILED),
+                                                 {std::to_wstring(static_cast<unsigned long>(error))}),
+                                MB_OK | MB_SETFOREGROUND);
+        return choice == FolderChoice::kChosen;
+    }
+    // With "Overwrite" in the printer profile nothing is asked, as the Save
+    // As dialog asks nothing then.
+    bool ReplaceExisting(const std::vector<std::wstring>& existing) override {
+        CPrinterProfileReader profile;
+        if (profile.Integer(kProfileGeneral, "Overwrite", 0) != 0) return true;
+        const std::wstring text =
+            FillPlaceholders(LanguageTextOrBuiltIn(IDS_ZVR_FILES_EXIST), {std::to_wstring(existing.size())});
+        return ShowLanguageMessage(text, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+    }
+    bool KeepsEachPdf() override { return true; }
 };
 
 }  // namespace
@@ -77,6 +103,8 @@ int RunConversion(ConversionRequest& request) {
     request.workbookFullName = workbook.GetBstr(L"FullName");
     const wchar_t* sourcePath = request.workbookFullName.text();
     if (!choices.SaveWorkbook(application, workbook, HasFileLocation(sourcePath))) return 0;
+    if (request.onePdfPerSheet && request.rangeMode == ChosenSheets)
+        return RunOnePdfPerSheet(request, choices, workbook, sourcePath);
 
     // An existing PDF of the chosen name is moved aside until the new one is
     // there; whatever ends the run before that gives it back.

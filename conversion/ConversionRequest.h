@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CommandLog.h"
@@ -42,6 +43,8 @@ struct ConversionRequest {
     // Marks the range dialog as the process's open one while it is open
     // (made at its WM_INITDIALOG, let go at its WM_DESTROY).
     std::optional<COpenRangeDialog> openDialog;
+    bool onePdfPerSheet = false;            // ChosenSheets only: each sheet of sheetIndices its own PDF
+    std::vector<std::wstring> pdfPaths;     // one PDF per sheet: those made, in order
     // The range dialog, once created. Declared last so that it is destroyed
     // first: the dialog's last messages still read the fields above.
     CWindowOwner dialogWindow;

@@ -3,29 +3,8 @@
 // whatever the host's own message loop does.
 #include "ProgressWindow.h"
 
+#include "MessageText.h"
 #include "resource.h"
-
-namespace {
-
-std::wstring ReplaceFirst(const std::wstring& text, size_t from, long long number, size_t* next) {
-    const size_t at = text.find(L"%d", from);
-    if (at == std::wstring::npos) {
-        *next = std::wstring::npos;
-        return text;
-    }
-    const std::wstring digits = std::to_wstring(number);
-    *next = at + digits.size();
-    return text.substr(0, at) + digits + text.substr(at + 2);
-}
-
-}  // namespace
-
-std::wstring FormatTwoNumbers(const std::wstring& text, long long first, long long second) {
-    size_t next = 0;
-    std::wstring out = ReplaceFirst(text, 0, first, &next);
-    if (next != std::wstring::npos) out = ReplaceFirst(out, next, second, &next);
-    return out;
-}
 
 CProgressWindow::CProgressWindow(HINSTANCE module, HWND owner, int count, std::wstring stepText)
     : m_owner(owner), m_count(count), m_stepText(std::move(stepText)) {
@@ -53,7 +32,7 @@ CProgressWindow::~CProgressWindow() {
 
 void CProgressWindow::ShowSheet(int number, const std::wstring& sheetName) {
     if (!m_window) return;
-    SetDlgItemTextW(m_window, IDC_PROGRESS_STEP, FormatTwoNumbers(m_stepText, number, m_count).c_str());
+    SetDlgItemTextW(m_window, IDC_PROGRESS_STEP, FillPlaceholders(m_stepText, {std::to_wstring(number), std::to_wstring(m_count)}).c_str());
     SetDlgItemTextW(m_window, IDC_PROGRESS_SHEET, sheetName.c_str());
     UpdateWindow(m_window);
     Pump();

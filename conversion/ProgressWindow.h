@@ -13,8 +13,8 @@ class CProgressWindow {
 public:
     // Creates the window (resource IDD_PROGRESS_DIALOG of module) owned by
     // owner, centred over it (over the screen without one), shown and
-    // active. stepText is the "Sheet %d of %d" text: its first two "%d" take
-    // the sheet's number and the count, nothing else in it is expanded.
+    // active. stepText is the "Sheet %d of %d" text: its first two
+    // placeholders take the sheet's number and the count (FillPlaceholders).
     CProgressWindow(HINSTANCE module, HWND owner, int count, std::wstring stepText);
     // Destroys the window; the owner is made active again.
     ~CProgressWindow();
@@ -42,9 +42,5 @@ private:
     std::wstring m_stepText;
     bool m_cancelled = false;
 };
-
-// text with its first "%d" replaced by first and the next one by second;
-// nothing else is expanded (the text may come from a language file).
-std::wstring FormatTwoNumbers(const std::wstring& text, long long first, long long second);
 
 #endif  // ZVR_CONVERSION_PROGRESSWINDOW_H

@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "Policies.h"
 #include "LanguageText.h"
+#include "MessageText.h"
 #include "OutputFile.h"
 #include "ScriptArguments.h"
 #include "SetAsideFile.h"
@@ -32,7 +33,8 @@ namespace {
 struct CFailure {
     HRESULT result = S_OK;
     int32_t textId = 0;
-    std::wstring text;   // when set, shown instead of textId's text
+    std::wstring text;     // when set, shown instead of textId's text
+    std::wstring detail;   // when set, put into textId's text (a file's path)
 };
 
 // The error a ribbon message stands for, and the text a script gets for it:
@@ -70,6 +72,24 @@ bool FileExists(const std::wstring& path, bool* isFolder) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
+}
+
+// A folder a run of one PDF per sheet may write into: the full path (a
+// drive letter, a colon and a separator, or a share "\\server\share") of an
+// existing folder, at most 259 units.
+bool IsScriptFolder(const std::wstring& path) {
+    if (path.empty() || path.size() > MAX_PATH - 1 || path.find(L'\0') != std::wstring::npos) return false;
+    auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    const bool drive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && separator(path[2]);
+    bool share = false;
+    if (path.size() > 4 && separator(path[0]) && separator(path[1]) && !separator(path[2])) {
+        size_t server = 2;
+        while (server < path.size() && !separator(path[server])) ++server;
+        share = server + 1 < path.size() && !separator(path[server + 1]);
+    }
+    if (!drive && !share) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The call's answers to the driver, and the first failure of the run.
@@ -138,6 +158,21 @@ public:
 
     void MailUnavailable() override { Fail(ZVR_E_MAIL_FAILED, IDS_ZVR_NO_MAIL_CLIENT); }
 
+    // The folder was checked with the arguments.
+    bool ChooseFolder(const wchar_t*, std::wstring* folder) override {
+        *folder = m_request.outputPath;
+        return true;
+    }
+    // The script's word alone decides, whatever the printer profile says;
+    // the error names the first file that exists.
+    bool ReplaceExisting(const std::vector<std::wstring>& existing) override {
+        if (m_request.overwrite) return true;
+        Fail(ZVR_E_FILE_EXISTS, IDS_ZVR_SCRIPT_FILE_EXISTS_NAMED);
+        if (m_failure.textId == IDS_ZVR_SCRIPT_FILE_EXISTS_NAMED) m_failure.detail = existing.front();
+        return false;
+    }
+    bool KeepsEachPdf() override { return false; }
+
     int Receive(int32_t id, const std::wstring& text, UINT type) override {
         if (!FAILED(m_failure.result)) {
             m_failure.result = ZVR_E_CONVERSION_FAILED;
@@ -175,6 +210,8 @@ CScriptOutcome Failed(const CFailure& failure) {
     outcome.result = failure.result;
     outcome.textId = failure.textId;
     outcome.description = failure.text.empty() ? LanguageTextOrBuiltIn(failure.textId) : failure.text;
+    if (failure.text.empty() && !failure.detail.empty())
+        outcome.description = FillPlaceholders(outcome.description, {failure.detail});
     return outcome;
 }
 
@@ -188,7 +225,11 @@ CScriptOutcome Failed(HRESULT result, int32_t textId) {
 // The checks that need no host; 0 or the failure's text id (with *result).
 int32_t CheckArguments(const CScriptRequest& request, HRESULT* result, int32_t* documentInfo) {
     *result = ZVR_E_BAD_ARGUMENT;
-    if (!IsScriptOutputPath(request.outputPath)) return IDS_ZVR_SCRIPT_BAD_PATH;
+    if (request.onePdfPerSheet) {
+        if (!IsScriptFolder(request.outputPath)) return IDS_ZVR_SCRIPT_BAD_FOLDER;
+    } else if (!IsScriptOutputPath(request.outputPath)) {
+        return IDS_ZVR_SCRIPT_BAD_PATH;
+    }
     *documentInfo = -1;
     if (IsScriptArgumentGiven(request.documentInformation)) {
         bool flag = false;
@@ -210,6 +251,14 @@ struct CScriptRange {
 int32_t DecideScriptRange(const CScriptRequest& request, CScriptRange* range, HRESULT* result) {
     if (int32_t wrong = CheckArguments(request, result, &range->documentInfo)) return wrong;
     *result = ZVR_E_BAD_ARGUMENT;
+    if (request.onePdfPerSheet) {
+        // Sheets left out: every visible worksheet (found with the workbook).
+        range->mode = ChosenSheets;
+        if (IsScriptArgumentGiven(request.sheets) &&
+            (!DecodeScriptSheets(request.sheets, &range->wanted) || range->wanted.empty()))
+            return IDS_ZVR_SCRIPT_BAD_SHEETS;
+        return 0;
+    }
     std::wstring what;
     const bool whatGiven = IsScriptArgumentGiven(request.what);
     if (whatGiven && !DecodeScriptText(request.what, &what)) return IDS_ZVR_SCRIPT_BAD_WHAT;
@@ -262,7 +311,13 @@ CScriptOutcome RunScript(IConversionHost& host, const CScriptRequest& request, C
         run.sheetCount = sheets.GetLong(L"Count");
 
         int32_t count = 0;
-        if (range.mode == ChosenSheets) {
+        if (request.onePdfPerSheet && range.wanted.empty()) {
+            // Every visible worksheet, in tab order.
+            const std::vector<CWorkbookSheet> all = WorkbookSheets(sheets, run.sheetCount);
+            for (size_t i = 0; i < all.size(); ++i)
+                if (all[i].worksheet && all[i].visible) run.sheetIndices.push_back(static_cast<int32_t>(i + 1));
+            count = static_cast<int32_t>(run.sheetIndices.size());
+        } else if (range.mode == ChosenSheets) {
             if (int32_t wrong =
                     ResolveScriptSheets(range.wanted, WorkbookSheets(sheets, run.sheetCount), &run.sheetIndices))
                 return Failed(ZVR_E_BAD_ARGUMENT, wrong);
@@ -275,6 +330,7 @@ CScriptOutcome RunScript(IConversionHost& host, const CScriptRequest& request, C
 
         CScriptChoices choices(request, range.documentInfo);
         run.rangeMode = range.mode;
+        run.onePdfPerSheet = request.onePdfPerSheet;
         run.sendByEmail = request.sendByEmail ? 1 : 0;
         run.moduleInstance = host.ModuleInstance();
         run.host = &host;
@@ -296,6 +352,7 @@ CScriptOutcome RunScript(IConversionHost& host, const CScriptRequest& request, C
         sheetList.Keep();
         CScriptOutcome outcome;
         outcome.pdfPath = run.outputPath;
+        outcome.pdfPaths = run.pdfPaths;
         return outcome;
     } catch (const CHostError&) {
         return Failed(ZVR_E_HOST_FAILED, IDS_ZVR_SCRIPT_HOST_FAILED);

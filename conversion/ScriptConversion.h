@@ -9,6 +9,7 @@
 #include <oaidl.h>
 
 #include <string>
+#include <vector>
 
 class IConversionHost;
 
@@ -32,7 +33,8 @@ constexpr HRESULT ZVR_E_EMAIL_DISABLED = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_I
 // with DISP_E_PARAMNOTFOUND (an omitted optional argument), was not given;
 // they are decoded as ScriptArguments.h says, never trusted for their type.
 struct CScriptRequest {
-    std::wstring outputPath;
+    std::wstring outputPath;                       // CreatePdfPerSheet: the folder
+    bool onePdfPerSheet = false;                   // CreatePdfPerSheet: no What; Sheets left out: every visible worksheet
     const VARIANT* what = nullptr;                 // a text; null: not given
     const VARIANT* sheets = nullptr;               // an array of names and positions, or one of them
     const VARIANT* documentInformation = nullptr;  // True/False; not given: the add-in's option
@@ -50,10 +52,13 @@ struct CScriptOutcome {
     int32_t textId = 0;   // the description's text number (0: none)
     std::wstring description;
     std::wstring pdfPath;
+    std::vector<std::wstring> pdfPaths;   // CreatePdfPerSheet: the PDFs, in the sheets' order
 };
 
 // Converts the host's active workbook for a macro's call through the same
-// driver as the ribbon. Shows no window and never disables one; while it or
+// driver as the ribbon; with onePdfPerSheet, one PDF per sheet into the
+// folder, all or nothing (a failure leaves no PDF of the call and every file
+// it would have replaced as it was). Shows no window and never disables one; while it or
 // any other conversion runs, a further call is refused with ZVR_E_BUSY. A
 // call that fails leaves no sheet-list file behind and opens nothing; the
 // range choice the range dialog remembers is never changed. Never throws.

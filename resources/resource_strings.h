@@ -48,4 +48,16 @@
 #define IDS_ZVR_EMAIL_DISABLED_SCRIPT 5190    // SendByEmail refused: the administrator turned e-mail off
 #define IDS_ZVR_EMAIL_DISABLED 5191           // "Create and email" clicked while e-mail is turned off
 
+// One PDF per sheet: the range dialog's check box, the folder picker, the
+// question about existing files, the progress window and the run's end.
+#define IDS_ZVR_ONE_PDF_PER_SHEET 5180
+#define IDS_ZVR_CHOOSE_FOLDER 5181            // the folder picker's title
+#define IDS_ZVR_FILES_EXIST 5182              // %d: how many of the PDFs exist
+#define IDS_ZVR_PROGRESS_STEP 5183            // %d of %d: the sheet's number, the count
+#define IDS_ZVR_PER_SHEET_CANCELLED 5184      // %d: the PDFs made
+#define IDS_ZVR_SHEET_FAILED 5185             // %s: the sheet; %d: the PDFs made before it
+#define IDS_ZVR_FOLDER_DIALOG_FAILED 5186     // %d: the picker's error code
+#define IDS_ZVR_SCRIPT_BAD_FOLDER 5187
+#define IDS_ZVR_SCRIPT_FILE_EXISTS_NAMED 5188 // %s: the existing file
+
 #endif  // ZVR_RESOURCES_RESOURCE_STRINGS_H

@@ -1,6 +1,7 @@
 // conversion_test_support.cpp - helpers of the conversion tests.
 #include "conversion_test_support.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,37 @@ namespace {
 
 const wchar_t kRangeKey[] = L"SOFTWARE\\Zarvo Software\\Zarvo BriskenPDF 6.0\\Addin";
 constexpr int kFileNameBox = 1148;
+// The name box of the file dialog in folder mode (the item dialog).
+constexpr int kItemDialogNameBox = 1152;
+
+// The names the item dialog's list shows, "|"-joined; waited for a moment,
+// as the list fills after the dialog shows.
+BOOL CALLBACK FindListView(HWND window, LPARAM found) {
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    if (std::wstring(cls) != L"SysListView32") return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+std::wstring ListedNames(HWND dialog) {
+    std::wstring names;
+    for (int attempt = 0; attempt < 25 && names.empty(); ++attempt) {
+        HWND list = nullptr;
+        EnumChildWindows(dialog, FindListView, reinterpret_cast<LPARAM>(&list));
+        const int count = list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[MAX_PATH] = {};
+            LVITEMW item = {};
+            item.iSubItem = 0;
+            item.pszText = text;
+            item.cchTextMax = MAX_PATH;
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            names += (names.empty() ? L"" : L"|") + std::wstring(text);
+        }
+        if (names.empty()) Sleep(40);
+    }
+    return names;
+}
 
 bool ReadBytes(const std::wstring& path, std::string* bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -202,6 +234,8 @@ static void DismissDialogs() {
 CWindowStep Press(int button) { return CWindowStep{CWindowStep::kMessage, button, L""}; }
 CWindowStep TypeAndSave(const std::wstring& path) { return CWindowStep{CWindowStep::kSaveAs, IDOK, path}; }
 CWindowStep CancelSaveAs() { return CWindowStep{CWindowStep::kSaveAs, IDCANCEL, L""}; }
+CWindowStep PickFolder(const std::wstring& folder) { return CWindowStep{CWindowStep::kFolder, IDOK, folder}; }
+CWindowStep CancelFolder() { return CWindowStep{CWindowStep::kFolder, IDCANCEL, L""}; }
 
 CWindowScript::CWindowScript(std::wstring caption, std::vector<CWindowStep> steps, DWORD timeoutMs)
     : m_steps(std::move(steps)) {
@@ -231,12 +265,18 @@ CWindowScript::CWindowScript(std::wstring caption, std::vector<CWindowStep> step
             }
             last = window;
             // Its controls may still be being made.
-            const int marker = step.kind == CWindowStep::kSaveAs ? kFileNameBox : 0xFFFF;
+            const int marker = step.kind == CWindowStep::kSaveAs   ? kFileNameBox
+                               : step.kind == CWindowStep::kFolder ? kItemDialogNameBox
+                                                                   : 0xFFFF;
             HWND control = WaitForControl(window, marker, 3000);
             const bool isSaveAs = GetDlgItem(window, kFileNameBox) != nullptr;
+            const bool isFolder = !isSaveAs && GetDlgItem(window, kItemDialogNameBox) != nullptr;
             CWindowSeen seen;
-            seen.kind = isSaveAs ? CWindowStep::kSaveAs : CWindowStep::kMessage;
-            if (isSaveAs) {
+            seen.kind = isSaveAs ? CWindowStep::kSaveAs : isFolder ? CWindowStep::kFolder : CWindowStep::kMessage;
+            if (isFolder) {
+                seen.text = SettledText(control);
+                seen.folder = ListedNames(window);
+            } else if (isSaveAs) {
                 seen.text = SettledText(control);
                 wchar_t folder[MAX_PATH] = {};
                 SendMessageW(window, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
@@ -250,7 +290,7 @@ CWindowScript::CWindowScript(std::wstring caption, std::vector<CWindowStep> step
                 DismissDialogs();
                 return;
             }
-            if (isSaveAs && step.button == IDOK)
+            if ((isSaveAs || isFolder) && step.button == IDOK)
                 SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(step.typed.c_str()));
             PressButton(window, step.button);
         }
@@ -265,14 +305,21 @@ bool CWindowScript::Finish() {
 
 CWindowScript::~CWindowScript() { Finish(); }
 
-CWindowResponder::CWindowResponder(std::wstring caption, std::wstring savePath) {
-    m_thread = std::thread([this, caption = std::move(caption), savePath = std::move(savePath)] {
+CWindowResponder::CWindowResponder(std::wstring caption, std::wstring savePath, std::wstring folder) {
+    m_thread = std::thread([this, caption = std::move(caption), savePath = std::move(savePath),
+                            folder = std::move(folder)] {
         std::vector<HWND> answered;
         while (!InterlockedCompareExchange(&m_stop, 0, 0)) {
             for (HWND w : WindowsWithCaption(&caption)) {
                 if (!IsWindowEnabled(w) || std::find(answered.begin(), answered.end(), w) != answered.end()) continue;
                 CWindowSeen seen;
-                if (HWND box = GetDlgItem(w, kFileNameBox)) {
+                if (HWND name = GetDlgItem(w, kFileNameBox) ? nullptr : GetDlgItem(w, kItemDialogNameBox)) {
+                    seen.kind = CWindowStep::kFolder;
+                    seen.text = SettledText(name);
+                    seen.folder = ListedNames(w);
+                    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+                    PressButton(w, IDOK);
+                } else if (HWND box = GetDlgItem(w, kFileNameBox)) {
                     seen.kind = CWindowStep::kSaveAs;
                     seen.text = SettledText(box);
                     SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(savePath.c_str()));

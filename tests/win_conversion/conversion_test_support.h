@@ -105,20 +105,24 @@ std::vector<HWND> VisibleWindowsOfThisProcess(HWND except = nullptr);
 
 // One window the conversion is expected to show, and how it is answered.
 struct CWindowStep {
-    enum Kind { kMessage, kSaveAs };
+    enum Kind { kMessage, kSaveAs, kFolder };
     Kind kind;
-    int button = IDOK;        // message box button, or IDOK / IDCANCEL for the Save As dialog
-    std::wstring typed;       // Save As: the text typed into the file-name box
+    int button = IDOK;        // message box button, or IDOK / IDCANCEL for the Save As dialog and the folder picker
+    std::wstring typed;       // Save As, folder picker: the text typed into the file-name box
 };
 CWindowStep Press(int button);                         // a message box
 CWindowStep TypeAndSave(const std::wstring& path);     // the Save As dialog
 CWindowStep CancelSaveAs();
+// The folder picker (the file dialog in folder mode): the folder's path
+// typed into its name box, then its OK button.
+CWindowStep PickFolder(const std::wstring& folder);
+CWindowStep CancelFolder();
 
 // What a window showed when it was answered.
 struct CWindowSeen {
     CWindowStep::Kind kind;
     std::wstring text;        // message box text, or the file-name box as the dialog opened
-    std::wstring folder;      // Save As: the folder it opened in
+    std::wstring folder;      // Save As: the folder it opened in; folder picker: the names it listed, "|"-joined
     HCURSOR cursor = nullptr; // the cursor of the window's thread while it showed
 };
 
@@ -150,10 +154,11 @@ private:
 
 // Answers every window with the caption that shows until it is stopped, as
 // a person who wants the conversion to go on: a message box with an OK
-// button gets OK, one without gets No, the Save As dialog gets savePath.
+// button gets OK, one without gets No, the Save As dialog gets savePath, the
+// folder picker folder.
 class CWindowResponder {
 public:
-    CWindowResponder(std::wstring caption, std::wstring savePath);
+    CWindowResponder(std::wstring caption, std::wstring savePath, std::wstring folder = std::wstring());
     ~CWindowResponder();
     CWindowResponder(const CWindowResponder&) = delete;
     CWindowResponder& operator=(const CWindowResponder&) = delete;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "MessageText.h"
 #include "ProgressWindow.h"
 #include "conversion_test_support.h"
 #include "dialog_driver.h"
@@ -14,13 +16,23 @@
 
 namespace {
 
-TEST(ProgressWindowText, TwoNumbersAndNothingElseExpanded) {
-    EXPECT_EQ(FormatTwoNumbers(L"Sheet %d of %d", 2, 5), L"Sheet 2 of 5");
-    EXPECT_EQ(FormatTwoNumbers(L"%d/%d %s %x %d", 10, 100), L"10/100 %s %x %d");
-    EXPECT_EQ(FormatTwoNumbers(L"Blatt %d", 3, 4), L"Blatt 3");
-    EXPECT_EQ(FormatTwoNumbers(L"none", 3, 4), L"none");
-    // A number written in never counts as a placeholder.
-    EXPECT_EQ(FormatTwoNumbers(L"%d%d", 1, 2), L"12");
+TEST(MessageText, PlaceholdersFilledInOrderAndNothingElse) {
+    const struct {
+        const wchar_t* text;
+        std::vector<std::wstring> values;
+        const wchar_t* expected;
+    } rows[] = {
+        {L"Sheet %d of %d", {L"2", L"5"}, L"Sheet 2 of 5"},
+        {L"Sheet \"%s\": %d made", {L"Zürich", L"3"}, L"Sheet \"Zürich\": 3 made"},
+        // Other directives are text; a value is never searched itself.
+        {L"%x %n %s %d", {L"%d%s", L"7"}, L"%x %n %d%s 7"},
+        {L"Blatt %d", {L"3", L"4"}, L"Blatt 3"},
+        {L"%d and %s", {L"1"}, L"1 and %s"},
+        {L"none", {L"1"}, L"none"},
+        {L"%d%d", {L"1", L"2"}, L"12"},
+        {L"", {}, L""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(FillPlaceholders(row.text, row.values), row.expected) << Utf8Text(row.text);
 }
 
 class ProgressWindowTest : public testing::Test {

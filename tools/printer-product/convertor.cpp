@@ -152,6 +152,23 @@ std::vector<PdfPage> PrintedPages(const std::vector<PageSource>& sources, const 
     return pages;
 }
 
+// The Convert calls calls.log holds so far.
+int ConvertsRecorded() {
+    const std::wstring folder = standin::ProductFolder();
+    if (folder.empty()) return 0;
+    HANDLE file = CreateFileW((folder + L"calls.log").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    std::string log;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) log.append(chunk, got);
+    CloseHandle(file);
+    int count = 0;
+    for (size_t at = 0; (at = log.find("convertor: Convert(", at)) != std::string::npos; ++at) ++count;
+    return count;
+}
+
 class CConvertor final {
 public:
     // Slot 0.
@@ -191,6 +208,11 @@ public:
         fields += " sheets=" + sheets;
 
         int result = standin::ResultNumber("Convert", 0);
+        // One conversion of several failing: the n-th since the log began.
+        const int failsAt = standin::ResultNumber("ConvertFailsAt", 0);
+        if (failsAt > 0 && ConvertsRecorded() + 1 == failsAt) result = standin::ResultNumber("ConvertFailure", 7);
+        // A slow printer, so that a test can act while a conversion runs.
+        if (const int delay = standin::ResultNumber("ConvertDelayMs", 0)) Sleep(static_cast<DWORD>(delay));
         if (result == 0) {
             PdfDocumentInfo info;
             info.entries = {{"Title", texts[2]},   {"Subject", texts[3]}, {"Author", texts[4]},
