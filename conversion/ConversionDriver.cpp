@@ -45,11 +45,12 @@ public:
     // No message: the command ends with the PDF written.
     void MailUnavailable() override {}
 
+    // The picker is titled as the Save As dialog is.
     bool ChooseFolder(const wchar_t* workbookFullName, std::wstring* folder) override {
         HWND owner = GetForegroundWindow();
         HRESULT error = S_OK;
         const FolderChoice choice = ChooseOutputFolder(owner ? owner : GetDesktopWindow(), PickerStartFolder(workbookFullName),
-                                                       LanguageTextOrBuiltIn(IDS_ZVR_CHOOSE_FOLDER), folder, &error);
+                                                       LanguageText(IDS_ZVR_CAPTION), folder, &error);
         if (choice == FolderChoice::kFailed)
             ShowLanguageMessage(FillPlaceholders(LanguageTextOrBuiltIn(IDS_ZVR_FOLDER_DIALOG_FAILED),
                                                  {std::to_wstring(static_cast<unsigned long>(error))}),

@@ -182,8 +182,11 @@ int RunOnePdfPerSheet(ConversionRequest& request, IConversionChoices& choices, c
 
     if (!request.pdfPaths.empty()) {
         if (ProfileOpensFiles()) {
+            // The folder as chosen: without the separator, except a drive's root.
             const std::wstring& first = request.pdfPaths[0];
-            OpenFolder(first.substr(0, first.find_last_of(L"\\/") + 1).c_str());
+            std::wstring folder = first.substr(0, first.find_last_of(L"\\/"));
+            if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+            OpenFolder(folder.c_str());
         }
         if (request.sendByEmail == 1) {
             if (!SendPdfsByMail(request.pdfPaths)) choices.MailUnavailable();

@@ -51,7 +51,6 @@
 // One PDF per sheet: the range dialog's check box, the folder picker, the
 // question about existing files, the progress window and the run's end.
 #define IDS_ZVR_ONE_PDF_PER_SHEET 5180
-#define IDS_ZVR_CHOOSE_FOLDER 5181            // the folder picker's title
 #define IDS_ZVR_FILES_EXIST 5182              // %d: how many of the PDFs exist
 #define IDS_ZVR_PROGRESS_STEP 5183            // %d of %d: the sheet's number, the count
 #define IDS_ZVR_PER_SHEET_CANCELLED 5184      // %d: the PDFs made

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BL_Language.h"
@@ -16,6 +17,7 @@
 #include "ConversionRequest.h"
 #include "HostError.h"
 #include "conversion_test_support.h"
+#include "dialog_driver.h"
 #include "fake_excel.h"
 #include "printer_product_install.h"
 #include "resource_strings.h"
@@ -398,6 +400,191 @@ TEST_F(DriverTest, AnExistingPdfIsReplacedOnlyByANewOne) {
         m_request.reset();
         EXPECT_EQ(excel->OutstandingReferences(), 0);
     }
+}
+
+// --- one PDF per sheet
+
+// A workbook whose file is a description the stand-in library prints from:
+// North, South, a chart, a hidden sheet, West.
+std::wstring PerSheetBook(const std::wstring& fullName) {
+    return L"[workbook]\nFullName = " + fullName +
+           L"\n[sheet]\nName = North\nA1 = North figures\n[sheet]\nName = South\nA1 = South figures\n"
+           L"[sheet]\nName = Plot\nKind = chart\n[sheet]\nName = Old\nVisible = hidden\n"
+           L"[sheet]\nName = West\nA1 = West figures\n";
+}
+
+class DriverPerSheetTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        m_book = m_dir.File(L"Q3 Report.xlsx");
+        m_out = m_dir.File(L"out");
+        ASSERT_TRUE(CreateDirectoryW(m_out.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(m_dir.File(L"beside the workbook").c_str(), nullptr));
+        ASSERT_TRUE(WriteFileAt(m_book, Utf8Text(PerSheetBook(m_book))));
+        m_excel = MakeExcel(PerSheetBook(m_book));
+        ASSERT_TRUE(m_excel);
+        m_host = std::make_unique<CTestConversionHost>(m_excel->Application());
+    }
+    void TearDown() override {
+        m_request.reset();
+        if (m_excel) {
+            EXPECT_EQ(m_excel->OutstandingReferences(), 0);
+        }
+        RemoveDirectoryW(m_dir.File(L"beside the workbook").c_str());
+        for (const std::wstring& name : FolderEntries(m_out)) DeleteFileW((m_out + L"\\" + name).c_str());
+        RemoveDirectoryW(m_out.c_str());
+    }
+    // A per-sheet request for these positions, run with the windows answered
+    // by script (the folder picker, messages); what the library converted.
+    CRunOutcome RunPerSheet(const std::vector<int32_t>& positions, std::vector<CWindowStep> steps,
+                            std::vector<CWindowSeen>* seen) {
+        m_request = MakeRequest(m_excel->Application(), *m_host, m_window.get());
+        m_request->rangeMode = ChosenSheets;
+        m_request->onePdfPerSheet = true;
+        m_request->sheetIndices = positions;
+        m_install->ClearCallLog();
+        CWindowScript script(g_szCaption, std::move(steps), 30000);
+        const CRunOutcome outcome = RunAsConvertClick(*m_request, m_window.get());
+        EXPECT_TRUE(script.Finish()) << Utf8Text(script.Missing());
+        *seen = script.Seen();
+        return outcome;
+    }
+    // The output= and sheets= of each Convert call, in order.
+    std::vector<std::string> Converted() {
+        std::vector<std::string> out;
+        for (const std::string& line : m_install->Calls("convertor")) {
+            if (line.rfind("Convert(", 0) != 0) continue;
+            const size_t output = line.find(" output=\""), sheets = line.find(" sheets=");
+            const std::string path = line.substr(output + 9, line.find('"', output + 9) - output - 9);
+            const std::string name = path.substr(path.rfind("\\\\") + 2);
+            out.push_back(name + " " + line.substr(sheets + 8, line.find(' ', sheets + 8) - sheets - 8) +
+                          (line.find("pdf=written") != std::string::npos ? " written" : " not written"));
+        }
+        return out;
+    }
+    std::wstring Out(const std::wstring& name) const { return m_out + L"\\" + name; }
+
+    std::wstring m_book, m_out;
+    std::unique_ptr<CFakeExcel> m_excel;
+    std::unique_ptr<CTestConversionHost> m_host;
+};
+
+TEST_F(DriverPerSheetTest, EachSheetBecomesItsOwnPdfInTheUsersOrder) {
+    std::vector<CWindowSeen> seen;
+    const CRunOutcome outcome = RunPerSheet({5, 1, 2}, {PickFolder(m_out)}, &seen);
+    EXPECT_FALSE(outcome.raised) << Hex(outcome.error);
+    EXPECT_EQ(outcome.result, 1);
+    // The picker started in the workbook's folder: it listed its folder.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, CWindowStep::kFolder);
+    EXPECT_NE(seen[0].folder.find(L"beside the workbook"), std::wstring::npos) << Utf8Text(seen[0].folder);
+    // One conversion of one sheet each, named after it, in the given order.
+    EXPECT_EQ(Converted(), (std::vector<std::string>{"Q3 Report - West.pdf 5 written", "Q3 Report - North.pdf 1 written",
+                                                     "Q3 Report - South.pdf 2 written"}));
+    EXPECT_EQ(m_request->pdfPaths,
+              (std::vector<std::wstring>{Out(L"Q3 Report - West.pdf"), Out(L"Q3 Report - North.pdf"), Out(L"Q3 Report - South.pdf")}));
+    EXPECT_EQ(FolderEntries(m_out), (std::vector<std::wstring>{L"Q3 Report - North.pdf", L"Q3 Report - South.pdf",
+                                                               L"Q3 Report - West.pdf"}));
+    // The document information of a single conversion, read once.
+    EXPECT_EQ(Invocations(*m_excel, L"_Workbook.BuiltinDocumentProperties").size(), 1u);
+    EXPECT_TRUE(IsWindowEnabled(m_window.get()));
+    EXPECT_TRUE(VisibleWindowsOfThisProcess(m_window.get()).empty()) << "the progress window is gone";
+}
+
+TEST_F(DriverPerSheetTest, ExistingFilesAreAskedAboutOnceUnlessTheProfileOverwrites) {
+    const std::string old = "%PDF-1.4 last quarter";
+    ASSERT_TRUE(WriteFileAt(Out(L"Q3 Report - North.pdf"), old));
+    ASSERT_TRUE(WriteFileAt(Out(L"Q3 Report - West.pdf"), old));
+    Install({{L"General", L"OpenFile", L"0"}});
+    std::vector<CWindowSeen> seen;
+    // No: nothing is converted, nothing changes.
+    RunPerSheet({1, 2, 5}, {PickFolder(m_out), Press(IDNO)}, &seen);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, L"2 of the PDF files exist already in this folder.\nDo you want to replace them?");
+    EXPECT_TRUE(Converted().empty());
+    EXPECT_EQ(ReadFileAt(Out(L"Q3 Report - North.pdf")), old);
+    EXPECT_EQ(FolderEntries(m_out), (std::vector<std::wstring>{L"Q3 Report - North.pdf", L"Q3 Report - West.pdf"}));
+    // Yes: all three made, the two old ones replaced, asked once.
+    RunPerSheet({1, 2, 5}, {PickFolder(m_out), Press(IDYES)}, &seen);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(Converted().size(), 3u);
+    EXPECT_EQ(ReadFileAt(Out(L"Q3 Report - North.pdf")).compare(0, 8, "%PDF-1.7"), 0);
+    EXPECT_EQ(FolderEntries(m_out).size(), 3u);
+    // With Overwrite in the profile nothing is asked.
+    Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}});
+    RunPerSheet({1, 2, 5}, {PickFolder(m_out)}, &seen);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(Converted().size(), 3u);
+}
+
+TEST_F(DriverPerSheetTest, AFailingSheetEndsTheRunKeepingThePdfsBeforeIt) {
+    ASSERT_TRUE(WriteFileAt(Out(L"Q3 Report - South.pdf"), "%PDF-1.4 old South"));
+    Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}},
+            {{"ConvertFailsAt", "2"}, {"ConvertPartial", "yes"}});
+    std::vector<CWindowSeen> seen;
+    const CRunOutcome outcome = RunPerSheet({1, 2, 5}, {PickFolder(m_out), Press(IDOK)}, &seen);
+    EXPECT_EQ(outcome.result, 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, L"An unexpected error occurred while printing the file\n\nThe PDF of sheet \"South\" could "
+                            L"not be made. 1 PDF file(s) made before it are in the folder.");
+    EXPECT_EQ(Converted(), (std::vector<std::string>{"Q3 Report - North.pdf 1 written", "Q3 Report - South.pdf 2 not written"}));
+    // North stays, South is the old one as it was, West was never started.
+    EXPECT_EQ(m_request->pdfPaths, std::vector<std::wstring>{Out(L"Q3 Report - North.pdf")});
+    EXPECT_EQ(FolderEntries(m_out), (std::vector<std::wstring>{L"Q3 Report - North.pdf", L"Q3 Report - South.pdf"}));
+    EXPECT_EQ(ReadFileAt(Out(L"Q3 Report - South.pdf")), "%PDF-1.4 old South");
+}
+
+TEST_F(DriverPerSheetTest, CancelAfterTheSecondOfFiveKeepsTwo) {
+    ASSERT_TRUE(WriteFileAt(m_book, Utf8Text(PerSheetBook(m_book))));
+    Install({{L"General", L"OpenFile", L"0"}, {L"General", L"Overwrite", L"1"}}, {{"ConvertDelayMs", "400"}});
+    // A person presses Cancel while the second sheet converts.
+    std::thread person([] {
+        HWND progress = WaitForWindow(L"BriskenPDF Creator", 20000);
+        if (!progress) return;
+        for (int i = 0; i < 400; ++i) {
+            // Read as the screen shows it: asking the busy window would wait
+            // for the run to look at its messages.
+            wchar_t step[64] = {};
+            InternalGetWindowText(GetDlgItem(progress, 220), step, 64);
+            if (std::wstring(step) == L"Sheet 2 of 5") {
+                PressButton(progress, IDCANCEL);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+    std::vector<CWindowSeen> seen;
+    const CRunOutcome outcome = RunPerSheet({1, 2, 5, 1, 2}, {PickFolder(m_out), Press(IDOK)}, &seen);
+    person.join();
+    EXPECT_EQ(outcome.result, 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, L"Cancelled. 2 PDF file(s) were made.");
+    EXPECT_EQ(Converted().size(), 2u);
+    EXPECT_EQ(FolderEntries(m_out), (std::vector<std::wstring>{L"Q3 Report - North.pdf", L"Q3 Report - South.pdf"}));
+    EXPECT_TRUE(IsWindowEnabled(m_window.get()));
+}
+
+TEST_F(DriverPerSheetTest, TheFolderIsOpenedOnceAndNoPdf) {
+    Install({{L"General", L"OpenFile", L"1"}, {L"General", L"Overwrite", L"1"}});
+    std::vector<CWindowSeen> seen;
+    RunPerSheet({1, 2, 5}, {PickFolder(m_out)}, &seen);
+    EXPECT_EQ(Converted().size(), 3u);
+    printer_product::WaitForPdfRecorders();
+    const std::vector<std::string> opened = m_install->Calls("opener");
+    ASSERT_EQ(opened.size(), 1u);
+    std::string quoted;
+    for (char ch : Utf8Text(m_out)) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    EXPECT_EQ(opened[0].rfind("open \"" + quoted + "\" show=", 0), 0u) << opened[0];
+    EXPECT_EQ(opened[0].find(".pdf"), std::string::npos) << opened[0];
+}
+
+TEST_F(DriverPerSheetTest, CancellingThePickerEndsTheRun) {
+    std::vector<CWindowSeen> seen;
+    const CRunOutcome outcome = RunPerSheet({1, 2}, {CancelFolder()}, &seen);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(Converted().empty());
+    EXPECT_TRUE(FolderEntries(m_out).empty());
 }
 
 // --- after the conversion: the wait cursor, and e-mail
