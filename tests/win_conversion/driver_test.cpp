@@ -700,6 +700,38 @@ TEST_F(DriverTest, MailAfterAConversionThatWasNotReportedFailed) {
     SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", nullptr);
 }
 
+TEST_F(DriverPerSheetTest, CreateAndEmailSendsOneMessageWithEveryPdf) {
+    CStandInMapi mapi;
+    ASSERT_TRUE(mapi.Ok());
+    const std::wstring record = m_dir.File(L"mapi.log");
+    SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", record.c_str());
+    m_request = MakeRequest(m_excel->Application(), *m_host, m_window.get());
+    m_request->rangeMode = ChosenSheets;
+    m_request->onePdfPerSheet = true;
+    m_request->sheetIndices = {2, 5, 1};
+    m_request->sendByEmail = 1;
+    CRunOutcome outcome;
+    {
+        CWindowScript script(g_szCaption, {PickFolder(m_out)}, 30000);
+        outcome = RunAsConvertClick(*m_request, m_window.get());
+        EXPECT_TRUE(script.Finish()) << Utf8Text(script.Missing());
+    }
+    SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", nullptr);
+    if (HWND compose = FindWindowW(L"Static", L"Compose message")) DestroyWindow(compose);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(m_request->sendByEmail, 0);
+    const std::string log = printer_product::ReadFileBytes(record);
+    size_t sends = 0;
+    for (size_t at = 0; (at = log.find("MAPISendMailW(", at)) != std::string::npos; ++at) ++sends;
+    EXPECT_EQ(sends, 1u) << log;
+    EXPECT_NE(log.find(" files=3 "), std::string::npos) << log;
+    size_t at = 0;
+    for (const wchar_t* name : {L"Q3 Report - South.pdf", L"Q3 Report - West.pdf", L"Q3 Report - North.pdf"}) {
+        at = log.find("name=\"" + Utf8Text(name) + "\"", at);
+        EXPECT_NE(at, std::string::npos) << Utf8Text(name) << " in order:\n" << log;
+    }
+}
+
 // --- every host call failed in turn
 
 struct CSweepScenario {
