@@ -5,6 +5,7 @@
 // nothing, and the running conversion goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,6 +297,128 @@ TEST_F(ScriptRunTest, AFailingHostCallIsTheHostFailureAndLeavesNothing) {
     request.outputPath = Output(L"converted.pdf");
     EXPECT_EQ(RunScriptConversion(host, request).result, S_OK);
     EXPECT_EQ(Conversions().size(), 1u);
+}
+
+// CreatePdfPerSheet's conversion: every visible worksheet when Sheets is
+// left out, the given ones in their order otherwise; an existing file is an
+// error naming it unless Overwrite; a failure anywhere takes back the PDFs
+// written and gives back every file replaced.
+TEST_F(ScriptRunTest, OnePdfPerSheetIsAllOrNothing) {
+    const std::wstring folder = m_folder + L"\\sheets";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    auto file = [&](const wchar_t* sheet) { return folder + L"\\Month - " + sheet + L".pdf"; };
+    auto entries = [&] {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                if (found.cFileName[0] != L'.') names.push_back(found.cFileName);
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    std::unique_ptr<CFakeExcel> excel = CFakeExcel::FromText(
+        L"[workbook]\nFullName = C:\\data\\Month.xlsx\n[sheet]\nName = Jan\n[sheet]\nName = Feb\n"
+        L"[sheet]\nName = Chart\nKind = chart\n[sheet]\nName = Old\nVisible = hidden\n[sheet]\nName = Mar\n");
+    ASSERT_TRUE(excel);
+    {
+        CTestConversionHost host(excel->Application());
+        CScriptRequest request;
+        request.onePdfPerSheet = true;
+        request.outputPath = folder;
+        // Every visible worksheet, in tab order.
+        CScriptOutcome outcome = RunScriptConversion(host, request);
+        ASSERT_EQ(outcome.result, S_OK) << Utf8(outcome.description);
+        EXPECT_EQ(outcome.pdfPaths, (std::vector<std::wstring>{file(L"Jan"), file(L"Feb"), file(L"Mar")}));
+        std::vector<std::string> converts = Conversions();
+        ASSERT_EQ(converts.size(), 3u);
+        EXPECT_NE(converts[2].find(" sheets=5 "), std::string::npos) << converts[2];
+
+        // The files exist now: without Overwrite the first is named, nothing converts.
+        m_install->ClearCallLog();
+        outcome = RunScriptConversion(host, request);
+        EXPECT_EQ(outcome.result, ZVR_E_FILE_EXISTS);
+        EXPECT_EQ(outcome.description, L"The PDF file " + file(L"Jan") + L" exists already. Pass Overwrite:=True to replace it.");
+        EXPECT_TRUE(Conversions().empty());
+
+        // Given sheets, in their order; the third conversion fails after
+        // writing part of its file: nothing of the call stays, and the
+        // files it replaced are back as they were.
+        DeleteFileW(file(L"Jan").c_str());
+        ASSERT_TRUE(printer_product::WriteFileBytes(file(L"Feb"), "%PDF-1.4 old Feb"));
+        ASSERT_TRUE(printer_product::WriteFileBytes(file(L"Mar"), "%PDF-1.4 old Mar"));
+        const std::vector<std::wstring> before = entries();
+        ASSERT_TRUE(m_install->SetResults({{"ConvertFailsAt", "3"}, {"ConvertPartial", "yes"}}));
+        m_install->ClearCallLog();
+        CVariant sheets;
+        {
+            SAFEARRAYBOUND bound = {3, 0};
+            SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+            const wchar_t* names[] = {L"Mar", L"Jan", L"Feb"};
+            for (LONG i = 0; i < 3; ++i) {
+                CVariant name;
+                VARIANT* slot = name.put();
+                V_VT(slot) = VT_BSTR;
+                V_BSTR(slot) = SysAllocString(names[i]);
+                SafeArrayPutElement(array, &i, const_cast<VARIANT*>(&name.get()));
+            }
+            VARIANT* slot = sheets.put();
+            V_VT(slot) = VT_ARRAY | VT_VARIANT;
+            V_ARRAY(slot) = array;
+        }
+        request.sheets = &sheets.get();
+        request.overwrite = true;
+        outcome = RunScriptConversion(host, request);
+        EXPECT_EQ(outcome.result, ZVR_E_CONVERSION_FAILED);
+        EXPECT_EQ(outcome.description, L"An unexpected error occurred while printing the file");
+        EXPECT_TRUE(outcome.pdfPaths.empty());
+        converts = Conversions();
+        ASSERT_EQ(converts.size(), 3u);
+        EXPECT_NE(converts[0].find(" sheets=5 "), std::string::npos) << converts[0];
+        EXPECT_NE(converts[2].find(" pdf=partial "), std::string::npos) << converts[2];
+        EXPECT_EQ(entries(), before);
+        std::string bytes;
+        bytes = printer_product::ReadFileBytes(file(L"Feb"));
+        EXPECT_EQ(bytes, "%PDF-1.4 old Feb");
+        bytes = printer_product::ReadFileBytes(file(L"Mar"));
+        EXPECT_EQ(bytes, "%PDF-1.4 old Mar");
+        EXPECT_EQ(GetFileAttributesW(SheetListFilePath().c_str()), INVALID_FILE_ATTRIBUTES);
+
+        // And once the printer works, the same call replaces them.
+        ASSERT_TRUE(m_install->SetResults({}));
+        outcome = RunScriptConversion(host, request);
+        EXPECT_EQ(outcome.result, S_OK) << Utf8(outcome.description);
+        EXPECT_EQ(outcome.pdfPaths, (std::vector<std::wstring>{file(L"Mar"), file(L"Jan"), file(L"Feb")}));
+        EXPECT_EQ(printer_product::ReadFileBytes(file(L"Feb")).compare(0, 8, "%PDF-1.7"), 0);
+        EXPECT_EQ(entries().size(), 3u);
+    }
+    for (const wchar_t* sheet : {L"Jan", L"Feb", L"Mar"}) DeleteFileW(file(sheet).c_str());
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(excel->OutstandingReferences(), 0);
+}
+
+TEST_F(ScriptRunTest, OnePdfPerSheetWantsAnExistingFolder) {
+    std::unique_ptr<CFakeExcel> excel =
+        CFakeExcel::FromText(L"[workbook]\nFullName = C:\\data\\Month.xlsx\n[sheet]\nName = Jan\n");
+    ASSERT_TRUE(excel);
+    CTestConversionHost host(excel->Application());
+    const std::wstring aFile = Output(L"a file.pdf");
+    ASSERT_TRUE(printer_product::WriteFileBytes(aFile, "x"));
+    for (const std::wstring& folder : {std::wstring(L"relative"), std::wstring(L"C:"), m_folder + L"\\missing", aFile,
+                                       std::wstring(L"\\\\server"), std::wstring()}) {
+        CScriptRequest request;
+        request.onePdfPerSheet = true;
+        request.outputPath = folder;
+        const CScriptOutcome outcome = RunScriptConversion(host, request);
+        EXPECT_EQ(outcome.result, ZVR_E_BAD_ARGUMENT) << Utf8(folder);
+        EXPECT_EQ(outcome.description,
+                  L"Folder must be the full path (a drive letter or a network share) of an existing folder.")
+            << Utf8(folder);
+    }
+    EXPECT_TRUE(Conversions().empty());
 }
 
 }  // namespace
