@@ -274,7 +274,8 @@ CWindowScript::CWindowScript(std::wstring caption, std::vector<CWindowStep> step
             CWindowSeen seen;
             seen.kind = isSaveAs ? CWindowStep::kSaveAs : isFolder ? CWindowStep::kFolder : CWindowStep::kMessage;
             if (isFolder) {
-                seen.text = SettledText(control);
+                // The picker opens with an empty name box: nothing to wait for.
+                seen.text = GetWindowTextString(control);
                 seen.folder = ListedNames(window);
             } else if (isSaveAs) {
                 seen.text = SettledText(control);
@@ -315,7 +316,7 @@ CWindowResponder::CWindowResponder(std::wstring caption, std::wstring savePath, 
                 CWindowSeen seen;
                 if (HWND name = GetDlgItem(w, kFileNameBox) ? nullptr : GetDlgItem(w, kItemDialogNameBox)) {
                     seen.kind = CWindowStep::kFolder;
-                    seen.text = SettledText(name);
+                    seen.text = GetWindowTextString(name);
                     seen.folder = ListedNames(w);
                     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
                     PressButton(w, IDOK);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -130,8 +131,10 @@ protected:
     CRunOutcome Run(CFakeExcel& excel, CTestConversionHost& host, std::vector<CWindowSeen>* seen,
                     ConversionRequest** kept = nullptr, const std::wstring& output = L"out.pdf") {
         m_request = MakeRequest(excel.Application(), host, m_window.get());
+        if (m_prepare) m_prepare(*m_request);
         if (kept) *kept = m_request.get();
-        CWindowResponder responder(g_szCaption, m_dir.File(output));
+        // A folder picker (one PDF per sheet) is answered with the test's folder.
+        CWindowResponder responder(g_szCaption, m_dir.File(output), m_dir.Path());
         const CRunOutcome outcome = RunAsConvertClick(*m_request, m_window.get());
         *seen = responder.Stop();
         return outcome;
@@ -145,6 +148,8 @@ protected:
     // Holds a reference on its stand-in application: reset it before the
     // stand-in goes.
     std::unique_ptr<ConversionRequest> m_request;
+    // What the range dialog would have set in Run's request, if anything.
+    std::function<void(ConversionRequest&)> m_prepare;
 };
 
 TEST_F(DriverTest, EndsAtTheFirstMissingPieceWithItsMessageOrSilently) {
@@ -738,6 +743,7 @@ struct CSweepScenario {
     const char* name;
     const wchar_t* description;
     int32_t docInfo;
+    std::vector<int32_t> onePdfPerSheet;   // the sheets of a run of one PDF per sheet; empty: one PDF
 };
 
 const CSweepScenario kSweepScenarios[] = {
@@ -747,14 +753,29 @@ const CSweepScenario kSweepScenarios[] = {
      L"[application]\nVersion = 16.0\n[workbook]\nFullName = C:\\Books\\Q1.xlsx\nSaved = no\n"
      L"[sheet]\nKind = chart\n[sheet]\nVisible = hidden\n[sheet]\nName = Data\nPages = 2\n"
      L"[properties]\nTitle = T\nAuthor = A\nSubject = S\nKeywords = K\n",
-     1},
+     1, {}},
     // The page-count macro, a never-saved workbook saved through the host's
     // Save As dialog, no document properties.
     {"macro and the host's Save As",
      L"[application]\nVersion = 11.0\n[workbook]\nFullName = Book1\nSaved = no\n"
      L"[sheet]\nName = Empty\nPages = 0\n[sheet]\nName = Full\nPages = 1\n",
-     0},
+     0, {}},
+    // One PDF per sheet: the sheets' and the workbook's names, the
+    // document properties read once.
+    {"one PDF per sheet",
+     L"[application]\nVersion = 16.0\n[workbook]\nFullName = C:\\Books\\Q1.xlsx\n"
+     L"[sheet]\nName = Data\nPages = 2\n[sheet]\nName = Other\n[properties]\nTitle = T\n",
+     1, {2, 1}},
 };
+
+// The PDFs in folder and their bytes.
+std::vector<std::pair<std::wstring, std::string>> PdfsIn(const std::wstring& folder) {
+    std::vector<std::pair<std::wstring, std::string>> pdfs;
+    for (const std::wstring& name : FolderEntries(folder))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, L".pdf") == 0)
+            pdfs.emplace_back(name, ReadFileAt(folder + L"\\" + name));
+    return pdfs;
+}
 
 // The host calls of a run that can be made to fail, in order: the
 // stand-in's key, which call with that key it is, and whether it belongs to
@@ -809,6 +830,13 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
     const CSweepPart part = GetParam();
     const CSweepScenario& scenario = kSweepScenarios[part.scenario];
     SCOPED_TRACE(scenario.name);
+    if (!scenario.onePdfPerSheet.empty()) {
+        m_prepare = [&scenario](ConversionRequest& request) {
+            request.rangeMode = ChosenSheets;
+            request.onePdfPerSheet = true;
+            request.sheetIndices = scenario.onePdfPerSheet;
+        };
+    }
     // The clean run: which calls there are.
     std::vector<CCallSite> sites;
     {
@@ -848,10 +876,10 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         ASSERT_TRUE(excel);
         excel->FailCall(site.key, E_FAIL, site.nth);
         m_install->ClearCallLog();
-        // The clean run's PDF is there: a run that fails gives it back as
-        // it was, with no other file beside it.
-        const std::string pdfBefore = ReadFileAt(m_dir.File(L"out.pdf"));
-        ASSERT_EQ(pdfBefore.compare(0, 5, "%PDF-"), 0);
+        // The clean run's PDFs are there: a run that fails gives them back
+        // as they were, with no other file beside them.
+        const auto pdfsBefore = PdfsIn(m_dir.Path());
+        ASSERT_FALSE(pdfsBefore.empty());
         const std::vector<std::wstring> folderBefore = FolderEntries(m_dir.Path());
         CTestConversionHost host(excel->Application());
         host.m_docInfo = scenario.docInfo;
@@ -873,7 +901,7 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
         }
         EXPECT_EQ(excel->Calls().back().result, E_FAIL) << Utf8Text(excel->Calls().back().Text());
         EXPECT_TRUE(m_install->Calls("convertor").empty());
-        EXPECT_EQ(ReadFileAt(m_dir.File(L"out.pdf")), pdfBefore);
+        EXPECT_TRUE(PdfsIn(m_dir.Path()) == pdfsBefore);
         EXPECT_EQ(FolderEntries(m_dir.Path()), folderBefore);
         EXPECT_TRUE(IsWindowEnabled(m_window.get()));
         EXPECT_TRUE(VisibleWindowsOfThisProcess(m_window.get()).empty());
@@ -890,7 +918,8 @@ TEST_P(DriverFaultSweepTest, EveryHostCallFailedInTurnStopsCleanly) {
 
 // Parts keep each test case short on a slow machine.
 INSTANTIATE_TEST_SUITE_P(Scenarios, DriverFaultSweepTest,
-                         testing::Values(CSweepPart{0, 0, 2}, CSweepPart{0, 1, 2}, CSweepPart{1, 0, 1}),
+                         testing::Values(CSweepPart{0, 0, 2}, CSweepPart{0, 1, 2}, CSweepPart{1, 0, 1},
+                                         CSweepPart{2, 0, 2}, CSweepPart{2, 1, 2}),
                          [](const testing::TestParamInfo<CSweepPart>& info) {
                              return "Scenario" + std::to_string(info.param.scenario) + "Part" +
                                     std::to_string(info.param.slice + 1) + "Of" + std::to_string(info.param.slices);
