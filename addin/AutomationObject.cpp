@@ -5,6 +5,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "AddinModule.h"
 #include "ConversionHost.h"
@@ -21,11 +22,56 @@ namespace {
 
 constexpr wchar_t kVersionText[] = L"" ZVR_VERSION_TEXT;
 
-// CreatePdf's DISPID and parameters, in the type library's order.
+// CreatePdf's and CreatePdfPerSheet's DISPIDs and parameters, in the type
+// library's order.
 constexpr DISPID kCreatePdfId = 1;
+constexpr DISPID kCreatePdfPerSheetId = 4;
 enum ECreatePdfParameter : UINT {
     kOutputPath, kWhat, kSheets, kDocumentInformation, kSendByEmail, kOverwrite, kSaveChanges, kCreatePdfParameters
 };
+enum ECreatePdfPerSheetParameter : UINT {
+    kPerSheetFolder, kPerSheetSheets, kPerSheetDocumentInformation, kPerSheetSendByEmail, kPerSheetOverwrite,
+    kPerSheetSaveChanges, kCreatePdfPerSheetParameters
+};
+
+// The Booleans of a call at these slots: they convert as the automation
+// rules convert; one that does not is the type mismatch any automation
+// object answers (*argError: its place in rgvarg).
+HRESULT DecodeOptions(const DISPPARAMS& params, const VARIANT* const* slots, const UINT (&at)[3], bool (&options)[3],
+                      UINT* argError) {
+    for (int i = 0; i < 3; ++i) {
+        options[i] = false;
+        const VARIANT* given = slots[at[i]];
+        if (!IsScriptArgumentGiven(given)) continue;
+        if (!DecodeScriptFlag(given, &options[i])) {
+            if (argError) *argError = static_cast<UINT>(given - params.rgvarg);
+            return DISP_E_TYPEMISMATCH;
+        }
+    }
+    return S_OK;
+}
+
+// The paths as a script takes an array: one dimension from 0, VARIANT
+// elements holding texts.
+HRESULT PathArray(const std::vector<std::wstring>& paths, VARIANT* out) {
+    SAFEARRAYBOUND bound = {static_cast<ULONG>(paths.size()), 0};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    if (!array) return E_OUTOFMEMORY;
+    for (LONG i = 0; i < static_cast<LONG>(paths.size()); ++i) {
+        CVariant element;
+        VARIANT* slot = element.put();
+        V_VT(slot) = VT_BSTR;
+        V_BSTR(slot) = SysAllocStringLen(paths[i].data(), static_cast<UINT>(paths[i].size()));
+        if (!V_BSTR(slot) || FAILED(SafeArrayPutElement(array, &i, slot))) {
+            SafeArrayDestroy(array);
+            return E_OUTOFMEMORY;
+        }
+    }
+    VariantInit(out);
+    V_VT(out) = VT_ARRAY | VT_VARIANT;
+    V_ARRAY(out) = array;
+    return S_OK;
+}
 
 // Makes description the thread's error information for result (source: the
 // add-in's ProgID), and returns result.
@@ -87,11 +133,12 @@ STDMETHODIMP_(ULONG) CZvrAutomation::Release() {
     return count;
 }
 
-bool CZvrAutomation::ReadsOwnArguments(DISPID id) const { return id == kCreatePdfId; }
+bool CZvrAutomation::ReadsOwnArguments(DISPID id) const { return id == kCreatePdfId || id == kCreatePdfPerSheetId; }
 
-HRESULT CZvrAutomation::InvokeOwnArguments(DISPID, WORD flags, const DISPPARAMS& params, VARIANT* result,
+HRESULT CZvrAutomation::InvokeOwnArguments(DISPID id, WORD flags, const DISPPARAMS& params, VARIANT* result,
                                            EXCEPINFO* exception, UINT* argError) {
     try {
+        if (id == kCreatePdfPerSheetId) return InvokeCreatePdfPerSheet(flags, params, result, exception, argError);
         return InvokeCreatePdf(flags, params, result, exception, argError);
     } catch (...) {
         return E_OUTOFMEMORY;
@@ -104,30 +151,46 @@ STDMETHODIMP CZvrAutomation::CreatePdf(BSTR OutputPath, VARIANT What, VARIANT Sh
     if (!PdfPath) return E_POINTER;
     *PdfPath = nullptr;
     try {
-        return Convert(std::wstring(OutputPath ? OutputPath : L"", SysStringLen(OutputPath)), &What, &Sheets,
-                       &DocumentInformation, SendByEmail != VARIANT_FALSE, Overwrite != VARIANT_FALSE,
-                       SaveChanges != VARIANT_FALSE, PdfPath);
+        CScriptRequest request;
+        request.outputPath.assign(OutputPath ? OutputPath : L"", SysStringLen(OutputPath));
+        request.what = &What;
+        request.sheets = &Sheets;
+        request.documentInformation = &DocumentInformation;
+        request.sendByEmail = SendByEmail != VARIANT_FALSE;
+        request.overwrite = Overwrite != VARIANT_FALSE;
+        request.saveChanges = SaveChanges != VARIANT_FALSE;
+        return Convert(request, PdfPath, nullptr);
     } catch (...) {
         return E_OUTOFMEMORY;
     }
 }
 
-HRESULT CZvrAutomation::Convert(const std::wstring& outputPath, const VARIANT* what, const VARIANT* sheets,
-                                const VARIANT* documentInformation, bool sendByEmail, bool overwrite, bool saveChanges,
-                                BSTR* pdfPath) {
+STDMETHODIMP CZvrAutomation::CreatePdfPerSheet(BSTR Folder, VARIANT Sheets, VARIANT DocumentInformation,
+                                               VARIANT_BOOL SendByEmail, VARIANT_BOOL Overwrite, VARIANT_BOOL SaveChanges,
+                                               VARIANT* PdfPaths) {
+    if (!PdfPaths) return E_POINTER;
+    VariantInit(PdfPaths);
+    try {
+        CScriptRequest request;
+        request.onePdfPerSheet = true;
+        request.outputPath.assign(Folder ? Folder : L"", SysStringLen(Folder));
+        request.sheets = &Sheets;
+        request.documentInformation = &DocumentInformation;
+        request.sendByEmail = SendByEmail != VARIANT_FALSE;
+        request.overwrite = Overwrite != VARIANT_FALSE;
+        request.saveChanges = SaveChanges != VARIANT_FALSE;
+        return Convert(request, nullptr, PdfPaths);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CZvrAutomation::Convert(CScriptRequest& request, BSTR* pdfPath, VARIANT* pdfPaths) {
     // A script may keep the object after the add-in went.
     if (!m_host) return RaiseError(ZVR_E_DISCONNECTED, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_DISCONNECTED));
-    CScriptRequest request;
-    request.outputPath = outputPath;
-    request.what = what;
-    request.sheets = sheets;
-    request.documentInformation = documentInformation;
-    request.sendByEmail = sendByEmail;
-    request.overwrite = overwrite;
-    request.saveChanges = saveChanges;
     const CScriptOutcome outcome = RunScriptConversion(*m_host, request);
     if (FAILED(outcome.result)) return RaiseError(outcome.result, outcome.description);
-    return CopyOut(outcome.pdfPath, pdfPath);
+    return pdfPaths ? PathArray(outcome.pdfPaths, pdfPaths) : CopyOut(outcome.pdfPath, pdfPath);
 }
 
 HRESULT CZvrAutomation::InvokeCreatePdf(WORD flags, const DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception,
@@ -137,27 +200,23 @@ HRESULT CZvrAutomation::InvokeCreatePdf(WORD flags, const DISPPARAMS& params, VA
     HRESULT hr = FindScriptDispatchArguments(params, kCreatePdfParameters, slots, argError);
     if (FAILED(hr)) return hr;
     if (!IsScriptArgumentGiven(slots[kOutputPath])) return DISP_E_PARAMNOTOPTIONAL;
-    // The Booleans convert as the automation rules convert; one that does
-    // not is the type mismatch any automation object answers.
-    bool options[3] = {false, false, false};
-    const UINT optionSlots[3] = {kSendByEmail, kOverwrite, kSaveChanges};
-    for (int i = 0; i < 3; ++i) {
-        const VARIANT* given = slots[optionSlots[i]];
-        if (!IsScriptArgumentGiven(given)) continue;
-        if (!DecodeScriptFlag(given, &options[i])) {
-            if (argError) *argError = static_cast<UINT>(given - params.rgvarg);
-            return DISP_E_TYPEMISMATCH;
-        }
-    }
+    bool options[3];
+    hr = DecodeOptions(params, slots, {kSendByEmail, kOverwrite, kSaveChanges}, options, argError);
+    if (FAILED(hr)) return hr;
     CBstr pdfPath;
-    std::wstring outputPath;
+    CScriptRequest request;
     if (!m_host) {
         hr = RaiseError(ZVR_E_DISCONNECTED, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_DISCONNECTED));
-    } else if (!DecodeScriptText(slots[kOutputPath], &outputPath)) {
+    } else if (!DecodeScriptText(slots[kOutputPath], &request.outputPath)) {
         hr = RaiseError(ZVR_E_BAD_ARGUMENT, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_BAD_PATH));
     } else {
-        hr = Convert(outputPath, slots[kWhat], slots[kSheets], slots[kDocumentInformation], options[0], options[1],
-                     options[2], pdfPath.put());
+        request.what = slots[kWhat];
+        request.sheets = slots[kSheets];
+        request.documentInformation = slots[kDocumentInformation];
+        request.sendByEmail = options[0];
+        request.overwrite = options[1];
+        request.saveChanges = options[2];
+        hr = Convert(request, pdfPath.put(), nullptr);
     }
     // As the dispatch machinery reports a failed member.
     if (FAILED(hr)) return ExceptionFromErrorInfo(hr, exception);
@@ -166,6 +225,36 @@ HRESULT CZvrAutomation::InvokeCreatePdf(WORD flags, const DISPPARAMS& params, VA
         V_VT(result) = VT_BSTR;
         V_BSTR(result) = pdfPath.release();
     }
+    return S_OK;
+}
+
+HRESULT CZvrAutomation::InvokeCreatePdfPerSheet(WORD flags, const DISPPARAMS& params, VARIANT* result,
+                                                EXCEPINFO* exception, UINT* argError) {
+    if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+    const VARIANT* slots[kCreatePdfPerSheetParameters] = {};
+    HRESULT hr = FindScriptDispatchArguments(params, kCreatePdfPerSheetParameters, slots, argError);
+    if (FAILED(hr)) return hr;
+    if (!IsScriptArgumentGiven(slots[kPerSheetFolder])) return DISP_E_PARAMNOTOPTIONAL;
+    bool options[3];
+    hr = DecodeOptions(params, slots, {kPerSheetSendByEmail, kPerSheetOverwrite, kPerSheetSaveChanges}, options, argError);
+    if (FAILED(hr)) return hr;
+    CVariant paths;
+    CScriptRequest request;
+    request.onePdfPerSheet = true;
+    if (!m_host) {
+        hr = RaiseError(ZVR_E_DISCONNECTED, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_DISCONNECTED));
+    } else if (!DecodeScriptText(slots[kPerSheetFolder], &request.outputPath)) {
+        hr = RaiseError(ZVR_E_BAD_ARGUMENT, LanguageTextOrBuiltIn(IDS_ZVR_SCRIPT_BAD_FOLDER));
+    } else {
+        request.sheets = slots[kPerSheetSheets];
+        request.documentInformation = slots[kPerSheetDocumentInformation];
+        request.sendByEmail = options[0];
+        request.overwrite = options[1];
+        request.saveChanges = options[2];
+        hr = Convert(request, nullptr, paths.put());
+    }
+    if (FAILED(hr)) return ExceptionFromErrorInfo(hr, exception);
+    if (result) *result = paths.release();
     return S_OK;
 }
 

@@ -4,8 +4,8 @@
 //
 // Its dual interface IZvrAutomation is served as the add-in object's is,
 // from the module's cached type information (CTypeInfoDispatch: late
-// binding through DispInvoke, CreatePdf's arguments read by the object
-// itself; early binding through the vtable). Every failure is a COM error
+// binding through DispInvoke, CreatePdf's and CreatePdfPerSheet's arguments
+// read by the object itself; early binding through the vtable). Every failure is a COM error
 // with a description, the add-in's ProgID as its source and one HRESULT per
 // outcome (ScriptConversion.h); late-bound callers get it through the
 // exception record (DISP_E_EXCEPTION).
@@ -22,6 +22,7 @@
 #include "TypeInfoDispatch.h"
 
 class IConversionHost;
+struct CScriptRequest;
 
 class CZvrAutomation final : public CTypeInfoDispatch<IZvrAutomation, EZvrDispatchInterface::Automation>,
                              public ISupportErrorInfo,
@@ -49,6 +50,8 @@ public:
     STDMETHODIMP get_PrinterName(BSTR* Name) override;
     STDMETHODIMP get_Version(BSTR* Text) override;
     STDMETHODIMP get_LogPath(BSTR* Path) override;
+    STDMETHODIMP CreatePdfPerSheet(BSTR Folder, VARIANT Sheets, VARIANT DocumentInformation, VARIANT_BOOL SendByEmail,
+                                   VARIANT_BOOL Overwrite, VARIANT_BOOL SaveChanges, VARIANT* PdfPaths) override;
 
     // ISupportErrorInfo: S_OK for IZvrAutomation.
     STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override;
@@ -70,10 +73,13 @@ private:
     // copied or converted by the dispatch machinery first.
     HRESULT InvokeCreatePdf(WORD flags, const DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception,
                             UINT* argError);
-    // The conversion both ways in share, its arguments decoded.
-    HRESULT Convert(const std::wstring& outputPath, const VARIANT* what, const VARIANT* sheets,
-                    const VARIANT* documentInformation, bool sendByEmail, bool overwrite, bool saveChanges,
-                    BSTR* pdfPath);
+    // CreatePdfPerSheet through Invoke, read the same way.
+    HRESULT InvokeCreatePdfPerSheet(WORD flags, const DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception,
+                                    UINT* argError);
+    // The conversion both ways in share, its arguments decoded; the paths
+    // into *pdfPath (CreatePdf) or *pdfPaths (CreatePdfPerSheet: an array of
+    // texts), whichever is given.
+    HRESULT Convert(CScriptRequest& request, BSTR* pdfPath, VARIANT* pdfPaths);
 
     ULONG m_references = 1;
     IConversionHost* m_host;   // null once detached

@@ -346,7 +346,7 @@ TEST_F(AutomationClientTest, TheRegisteredTypeLibraryDescribesTheObject) {
     TYPEATTR* attributes = nullptr;
     ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
     EXPECT_TRUE(attributes->wTypeFlags & TYPEFLAG_FDUAL);
-    EXPECT_EQ(attributes->cFuncs, 7 + 4) << "IDispatch's seven, then its own four";
+    EXPECT_EQ(attributes->cFuncs, 7 + 5) << "IDispatch's seven, then its own five";
     info->ReleaseTypeAttr(attributes);
     // LogPath came last, with its number of its own: the earlier members keep theirs.
     BSTR logPath[1] = {};
@@ -376,6 +376,24 @@ TEST_F(AutomationClientTest, TheRegisteredTypeLibraryDescribesTheObject) {
         SysFreeString(names[i]);
     }
     EXPECT_EQ(got, (std::vector<std::wstring>{L"CreatePdf", L"OutputPath", L"What", L"Sheets", L"DocumentInformation",
+                                              L"SendByEmail", L"Overwrite", L"SaveChanges"}));
+    // CreatePdfPerSheet is appended after LogPath: the last of the vtable,
+    // DISPID 4, and the members before it keep their places.
+    FUNCDESC* last = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(7 + 4, &last), S_OK);
+    EXPECT_EQ(last->memid, 4);
+    EXPECT_EQ(last->invkind, INVOKE_FUNC);
+    EXPECT_EQ(last->oVft, static_cast<SHORT>((7 + 4) * sizeof(void*)));
+    EXPECT_EQ(last->lprgelemdescParam[6].tdesc.vt, VT_PTR) << "the paths, as a Variant";
+    info->ReleaseFuncDesc(last);
+    count = 0;
+    ASSERT_EQ(info->GetNames(4, names, 9, &count), S_OK);
+    got.clear();
+    for (UINT i = 0; i < count; ++i) {
+        got.push_back(names[i]);
+        SysFreeString(names[i]);
+    }
+    EXPECT_EQ(got, (std::vector<std::wstring>{L"CreatePdfPerSheet", L"Folder", L"Sheets", L"DocumentInformation",
                                               L"SendByEmail", L"Overwrite", L"SaveChanges"}));
     info->Release();
     library->Release();
