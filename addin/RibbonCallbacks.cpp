@@ -185,6 +185,7 @@ int CZvrExcelAddin::ReadAddinSettings() {
     m_bBookmark = m_pSettingsStore->GetInteger("Excel", "Bookmark", 0);
     m_bDocInfo = m_pSettingsStore->GetInteger("Excel", "DocInfo", 1);
     m_bLink = m_pSettingsStore->GetInteger("Excel", "Link", 1);
+    m_bOnePdfPerSheet = m_pSettingsStore->GetInteger("Excel", "OnePdfPerSheet", 0) ? 1 : 0;
     // Values handed over are kept in the settings file at once, not only at
     // the next conversion or toggle. A hand-over file that did not parse
     // gave nothing, and the settings file is left as it is.
@@ -198,6 +199,10 @@ int CZvrExcelAddin::SaveAddinSettings() {
     m_pSettingsStore->SetInteger("Excel", "Bookmark", m_bBookmark);
     m_pSettingsStore->SetInteger("Excel", "DocInfo", m_bDocInfo);
     m_pSettingsStore->SetInteger("Excel", "Link", m_bLink);
+    // Written once the box was checked: a settings file of a user who never
+    // used it stays as it was.
+    if (m_bOnePdfPerSheet || m_pSettingsStore->GetInteger("Excel", "OnePdfPerSheet", -1) != -1)
+        m_pSettingsStore->SetInteger("Excel", "OnePdfPerSheet", m_bOnePdfPerSheet);
     m_pSettingsStore->Save(BL_SAVE_STORE_FILE);
     return 1;
 }

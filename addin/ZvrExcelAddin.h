@@ -91,6 +91,11 @@ public:
     IDispatch* Application() override { return m_pApplication.get(); }
     // The administrator's DocInfo when set, else the user's option.
     int32_t DocInfoOption() override;
+    int32_t OnePdfPerSheetOption() override { return m_bOnePdfPerSheet; }
+    void SetOnePdfPerSheetOption(int32_t value) override {
+        m_bOnePdfPerSheet = value ? 1 : 0;
+        SaveAddinSettings();
+    }
     HINSTANCE ModuleInstance() override;
     void ReplaceRequest(ConversionRequest* request) override;
 
@@ -234,6 +239,7 @@ private:
     CPolicies m_ribbonPolicies;
     bool m_bPoliciesFromConnection = false;   // read by OnConnection, not yet used by GetCustomUI
     std::wstring m_excelVersionText;                              // _Application.Version as read
+    int32_t m_bOnePdfPerSheet = 0;   // the range dialog's "One PDF per sheet"
     std::unique_ptr<CBL_DataExchange, CSettingsStoreDelete> m_pSettingsStore;
     // The object for macros in the host's COMAddIn, from OnConnection to
     // OnDisconnection.

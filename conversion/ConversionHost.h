@@ -26,6 +26,11 @@ public:
     // Makes request the current one; the host owns it from now on and
     // deletes the one it replaces.
     virtual void ReplaceRequest(ConversionRequest* request) = 0;
+    // The range dialog's "One PDF per sheet" (0 or 1), kept with the other
+    // options in the add-in settings file; setting it saves them. A host
+    // without settings (a test's) remembers nothing.
+    virtual int32_t OnePdfPerSheetOption() { return 0; }
+    virtual void SetOnePdfPerSheetOption(int32_t) {}
 
 protected:
     ~IConversionHost() = default;

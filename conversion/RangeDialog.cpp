@@ -2,6 +2,9 @@
 // sheet-list file and the start of the conversion.
 #include "RangeDialog.h"
 
+#include "ConversionHost.h"
+#include "LanguageText.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,14 +12,17 @@
 #include "BL_Language.h"
 #include "CommandState.h"
 #include "ConversionDriver.h"
+#include "ConversionHost.h"
 #include "ConversionRequest.h"
 #include "ConversionRules.h"
 #include "ConversionSteps.h"
 #include "HostIds.h"
+#include "LanguageText.h"
 #include "RangeChoice.h"
 #include "SheetList.h"
 #include "WorkbookWalk.h"
 #include "resource.h"
+#include "resource_strings.h"
 
 using namespace ZvrHost;
 
@@ -201,6 +207,15 @@ void BringOwnerForward(HWND owner) {
 int SetRangeMode(HWND dialog, ConversionRequest& request, RangeMode mode) {
     request.rangeMode = mode;
     EnableListControls(dialog, mode == ChosenSheets);
+    // "One PDF per sheet" belongs to "Sheet(s)"; its check stays as it was.
+    EnableWindow(GetDlgItem(dialog, IDC_RANGE_PER_SHEET), mode == ChosenSheets ? TRUE : FALSE);
+    return 1;
+}
+
+// Kept at once, as the add-in's other options are.
+int OnePdfPerSheetClicked(HWND dialog, ConversionRequest& request) {
+    const bool checked = IsDlgButtonChecked(dialog, IDC_RANGE_PER_SHEET) == BST_CHECKED;
+    if (request.host) request.host->SetOnePdfPerSheetOption(checked ? 1 : 0);
     return 1;
 }
 
@@ -214,6 +229,13 @@ bool IsListableSheet(const CHostObject& application, const CHostObject& workshee
 }
 
 void InitRangeDialog(HWND dialog, ConversionRequest& request) {
+    // The check box's text by number (a language file may translate it),
+    // before the dialog's own entries, which may place and size it.
+    const std::wstring perSheet = LanguageTextOrBuiltIn(IDS_ZVR_ONE_PDF_PER_SHEET);
+    if (!perSheet.empty()) SetDlgItemTextW(dialog, IDC_RANGE_PER_SHEET, perSheet.c_str());
+    CheckDlgButton(dialog, IDC_RANGE_PER_SHEET,
+                   request.host && request.host->OnePdfPerSheetOption() ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(dialog, IDC_RANGE_PER_SHEET), FALSE);
     if (g_pLanguage) g_pLanguage->LocalizeDialog(dialog, IDD_RANGE_DIALOG);
     CHostObject application = ApplicationOf(request);
     CHostObject book = ActiveWorkbookOf(application);
@@ -239,7 +261,7 @@ void InitRangeDialog(HWND dialog, ConversionRequest& request) {
     request.rangeMode = mode;
     int radio = mode == EntireWorkbook ? IDC_RANGE_ENTIRE : mode == ChosenSheets ? IDC_RANGE_SHEETS : IDC_RANGE_SELECTION;
     CheckRadioButton(dialog, IDC_RANGE_ENTIRE, IDC_RANGE_SHEETS, radio);
-    if (mode == ChosenSheets) EnableListControls(dialog, true);
+    if (mode == ChosenSheets) SetRangeMode(dialog, request, mode);
 }
 
 int AddSelectedSheets(HWND dialog) {
@@ -297,6 +319,8 @@ int ConvertClicked(HWND dialog, ConversionRequest& request) {
         });
     }
     int32_t count = BuildSheetList(request.rangeMode, request.sheetCount, entries, visible, &request.sheetIndices);
+    request.onePdfPerSheet =
+        request.rangeMode == ChosenSheets && IsDlgButtonChecked(dialog, IDC_RANGE_PER_SHEET) == BST_CHECKED;
 
     std::wstring path = SheetListFilePath();
     if (!WriteSheetListFile(path, count, request.sheetIndices)) return 1;   // the dialog stays open
@@ -331,6 +355,7 @@ int OnRangeDialogCommand(HWND dialog, ConversionRequest& request, int id) {
         case IDC_RANGE_ENTIRE: return SetRangeMode(dialog, request, EntireWorkbook);
         case IDC_RANGE_SELECTION: return SetRangeMode(dialog, request, Selection);
         case IDC_RANGE_SHEETS: return SetRangeMode(dialog, request, ChosenSheets);
+        case IDC_RANGE_PER_SHEET: return OnePdfPerSheetClicked(dialog, request);
         case IDC_RANGE_CANCEL: return CancelClicked(dialog, request);
         // Esc, through IsDialogMessageW: the dialog's Cancel.
         case IDCANCEL: return CancelClicked(dialog, request);

@@ -28,6 +28,7 @@ struct CDriverRecord {
     std::string fileBytes;          // the sheet-list file as the driver found it
     bool dialogGone = false;        // no range dialog window left
     bool ownerDisabled = false;     // the owner still disabled meanwhile
+    bool onePdfPerSheet = false;    // the request's "One PDF per sheet"
     IConversionHost* host = nullptr;
     IDispatch* application = nullptr;
     bool againOpenedNothing = false;   // the command started meanwhile made no dialog
@@ -52,9 +53,18 @@ public:
         ++m_replaced;
         if (request != m_current.get()) m_current.reset(request);
     }
+    // "One PDF per sheet" as the add-in keeps it, and how often it was set.
+    int32_t OnePdfPerSheetOption() override { return m_onePdfPerSheet; }
+    void SetOnePdfPerSheetOption(int32_t value) override {
+        m_onePdfPerSheet = value;
+        ++m_onePdfPerSheetSaves;
+    }
     ConversionRequest* Current() const { return m_current.get(); }
     int Replaced() const { return m_replaced; }
     void Drop() { m_current.reset(); }
+
+    int32_t m_onePdfPerSheet = 0;
+    int m_onePdfPerSheetSaves = 0;
 
 private:
     IDispatch* m_application;

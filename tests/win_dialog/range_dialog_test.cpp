@@ -183,6 +183,7 @@ TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
         {207, L"Button", L"Entire Workbook", {16, 18, 69, 10}, BS_AUTORADIOBUTTON, 0},
         {208, L"Button", L"Selection", {16, 30, 45, 10}, BS_AUTORADIOBUTTON, 0},
         {209, L"Button", L"Sheet(s)", {16, 43, 43, 10}, BS_AUTORADIOBUTTON, 0},
+        {213, L"Button", L"One PDF per sheet", {70, 43, 120, 10}, BS_AUTOCHECKBOX, WS_GROUP | WS_TABSTOP},
         {-1, L"Button", L"Sheets in Excel", {8, 64, 81, 118}, BS_GROUPBOX, 0},
         {210, L"ListBox", L"", {14, 76, 66, 96}, -1, list},
         {-1, L"Button", L"Sheet Selection", {94, 64, 61, 119}, BS_GROUPBOX, 0},
@@ -201,6 +202,47 @@ TEST_F(RangeDialogTest, TheResourceIsTheDesignedDialog) {
         child = GetWindow(child, GW_HWNDNEXT);
     }
     EXPECT_EQ(child, nullptr) << "no further control";
+}
+
+// "One PDF per sheet": off unless the add-in kept it on, usable with
+// "Sheet(s)" only (its check kept while it is not), kept at each click, and
+// handed over only with "Sheet(s)".
+TEST_F(RangeDialogTest, OnePdfPerSheetGoesWithSheetsAndIsKeptAtEachClick) {
+    const int kPerSheet = 213;   // "One PDF per sheet"
+    SetStoredChoice(0);
+    HWND dialog = Open(Book(L"16.0", 1));
+    ASSERT_NE(dialog, nullptr);
+    HWND box = GetDlgItem(dialog, kPerSheet);
+    EXPECT_FALSE(IsWindowEnabled(box)) << "with the entire workbook";
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kPerSheet), BST_UNCHECKED) << "off by default";
+    Click(dialog, 209);
+    EXPECT_TRUE(IsWindowEnabled(box));
+    Click(dialog, kPerSheet);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kPerSheet), BST_CHECKED);
+    EXPECT_EQ(m_host->m_onePdfPerSheet, 1);
+    EXPECT_EQ(m_host->m_onePdfPerSheetSaves, 1) << "kept at the click, before any conversion";
+    Click(dialog, 208);
+    EXPECT_FALSE(IsWindowEnabled(box));
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kPerSheet), BST_CHECKED) << "kept for the next Sheet(s)";
+    // With the selection the request is one PDF.
+    ResetDriver();
+    Click(dialog, 212);
+    Pump();
+    EXPECT_EQ(g_driverRecord.calls, 1);
+    EXPECT_FALSE(g_driverRecord.onePdfPerSheet);
+
+    // The next dialog opens with it checked; with Sheet(s) it is handed over.
+    SetStoredChoice(1);
+    dialog = RunCommandAgain("checked");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kPerSheet), BST_CHECKED);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kPerSheet)));
+    ResetDriver();
+    Click(dialog, 212);
+    Pump();
+    EXPECT_EQ(g_driverRecord.calls, 1);
+    EXPECT_TRUE(g_driverRecord.onePdfPerSheet);
+    EXPECT_EQ(g_driverRecord.rangeMode, ChosenSheets);
 }
 
 TEST_F(RangeDialogTest, OpensOwnedCentredAndActiveWithTheHostDisabled) {

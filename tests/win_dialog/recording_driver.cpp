@@ -28,6 +28,7 @@ int RunConversion(ConversionRequest& request) {
     r.sendByEmail = request.sendByEmail;
     r.sheetCount = request.sheetCount;
     r.sheetIndices = request.sheetIndices;
+    r.onePdfPerSheet = request.onePdfPerSheet;
     r.fileThere = ReadFileBytes(SheetListPath(), &r.fileBytes);
     r.dialogGone = FindRangeDialog() == nullptr && request.dialogWindow.get() == nullptr;
     r.ownerDisabled = request.ownerWindow && !IsWindowEnabled(request.ownerWindow);
