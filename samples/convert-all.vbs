@@ -1,5 +1,6 @@
 ' convert-all.vbs - converts every workbook in a folder to PDF through the
-' BriskenPDF Creator add-in, one PDF per workbook, named after it.
+' BriskenPDF Creator add-in, one PDF per workbook, named after it, or one
+' PDF per sheet (OnePdfPerSheet below).
 '
 ' Two ways to run it:
 '   * as a macro inside Excel: paste the code into a module of your own
@@ -17,6 +18,9 @@
 Const SourceFolder = "C:\Reports\Monthly"
 Const OutputFolder = "C:\Reports\PDF"
 Const Extension = ".xlsx"
+' True: one PDF per visible worksheet instead, named "<workbook> - <sheet>.pdf"
+' (CreatePdfPerSheet), all of a workbook's or none of them.
+Const OnePdfPerSheet = False
 
 ' The add-in as Excel lists it in File > Options > Add-ins > COM Add-ins.
 Const AddinProgId = "ZVR_ExcelAddin.ZvrExcelAddin"
@@ -35,7 +39,7 @@ If Not IsObject(xl) Then
 End If
 xl.COMAddIns(AddinProgId).Connect = True
 
-' The add-in's object: CreatePdf, PrinterName and Version.
+' The add-in's object: CreatePdf, CreatePdfPerSheet, PrinterName and Version.
 Dim pdfMaker
 Set pdfMaker = xl.COMAddIns(AddinProgId).Object
 
@@ -46,7 +50,7 @@ CreateFolders OutputFolder
 Set log = fso.CreateTextFile(fso.BuildPath(OutputFolder, "convert-all.log"), True)
 log.WriteLine "Printer: " & pdfMaker.PrinterName & ", add-in version " & pdfMaker.Version
 
-Dim file, book, pdfPath, written, converted, failed
+Dim file, book, pdfPath, written, sheetPdf, converted, failed
 converted = 0
 failed = 0
 For Each file In fso.GetFolder(SourceFolder).Files
@@ -60,7 +64,17 @@ For Each file In fso.GetFolder(SourceFolder).Files
         ' In VBA you may name them instead:
         '   pdfMaker.CreatePdf pdfPath, DocumentInformation:=True, Overwrite:=True, SaveChanges:=True
         On Error Resume Next
-        written = pdfMaker.CreatePdf(pdfPath, "Workbook", Empty, True, False, True, True)
+        If OnePdfPerSheet Then
+            ' Folder, Sheets (Empty: every visible worksheet), DocumentInformation,
+            ' SendByEmail, Overwrite, SaveChanges; an array of the PDFs' paths back.
+            written = ""
+            For Each sheetPdf In pdfMaker.CreatePdfPerSheet(OutputFolder, Empty, True, False, True, True)
+                If written <> "" Then written = written & ", "
+                written = written & sheetPdf
+            Next
+        Else
+            written = pdfMaker.CreatePdf(pdfPath, "Workbook", Empty, True, False, True, True)
+        End If
         If Err.Number = 0 Then
             log.WriteLine "converted " & file.Name & " to " & written
             converted = converted + 1

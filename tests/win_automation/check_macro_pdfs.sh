@@ -6,7 +6,8 @@
 #   1. samples/convert-all.vbs on a folder of twenty workbooks: twenty PDFs
 #      that pass qpdf --check, each with its workbook's title and pages (each
 #      page its sheet's name and cells, printed from the workbook's file), in
-#      an output folder the sample makes;
+#      an output folder the sample makes; its per-sheet variant, one PDF per
+#      sheet;
 #   2. one run converting the active workbook, chosen sheets by name in
 #      reverse order and a selection, then the ribbon's Create PDF in the
 #      same host run.
@@ -78,6 +79,22 @@ for i in $(seq 1 20); do
   [ "$(pages_of "$pdf")" = "$want" ] || fail "Report-$i: pages $(pages_of "$pdf" | tr '\n' ,)"
 done
 [ "$(ls "$pdfs"/*.pdf 2>/dev/null | wc -l)" = 20 ] || fail "sample: $(ls "$pdfs" | tr '\n' ' ')"
+
+# The sample's per-sheet variant: one PDF per sheet of each workbook.
+sheets_out="$out/pdfs-per-sheet"
+sed -e "s|^Const SourceFolder = .*|Const SourceFolder = \"$(sed_path "$out/books")\"|" \
+    -e "s|^Const OutputFolder = .*|Const OutputFolder = \"$(sed_path "$sheets_out")\"|" \
+    -e "s|^Const OnePdfPerSheet = .*|Const OnePdfPerSheet = True|" "$sample" >"$out/convert-all-per-sheet.vbs"
+grep -q "^Const OnePdfPerSheet = True" "$out/convert-all-per-sheet.vbs" || fail "per-sheet sample: variant not set"
+"$wine_run" "$host" --addin ZVR_ExcelAddin.ZvrExcelAddin --macro "$(win "$out/convert-all-per-sheet.vbs")" \
+  >"$out/host-sample-per-sheet.txt" 2>&1 || fail "per-sheet sample: host run failed"
+grep -q "^20 converted, 0 failed$" <<<"$(tr -d '\r' <"$sheets_out/convert-all.log" 2>/dev/null)" ||
+  fail "per-sheet sample log: $(cat "$sheets_out/convert-all.log" 2>/dev/null)"
+total=0
+for i in $(seq 1 20); do total=$((total + (i % 3) + 1)); done
+[ "$(ls "$sheets_out"/*.pdf 2>/dev/null | wc -l)" = "$total" ] || fail "per-sheet sample: $(ls "$sheets_out" | wc -l) files"
+[ "$(pages_of "$sheets_out/Report-5 - Part 3.pdf")" = "Part 3 Report 5 Figures of part 3" ] ||
+  fail "per-sheet sample: Report-5 - Part 3.pdf reads $(pages_of "$sheets_out/Report-5 - Part 3.pdf")"
 
 # --- 2. The active workbook, chosen sheets, a selection; then the ribbon.
 cat >"$out/book.txt" <<'BOOK'
