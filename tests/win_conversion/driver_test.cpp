@@ -429,7 +429,7 @@ protected:
         ASSERT_TRUE(WriteFileAt(m_book, Utf8Text(PerSheetBook(m_book))));
         m_excel = MakeExcel(PerSheetBook(m_book));
         ASSERT_TRUE(m_excel);
-        m_host = std::make_unique<CTestConversionHost>(m_excel->Application());
+        m_host.m_application = m_excel->Application();
     }
     void TearDown() override {
         m_request.reset();
@@ -444,7 +444,7 @@ protected:
     // by script (the folder picker, messages); what the library converted.
     CRunOutcome RunPerSheet(const std::vector<int32_t>& positions, std::vector<CWindowStep> steps,
                             std::vector<CWindowSeen>* seen) {
-        m_request = MakeRequest(m_excel->Application(), *m_host, m_window.get());
+        m_request = MakeRequest(m_excel->Application(), m_host, m_window.get());
         m_request->rangeMode = ChosenSheets;
         m_request->onePdfPerSheet = true;
         m_request->sheetIndices = positions;
@@ -472,7 +472,7 @@ protected:
 
     std::wstring m_book, m_out;
     std::unique_ptr<CFakeExcel> m_excel;
-    std::unique_ptr<CTestConversionHost> m_host;
+    CTestConversionHost m_host;
 };
 
 TEST_F(DriverPerSheetTest, EachSheetBecomesItsOwnPdfInTheUsersOrder) {
@@ -710,7 +710,7 @@ TEST_F(DriverPerSheetTest, CreateAndEmailSendsOneMessageWithEveryPdf) {
     ASSERT_TRUE(mapi.Ok());
     const std::wstring record = m_dir.File(L"mapi.log");
     SetEnvironmentVariableW(L"ZVR_MAPI_RECORD", record.c_str());
-    m_request = MakeRequest(m_excel->Application(), *m_host, m_window.get());
+    m_request = MakeRequest(m_excel->Application(), m_host, m_window.get());
     m_request->rangeMode = ChosenSheets;
     m_request->onePdfPerSheet = true;
     m_request->sheetIndices = {2, 5, 1};
