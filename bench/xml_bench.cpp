@@ -47,7 +47,8 @@ int64_t g_nHeapPeak = 0;
         g_nHeapPeak = g_nHeapLive;
 }
 
-void StartHeapTracking() {
+// Unused in the sanitized build, whose allocator cannot be wrapped.
+[[maybe_unused]] void StartHeapTracking() {
     g_nHeapLive = g_nHeapPeak = 0;
     g_bTrackHeap = true;
 }

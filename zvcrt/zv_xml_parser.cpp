@@ -927,6 +927,7 @@ private:
     StartTag EndStartTag(CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
     ZV_ALWAYS_INLINE bool ReadValueAt(CZV_WideText& out);
+    ZV_ALWAYS_INLINE bool TakePlainValue(const uint8_t* start, const uint8_t* quoteAt, CZV_WideText& out);
     bool ReadValueInBlock(uint8_t quote, const uint8_t* start, const uint8_t* p, CZV_WideText& out);
     uint32_t ReadReference();
     void GatherText(bool keep);
@@ -1088,6 +1089,22 @@ uint32_t CXML_Parser::ReadReference() {
     return reference.Value();
 }
 
+// A plain ASCII value [start, quoteAt) that ends in this block: widened
+// straight into the value's own buffer, cut from the pages; the reader moves
+// past its closing quote.
+ZV_ALWAYS_INLINE bool CXML_Parser::TakePlainValue(const uint8_t* start, const uint8_t* quoteAt, CZV_WideText& out) {
+    const int32_t count = static_cast<int32_t>(quoteAt - start);
+    m_reader.MoveTo(quoteAt + 1);
+    if (count == 0)
+        return true;
+    CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
+    if (!buffer)
+        return false;
+    Widen(start, CZV_TextOps::Units<char16_t>(buffer), static_cast<size_t>(count));
+    CZV_TextOps::BufferOf(out) = buffer;
+    return true;
+}
+
 // At the opening quote (not consumed yet): the value into out when keep.
 // false when its text could not be allocated.
 bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
@@ -1099,23 +1116,12 @@ bool CXML_Parser::ReadValue(bool keep, CZV_WideText& out) {
     }
     m_reader.Skip();
     if (keep && m_reader.More()) {
-        // Most values are plain ASCII that ends in this block: widened
-        // straight into the value's own buffer, cut from the pages.
+        // Most values are plain ASCII that ends in this block.
         const uint8_t* start = m_reader.Cursor();
         const uint8_t* end = m_reader.Limit();
         const uint8_t* p = ScanForStop(start, end, '"', '\'', '&');
-        if (p < end && *p == quote && p - start <= 0x3FFFFFFF) {
-            const int32_t count = static_cast<int32_t>(p - start);
-            m_reader.MoveTo(p + 1);
-            if (count == 0)
-                return true;
-            CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
-            if (!buffer)
-                return false;
-            Widen(start, CZV_TextOps::Units<char16_t>(buffer), static_cast<size_t>(count));
-            CZV_TextOps::BufferOf(out) = buffer;
-            return true;
-        }
+        if (p < end && *p == quote && p - start <= 0x3FFFFFFF)
+            return TakePlainValue(start, p, out);
         if (p < end && ReadValueInBlock(static_cast<uint8_t>(quote), start, p, out))
             return true;
     }
@@ -1165,18 +1171,8 @@ ZV_ALWAYS_INLINE bool CXML_Parser::ReadValueAt(CZV_WideText& out) {
     if (quote == '"' || quote == '\'') {
         const uint8_t* start = at + 1;
         const uint8_t* p = ScanForStop(start, end, '"', '\'', '&');
-        if (p < end && *p == quote && p - start <= 0x3FFFFFFF) {
-            const int32_t count = static_cast<int32_t>(p - start);
-            m_reader.MoveTo(p + 1);
-            if (count == 0)
-                return true;
-            CZV_TextBufferHeader* buffer = CZV_TextOps::NewPagedBuffer<char16_t>(m_pages, count);
-            if (!buffer)
-                return false;
-            Widen(start, CZV_TextOps::Units<char16_t>(buffer), static_cast<size_t>(count));
-            CZV_TextOps::BufferOf(out) = buffer;
-            return true;
-        }
+        if (p < end && *p == quote && p - start <= 0x3FFFFFFF)
+            return TakePlainValue(start, p, out);
     }
     return ReadValue(true, out);
 }
