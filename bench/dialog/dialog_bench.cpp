@@ -14,8 +14,18 @@
 // Fastest of several rounds, each time figure on its own; every round runs
 // every size once. A benchmark, not a test.
 //
+// --per-sheet checks the range dialog's "One PDF per sheet" instead (sizes
+// 10,100,500 unless given): "Convert to PDF" then asks for a folder (the
+// folder picker answered with a folder of the size's own) and writes one PDF
+// per sheet. It prints per size the sheets, the PDFs written, the add-in's
+// own time in total and per sheet (less the folder picker's Show and the
+// product's libraries, loaded once per sheet) and the per-sheet time's ratio
+// to the smallest size's, then whether the largest size is within 1.2x of
+// the smallest per sheet. It prints figures; it asserts nothing on speed.
+//
 // Usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N]
 //                         [--sizes 10,100,1000,5000] [--steps] [--log-levels 0,3]
+//                         [--per-sheet]
 // --steps adds each step's fastest time under its size's line.
 // --log-levels runs every size once at each of the support log's levels in
 // every round (the user's LogLevel set before each command, which the
@@ -26,6 +36,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +58,9 @@ constexpr int kAddAllButton = 206;
 constexpr int kConvertButton = 212;
 constexpr int kPdfList = 203;
 constexpr int kSaveAsFileName = 1148;
+constexpr int kPerSheetBox = 213;       // "One PDF per sheet"
+constexpr int kPickerNameBox = 1152;    // the folder picker's name box
+bool g_perSheet = false;
 
 double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     static const LARGE_INTEGER frequency = [] {
@@ -128,6 +142,39 @@ BOOL WINAPI TimedGetSaveFileNameW(OPENFILENAMEW* dialog) {
     return chosen;
 }
 
+// The folder picker: the add-in makes an IFileOpenDialog with
+// CoCreateInstance; its Show (the first method after IUnknown's, shared by
+// every object of the class through the vtable) is timed and set apart as
+// the Save As dialog is, and signals the thread that answers it.
+using CoCreateInstanceFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+using ShowFn = HRESULT(STDMETHODCALLTYPE*)(IModalWindow*, HWND);
+CoCreateInstanceFn g_realCoCreateInstance = nullptr;
+ShowFn g_realShow = nullptr;
+
+HRESULT STDMETHODCALLTYPE TimedShow(IModalWindow* self, HWND owner) {
+    LARGE_INTEGER start = Now();
+    if (g_saveAsAsked) SetEvent(g_saveAsAsked);
+    HRESULT hr = g_realShow(self, owner);
+    g_excludedMs += Milliseconds(start, Now());
+    return hr;
+}
+
+HRESULT WINAPI TimedCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object) {
+    HRESULT hr = g_realCoCreateInstance(clsid, outer, context, iid, object);
+    if (SUCCEEDED(hr) && *object && IsEqualCLSID(clsid, CLSID_FileOpenDialog) &&
+        (IsEqualIID(iid, IID_IFileOpenDialog) || IsEqualIID(iid, IID_IFileDialog) || IsEqualIID(iid, IID_IModalWindow))) {
+        void** vtable = *static_cast<void***>(*object);
+        if (vtable[3] != reinterpret_cast<void*>(TimedShow)) {
+            DWORD old = 0;
+            VirtualProtect(&vtable[3], sizeof vtable[3], PAGE_READWRITE, &old);
+            g_realShow = reinterpret_cast<ShowFn>(vtable[3]);
+            vtable[3] = reinterpret_cast<void*>(TimedShow);
+            VirtualProtect(&vtable[3], sizeof vtable[3], old, &old);
+        }
+    }
+    return hr;
+}
+
 // Points the module's import of name (from any DLL) at replacement; the
 // import's first address goes to *original. False when module has none.
 bool PatchImport(HMODULE module, const char* name, void* replacement, void** original) {
@@ -197,7 +244,7 @@ struct CWindowSearch {
 
 BOOL CALLBACK FindFileNameControl(HWND child, LPARAM parameter) {
     auto* search = reinterpret_cast<CWindowSearch*>(parameter);
-    if (GetDlgCtrlID(child) != kSaveAsFileName) return TRUE;
+    if (GetDlgCtrlID(child) != (g_perSheet ? kPickerNameBox : kSaveAsFileName)) return TRUE;
     search->found = child;
     return FALSE;
 }
@@ -230,7 +277,8 @@ BOOL CALLBACK FindRangeDialog(HWND window, LPARAM parameter) {
 }
 
 // Answers the Save As dialog as a person would: the PDF's path typed into
-// the file name, then OK. Runs on its own thread until stopped.
+// the file name, then OK (with --per-sheet the folder picker: the folder
+// typed into its name box, then OK). Runs on its own thread until stopped.
 struct CSaveAsAnswer {
     std::wstring path;
     HWND rangeDialog = nullptr;
@@ -249,7 +297,12 @@ DWORD WINAPI AnswerSaveAs(void* parameter) {
             EnumChildWindows(search.found, FindFileNameControl, reinterpret_cast<LPARAM>(&inner));
             if (inner.found) {
                 SendMessageW(inner.found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(answer->path.c_str()));
-                PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+                if (g_perSheet) {
+                    PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(GetDlgItem(search.found, IDOK)));
+                } else {
+                    PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+                }
                 answer->answered = true;
                 return 0;
             }
@@ -294,7 +347,23 @@ struct CRun {
     double addAllMs = 0;
     double openMs = 0;      // the ribbon click: the dialog made, filled and shown
     double convertMs = 0;   // "Convert to PDF", less what is not the add-in's
+    int pdfs = 0;           // --per-sheet: the PDFs in the size's folder afterwards
 };
+
+// The PDFs in folder; with remove, deleted instead of counted.
+int PdfsIn(const std::wstring& folder, bool remove) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*.pdf").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int count = 0;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (remove) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        ++count;
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return count;
+}
 
 template <class T>
 struct CReleaser {
@@ -346,6 +415,13 @@ CRun RunOnce(IClassFactory* factory, int sheets, const std::wstring& folder, HWN
             StoreChosenSheetsMode();
             std::wstring pdf = folder + L"\\Book" + std::to_wstring(sheets) + L".pdf";
             DeleteFileW(pdf.c_str());
+            // --per-sheet: a folder of the size's own, emptied, so that no
+            // existing file is asked about and the PDFs can be counted.
+            const std::wstring pdfFolder = folder + L"\\per-sheet-" + std::to_wstring(sheets);
+            if (g_perSheet) {
+                CreateDirectoryW(pdfFolder.c_str(), nullptr);
+                PdfsIn(pdfFolder, true);
+            }
             excel->ClearCalls();
             g_excel = excel.get();
             g_excludedMs = 0;
@@ -367,6 +443,14 @@ CRun RunOnce(IClassFactory* factory, int sheets, const std::wstring& folder, HWN
             if (FAILED(hr) || !dialog) {
                 run.failure = "no range dialog";
             } else {
+                // "One PDF per sheet" as the mode asks (the option is kept
+                // across commands); the click is not timed.
+                HWND box = GetDlgItem(dialog, kPerSheetBox);
+                if (box && (IsDlgButtonChecked(dialog, kPerSheetBox) == BST_CHECKED) != g_perSheet) {
+                    SendMessageW(box, BM_CLICK, 0, 0);
+                    Pump();
+                }
+                const bool perSheetAsAsked = (IsDlgButtonChecked(dialog, kPerSheetBox) == BST_CHECKED) == g_perSheet;
                 LARGE_INTEGER t2 = Now();
                 SendMessageW(GetDlgItem(dialog, kAddAllButton), BM_CLICK, 0, 0);
                 Pump();
@@ -374,7 +458,7 @@ CRun RunOnce(IClassFactory* factory, int sheets, const std::wstring& folder, HWN
                 LRESULT entries = SendMessageW(GetDlgItem(dialog, kPdfList), LB_GETCOUNT, 0, 0);
 
                 CSaveAsAnswer answer;
-                answer.path = pdf;
+                answer.path = g_perSheet ? pdfFolder : pdf;
                 answer.rangeDialog = dialog;
                 ResetEvent(g_saveAsAsked);
                 HANDLE answering = CreateThread(nullptr, 0, AnswerSaveAs, &answer, 0, nullptr);
@@ -392,11 +476,16 @@ CRun RunOnce(IClassFactory* factory, int sheets, const std::wstring& folder, HWN
                 run.ownMs = run.openMs + run.addAllMs + run.convertMs;
                 run.calls = g_callsAtLibrary;
                 run.names = g_namesAtLibrary;
-                if (entries != sheets) {
+                if (g_perSheet) run.pdfs = PdfsIn(pdfFolder, false);
+                if (!perSheetAsAsked) {
+                    run.failure = "\"One PDF per sheet\" could not be set";
+                } else if (entries != sheets) {
                     run.failure = "\"Sheets in PDF\" holds " + std::to_string(entries) + " entries after \"Add All >>\"";
                 } else if (!answer.answered || !g_libraryLoaded) {
                     run.failure = "the conversion did not reach the library";
-                } else if (GetFileAttributesW(pdf.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                } else if (g_perSheet && run.pdfs != sheets) {
+                    run.failure = std::to_string(run.pdfs) + " PDFs written for " + std::to_string(sheets) + " sheets";
+                } else if (!g_perSheet && GetFileAttributesW(pdf.c_str()) == INVALID_FILE_ATTRIBUTES) {
                     run.failure = "no PDF written";
                 } else {
                     run.ok = true;
@@ -437,6 +526,7 @@ int wmain(int argc, wchar_t** argv) {
     bool steps = false;
     std::vector<int> sizes = {10, 100, 1000, 5000};
     std::vector<int> levels;   // empty: the log level is left as it is
+    bool sizesGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
         bool more = i + 1 < argc;
@@ -446,6 +536,8 @@ int wmain(int argc, wchar_t** argv) {
             folder = argv[++i];
         } else if (arg == L"--label" && more) {
             label = argv[++i];
+        } else if (arg == L"--per-sheet") {
+            g_perSheet = true;
         } else if (arg == L"--steps") {
             steps = true;
         } else if (arg == L"--runs" && more) {
@@ -460,6 +552,7 @@ int wmain(int argc, wchar_t** argv) {
             }
         } else if (arg == L"--sizes" && more) {
             sizes.clear();
+            sizesGiven = true;
             std::wstring list = argv[++i];
             for (size_t at = 0; at < list.size();) {
                 size_t comma = list.find(L',', at);
@@ -469,10 +562,11 @@ int wmain(int argc, wchar_t** argv) {
                 at = comma + 1;
             }
         } else {
-            std::fprintf(stderr, "usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N] [--sizes A,B,...] [--steps] [--log-levels A,B,...]\n");
+            std::fprintf(stderr, "usage: zvr_dialog_bench --addin DLL --folder FOLDER [--label TEXT] [--runs N] [--sizes A,B,...] [--steps] [--log-levels A,B,...] [--per-sheet]\n");
             return 2;
         }
     }
+    if (g_perSheet && !sizesGiven) sizes = {10, 100, 500};
     if (dll.empty() || folder.empty() || sizes.empty()) {
         std::fprintf(stderr, "zvr_dialog_bench: --addin and --folder are required\n");
         return 2;
@@ -497,6 +591,11 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "zvr_dialog_bench: the DLL does not import LoadLibraryW, FreeLibrary and GetSaveFileNameW\n");
         return 1;
     }
+    if (g_perSheet && !PatchImport(module, "CoCreateInstance", reinterpret_cast<void*>(TimedCoCreateInstance),
+                                   reinterpret_cast<void**>(&g_realCoCreateInstance))) {
+        std::fprintf(stderr, "zvr_dialog_bench: the DLL does not import CoCreateInstance\n");
+        return 1;
+    }
     auto getClassObject = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
         reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     IClassFactory* factory = nullptr;
@@ -506,9 +605,14 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::printf("%s: %s\n", Narrow(label).c_str(), Narrow(dll).c_str());
+    if (g_perSheet) {
+        std::printf("fastest of %d runs; \"Sheet(s)\", \"One PDF per sheet\", \"Add All >>\", \"Convert to PDF\"; own time without the folder picker and the product's libraries\n", runs);
+        std::printf("%7s %6s %12s %16s %12s\n", "sheets", "PDFs", "own (ms)", "per sheet (ms)", "x smallest");
+    } else {
     std::printf("fastest of %d runs; \"Sheet(s)\", \"Add All >>\", \"Convert to PDF\"; own time without the Save As dialog and the product's libraries\n", runs);
     std::printf("%7s %12s %10s %14s %12s %8s %14s %8s\n", "sheets", "host calls", "per sheet", "GetIDsOfNames",
                 "own (ms)", "x prev", "Add All (ms)", "x prev");
+    }
     std::fflush(stdout);
     // Each round runs every size once, so that a change in the machine's
     // load over the rounds falls on every size alike, not on some sizes'
@@ -544,7 +648,37 @@ int wmain(int argc, wchar_t** argv) {
     double previousOwn = 0, previousAddAll = 0;
     std::vector<std::pair<int, double>> owns;
     if (!levels.empty()) std::printf("support log level %d:\n", levels.front());
-    for (size_t k = 0; k < sizes.size(); ++k) {
+    // --per-sheet: own time per sheet, each size against the smallest.
+    int smallest = 0, largest = 0;
+    double smallestPer = 0, largestPer = 0;
+    for (size_t k = 0; g_perSheet && k < sizes.size(); ++k) {
+        const CBest& best = bests[k * levelCount];
+        if (!best.any) continue;
+        const double per = best.run.ownMs / sizes[k];
+        if (!smallest || sizes[k] < smallest) smallest = sizes[k], smallestPer = per;
+        if (!largest || sizes[k] > largest) largest = sizes[k], largestPer = per;
+    }
+    for (size_t k = 0; g_perSheet && k < sizes.size(); ++k) {
+        const int sheets = sizes[k];
+        const CBest& best = bests[k * levelCount];
+        if (!best.any) {
+            std::printf("%7d  failed: %s\n", sheets, best.failure.c_str());
+            ++failures;
+            continue;
+        }
+        const double per = best.run.ownMs / sheets;
+        std::printf("%7d %6d %12.1f %16.3f %12s\n", sheets, best.run.pdfs, best.run.ownMs, per,
+                    Ratio(per, smallestPer).c_str());
+        if (steps) std::printf("%7s   steps: opening %.1f ms, \"Add All >>\" %.1f ms, \"Convert to PDF\" %.1f ms\n", "",
+                               best.run.openMs, best.run.addAllMs, best.run.convertMs);
+        std::fflush(stdout);
+    }
+    if (g_perSheet && largest > smallest && smallestPer > 0) {
+        const double ratio = largestPer / smallestPer;
+        std::printf("per sheet, %d sheets against %d: %.3f ms / %.3f ms = %.2fx, %s 1.2x\n", largest, smallest,
+                    largestPer, smallestPer, ratio, ratio <= 1.2 ? "within" : "NOT within");
+    }
+    for (size_t k = 0; !g_perSheet && k < sizes.size(); ++k) {
         const int sheets = sizes[k];
         if (!bests[k * levelCount].any) {
             std::printf("%7d  failed: %s\n", sheets, bests[k * levelCount].failure.c_str());

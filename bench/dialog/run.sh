@@ -4,7 +4,8 @@
 # and runs the benchmark under Wine and Xvfb, once per DLL: by default this
 # build's DLL; with --addin LABEL=PATH (repeatable) the DLLs named, e.g. an
 # older build beside this one, each in a process of its own. Other arguments
-# go to the benchmark (--runs N, --sizes 10,100,1000,5000).
+# go to the benchmark (--runs N, --sizes 10,100,1000,5000, --per-sheet for one
+# PDF per sheet with the folder picker answered).
 set -euo pipefail
 # A command that fails ends the script; it says which.
 trap 'echo "bench/dialog/run.sh: stopped: \"$BASH_COMMAND\" failed with exit code $? (line $LINENO)" >&2' ERR
