@@ -219,6 +219,7 @@ struct CXML_Internal {
                                 CXML_PageAllocator* pages = nullptr);
     static CXML_ElementNode* Parent(const CXML_ElementNode* e) { return e->m_pParent; }
     static CZV_ByteText& TagOf(CXML_ElementNode* e) { return e->m_tag; }
+    static CZV_ByteText& PrefixOf(CXML_ElementNode* e) { return e->m_prefix; }
     static int32_t IndexInParent(const CXML_ElementNode* e) { return e->m_nIndexInParent; }
     static void* Children(const CXML_ElementNode* e) { return e->m_pChildren; }
     static void* Attributes(const CXML_ElementNode* e) { return e->m_pAttributes; }

@@ -519,6 +519,35 @@ public:
     // taken), as for a name the last tag had in the same place.
     void AppendNamed(const CXML_NameRead& name, const CZV_ByteText& prefix, const CZV_ByteText& tagName,
                      CZV_WideText* value);
+    // AppendNamed for a caller that checked HasRoom and keeps the count at
+    // or below the linear limit (so nothing is indexed), with the name's
+    // texts as buffers (the prefix's null when it has none).
+    bool HasRoom() const { return m_nCount < m_nCapacity; }
+    static constexpr int32_t kLinearLimit = 32;   // up to this many, names are compared in turn
+    ZV_ALWAYS_INLINE void AppendUnindexed(uint32_t nameHash, uint32_t prefixHash, CZV_TextBufferHeader* prefix,
+                                          CZV_TextBufferHeader* tagName, CZV_WideText* value) {
+        const int32_t i = m_nCount++;
+        CXML_Attribute* a = ::new (static_cast<void*>(m_pEntries + i)) CXML_Attribute();
+        if (prefix)
+            ++prefix->m_nRefs;
+        CZV_TextOps::BufferOf(a->m_prefix) = prefix;
+        ++tagName->m_nRefs;
+        CZV_TextOps::BufferOf(a->m_name) = tagName;
+        Meta& m = m_pMeta[i];
+        m.m_nNameHash = nameHash;
+        m.m_nPrefixHash = prefixHash;
+        m.m_bHasPrefix = prefix != nullptr;
+        m.m_bNameless = false;
+        m.m_bNameKey = false;
+        if (value) {
+            CZV_TextOps::BufferOf(a->m_value) = CZV_TextOps::BufferOf(*value);
+            CZV_TextOps::BufferOf(*value) = nullptr;
+            m.m_bLost = false;
+        } else {
+            m.m_bLost = true;
+            m_bAnyLeftOut = true;
+        }
+    }
     // Names lost to memory shortage make places depend on more than the names.
     bool HasNameless() const { return m_nNameless != 0 || m_bDropAll; }
     // Moves the kept attributes into the element (which has none yet) and
@@ -536,8 +565,6 @@ private:
         bool m_bNameless;   // its names are unknown
         bool m_bNameKey;    // indexed: the first named entry of its name holds the name key
     };
-    static constexpr int32_t kLinearLimit = 32;   // up to this many, names are compared in turn
-
     bool Matches(int32_t i, const CXML_NameRead& name) const;
     // A new last entry for the name, its names and value still to be given:
     // its index, or -1 when not even its place can be kept.
@@ -924,6 +951,7 @@ private:
     StartTag ReadStartTag(bool keep, CXML_ElementNode*& element);
     CXML_ElementNode* ReadElementName(bool keep);
     int32_t ReadAttributes(CXML_ElementNode* element);
+    ZV_ALWAYS_INLINE int32_t ReadRepeatedRun(bool& ended);
     StartTag EndStartTag(CXML_ElementNode*& element);
     bool ReadValue(bool keep, CZV_WideText& out);
     ZV_ALWAYS_INLINE bool ReadValueAt(CZV_WideText& out);
@@ -982,6 +1010,11 @@ private:
     CXML_PendingText m_text;        // pending character data
     CXML_PendingText m_value;       // attribute value being read
     CXML_NameCache m_names;
+    // The name of the last element made, as its texts and their lengths
+    // (tag length 0 until one is made): elements of one kind tend to follow
+    // each other.
+    CZV_ByteText m_lastPrefix, m_lastTag;
+    uint32_t m_nLastPrefixLength = 0, m_nLastTagLength = 0;
 };
 
 void CXML_Parser::SkipSpaceRun() {
@@ -1456,6 +1489,21 @@ StartTag CXML_Parser::ReadStartTag(bool keep, CXML_ElementNode*& element) {
 // Reads the element's name; with keep, makes its node (nullptr when memory
 // runs out).
 CXML_ElementNode* CXML_Parser::ReadElementName(bool keep) {
+    if (keep && m_nLastTagLength) {
+        // The last element's name again, followed inside the block by a byte
+        // that ends it: its texts are at hand.
+        const uint8_t* p = m_reader.Cursor();
+        const uint32_t prefixLength = m_nLastPrefixLength;
+        const uint32_t tagStart = prefixLength ? prefixLength + 1 : 0;
+        const uint32_t total = tagStart + m_nLastTagLength;
+        if (static_cast<size_t>(m_reader.Limit() - p) > total &&
+            (!prefixLength || (p[prefixLength] == ':' && SameBytes(p, m_lastPrefix.c_str(), prefixLength))) &&
+            SameBytes(p + tagStart, m_lastTag.c_str(), m_nLastTagLength) && !XML_Is(p[total], XML_CC_NAME) &&
+            p[total] != ':') {
+            m_reader.MoveTo(p + total);
+            return CXML_Internal::NewNode(m_lastPrefix, m_lastTag, &m_pages);
+        }
+    }
     CXML_NameRead name;
     const uint8_t* nameEnd = ScanNameInBlock(m_reader.Cursor(), m_reader.Limit(), name);
     if (nameEnd != m_reader.Limit())
@@ -1472,6 +1520,12 @@ CXML_ElementNode* CXML_Parser::ReadElementName(bool keep) {
     const CZV_ByteText* tag = element ? m_names.Get(name.Tag(), name.m_nTagLength, name.m_nTagHash) : nullptr;
     if (tag) {
         CXML_Internal::TagOf(element) = *tag;
+        if (name.m_nTagLength) {
+            m_lastPrefix = CXML_Internal::PrefixOf(element);   // shared, like the element's own
+            m_lastTag = *tag;
+            m_nLastPrefixLength = name.m_nPrefixLength;
+            m_nLastTagLength = name.m_nTagLength;
+        }
     } else if (element) {
         element->Destroy();
         element = nullptr;
@@ -1479,10 +1533,85 @@ CXML_ElementNode* CXML_Parser::ReadElementName(bool keep) {
     return element;
 }
 
+// The first attributes of a kept element's tag while they are new names the
+// last tag had in the same places, read with plain pointers: each exactly as
+// the general loop of ReadAttributes would read it. Returns how many were
+// read; the reader stands after the last of them, or, with ended set, at
+// what ends the attribute list. Anything else (another name, white space
+// around "=", a block that ends, a full gatherer, the linear limit) is left
+// to the general loop, with nothing of that attribute consumed.
+ZV_ALWAYS_INLINE int32_t CXML_Parser::ReadRepeatedRun(bool& ended) {
+    ended = false;
+    if (m_attributes.HasNameless())
+        return 0;
+    const int32_t limit = m_nRepeated < CXML_AttributeGatherer::kLinearLimit ? m_nRepeated
+                                                                              : CXML_AttributeGatherer::kLinearLimit;
+    int32_t position = 0;
+    const uint8_t* p = m_reader.Cursor();
+    const uint8_t* end = m_reader.Limit();
+    for (; position < limit; ++position) {
+        const CXML_RepeatedName& r = m_pRepeated[position];
+        if (!r.m_where.m_bAppend || !m_attributes.HasRoom())
+            break;
+        const uint8_t* q = p;
+        while (q < end && XML_Is(*q, XML_CC_SPACE))
+            ++q;
+        if (q == end)
+            break;
+        if (!XML_Is(*q, XML_CC_NAMESTART)) {
+            m_reader.MoveTo(q);
+            ended = true;
+            return position;
+        }
+        const uint32_t prefixLength = r.m_nPrefixLength;
+        const uint32_t tagLength = r.m_nTagLength;
+        const uint32_t tagStart = prefixLength ? prefixLength + 1 : 0;
+        const uint32_t total = tagStart + tagLength;
+        // The name, "=" and at least the quote, inside the block.
+        if (tagLength == 0 || static_cast<size_t>(end - q) <= total + 1)
+            break;
+        if (prefixLength && (q[prefixLength] != ':' || !SameBytes(q, r.m_prefix.c_str(), prefixLength)))
+            break;
+        if (!SameBytes(q + tagStart, r.m_name.c_str(), tagLength) || q[total] != '=')
+            break;
+        q += total + 1;
+        if (XML_Is(*q, XML_CC_SPACE))
+            break;
+        CZV_WideText value;
+        bool valueOk;
+        const uint8_t quote = *q;
+        const uint8_t* stop = nullptr;
+        if (quote == '"' || quote == '\'') {
+            stop = ScanForStop(q + 1, end, '"', '\'', '&');
+            if (stop == end || *stop != quote || stop - (q + 1) > 0x3FFFFFFF)
+                stop = nullptr;
+        }
+        if (stop) {
+            valueOk = TakePlainValue(q + 1, stop, value);
+            p = stop + 1;
+        } else {
+            m_reader.MoveTo(q);
+            valueOk = ReadValue(true, value);
+            p = m_reader.Cursor();
+            end = m_reader.Limit();
+        }
+        m_attributes.AppendUnindexed(r.m_nNameHash, r.m_nPrefixHash, CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(r.m_prefix)),
+                                     CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(r.m_name)), valueOk ? &value : nullptr);
+    }
+    m_reader.MoveTo(p);
+    return position;
+}
+
 // The attribute list up to what ends it, gathered for element (read and
 // dropped without one). Returns how many places the list took.
 int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
     int32_t position = 0;
+    if (element) {
+        bool ended;
+        position = ReadRepeatedRun(ended);
+        if (ended)
+            return position;
+    }
     // Every way of reading a name below sets all of it.
     CXML_NameRead name;
     for (;; ++position) {

@@ -82,6 +82,17 @@ const ParseCase kCases[] = {
        "<a x=y/></r>"),
      "(|r (|a @|x=\"1\" @|y=\"2\") (|a @|x=\"a&b\" @|y=\"say 'hi'\") (|a @|x=\"\\u00E9z\" @|y=\"A\") "
      "(|a @|x=\"\" @|y=\"\") (|a @|x=\"\"))"},
+    {"element names near the last element's",
+     B("<r><ab/><a/><abc/><a:b/><a:b/><b/><a:bc/><x:b/><a::b/><b:c/><a:b:c/><a:b:c/><:b/><b/><b >t</b>"
+       "<b\xC3\xA9/><b/><b"),
+     "(|r (|ab) (|a) (|abc) (a|b) (a|b) (|b) (a|bc) (x|b) (|b) (b|c) (b|c) (b|c) (|b) (|b) (|b \"t\") "
+     "(|b\xC3\xA9) (|b) (|b))"},
+    {"a tag repeating the last one's names up to where it differs",
+     B("<r><a x='1' p:y='2' z='3'/><a x='4' p:y='5' z='6'/><a x=\"7\" p:y='8' q:y='9'/>"
+       "<a x='\xC3\xA9' p:y='&amp;' z=\"'\"/><a x='a'p:y='b'/><a x='c' p:y='d' x='e'/><a x='f' p:y/></r>"),
+     "(|r (|a @|x=\"1\" @p|y=\"2\" @|z=\"3\") (|a @|x=\"4\" @p|y=\"5\" @|z=\"6\") "
+     "(|a @|x=\"7\" @p|y=\"8\" @q|y=\"9\") (|a @|x=\"\\u00E9\" @p|y=\"&\" @|z=\"'\") "
+     "(|a @|x=\"a\" @p|y=\"b\") (|a @|x=\"e\" @p|y=\"d\") (|a @|x=\"f\"))"},
     {"input ends after a repeated name", B("<r><a x='1'/><a x"), "(|r (|a @|x=\"1\") (|a))"},
     {"input ends after a repeated name and =", B("<r><a x='1'/><a x="), "(|r (|a @|x=\"1\") (|a @|x=\"\"))"},
     {"input ends at a repeated name's quote", B("<r><a x='1'/><a x='"), "(|r (|a @|x=\"1\") (|a @|x=\"\"))"},
