@@ -1578,23 +1578,26 @@ ZV_ALWAYS_INLINE int32_t CXML_Parser::ReadRepeatedRun(bool& ended) {
         if (XML_Is(*q, XML_CC_SPACE))
             break;
         CZV_WideText value;
-        bool valueOk;
+        bool valueOk = false;
+        bool read = false;
         const uint8_t quote = *q;
-        const uint8_t* stop = nullptr;
         if (quote == '"' || quote == '\'') {
-            stop = ScanForStop(q + 1, end, '"', '\'', '&');
-            if (stop == end || *stop != quote || stop - (q + 1) > 0x3FFFFFFF)
-                stop = nullptr;
+            const uint8_t* stop = ScanForStop(q + 1, end, '"', '\'', '&');
+            if (stop != end) {
+                if (*stop == quote && stop - (q + 1) <= 0x3FFFFFFF) {
+                    valueOk = TakePlainValue(q + 1, stop, value);
+                    read = true;
+                } else {
+                    valueOk = read = ReadValueInBlock(quote, q + 1, stop, value);
+                }
+            }
         }
-        if (stop) {
-            valueOk = TakePlainValue(q + 1, stop, value);
-            p = stop + 1;
-        } else {
+        if (!read) {
             m_reader.MoveTo(q);
             valueOk = ReadValue(true, value);
-            p = m_reader.Cursor();
             end = m_reader.Limit();
         }
+        p = m_reader.Cursor();
         m_attributes.AppendUnindexed(r.m_nNameHash, r.m_nPrefixHash, CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(r.m_prefix)),
                                      CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(r.m_name)), valueOk ? &value : nullptr);
     }
@@ -1826,6 +1829,13 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
             if (open.m_nSkipDepth == 0)
                 FlushText(open.m_pCurrent);
             return root;
+        }
+        const uint8_t* at = m_reader.Cursor();
+        if (*at == '<' && at + 1 < m_reader.Limit() && at[1] != '!' && at[1] != '?' && at[1] != '/') {
+            // The usual step: the next child's start tag, with no text before it.
+            m_reader.MoveTo(at + 1);
+            ReadChildElement(open);
+            continue;
         }
         const bool keep = open.m_nSkipDepth == 0;
         GatherText(keep);
