@@ -353,9 +353,9 @@ bool CXML_Internal::AdoptAttributes(CXML_ElementNode* element, CXML_Attribute* a
         if (XML_ListCount(list) != 0 || !ReserveAttributes(list, count, pages))
             return false;
     } else {
-        // The usual case, a new element: the list's first block, sized as
-        // growing an empty list would size it.
-        const int32_t capacity = XML_ListGrownCapacity(0, 0, count, sizeof(CXML_Attribute));
+        // The usual case, a new element: the list's first block, holding
+        // just these (a parsed tree rarely gains attributes later).
+        const int32_t capacity = XML_ListGrownCapacity(count, count, count, sizeof(CXML_Attribute)) ? count : 0;
         void* block = capacity ? NewAttributeList(0, capacity, pages) : nullptr;
         if (!block)
             return false;
