@@ -9,6 +9,7 @@
 #include "zv_text_internal.h"
 
 #include <cstring>
+#include <new>
 
 // ---------------------------------------------------------------------------
 // Byte classes. One table of 256 entries, one bit per class.
@@ -203,9 +204,33 @@ struct CXML_Internal {
     // pages when given; nullptr when out of memory.
     static CXML_ElementNode* NewNode(const CZV_ByteText& prefix, const CZV_ByteText& tag,
                                      CXML_PageAllocator* pages = nullptr);
+    // NewNode from the pages, inline: the parser makes one for every element.
+    static ZV_ALWAYS_INLINE CXML_ElementNode* NewPagedNode(const CZV_ByteText& prefix, const CZV_ByteText& tag,
+                                                           CXML_PageAllocator& pages) {
+        void* block = pages.Alloc(sizeof(CXML_ElementNode));
+        if (!block)
+            return nullptr;
+        CXML_ElementNode* node = ::new (block) CXML_ElementNode();
+        Share(node->m_prefix, prefix);
+        Share(node->m_tag, tag);
+        return node;
+    }
     // Appends without the ownership checks of AppendChild (the parser only
     // appends fresh roots); false when out of memory.
     static bool AppendElement(CXML_ElementNode* parent, CXML_ElementNode* child);
+    // AppendElement, inline while the list has room.
+    static ZV_ALWAYS_INLINE bool AppendNewElement(CXML_ElementNode* parent, CXML_ElementNode* child) {
+        void* list = parent->m_pChildren;
+        if (!list || XML_ListHeader(list)->m_nCount == XML_ListHeader(list)->m_nCapacity)
+            return AppendElement(parent, child);
+        CXML_ListHeader* header = XML_ListHeader(list);
+        CXML_ChildEntry& entry = XML_ListEntries<CXML_ChildEntry>(list)[header->m_nCount];
+        entry.m_pNode = child;
+        entry.m_nKind = ZV_XML_CHILD_ELEMENT;
+        child->m_pParent = parent;
+        child->m_nIndexInParent = header->m_nCount++;
+        return true;
+    }
     static bool AppendTextNode(CXML_ElementNode* parent, CXML_TextNode* text);
     // Sets or replaces an attribute by prefix and name; false when out of memory.
     static bool SetAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix,
@@ -223,6 +248,15 @@ struct CXML_Internal {
     static int32_t IndexInParent(const CXML_ElementNode* e) { return e->m_nIndexInParent; }
     static void* Children(const CXML_ElementNode* e) { return e->m_pChildren; }
     static void* Attributes(const CXML_ElementNode* e) { return e->m_pAttributes; }
+
+private:
+    // to, empty, shares from's buffer.
+    static ZV_ALWAYS_INLINE void Share(CZV_ByteText& to, const CZV_ByteText& from) {
+        CZV_TextBufferHeader* buffer = CZV_TextOps::BufferOf(const_cast<CZV_ByteText&>(from));
+        if (buffer)
+            ++buffer->m_nRefs;
+        CZV_TextOps::BufferOf(to) = buffer;
+    }
 };
 
 // Parses one element through an accessor (not disposed here).

@@ -1501,7 +1501,7 @@ CXML_ElementNode* CXML_Parser::ReadElementName(bool keep) {
             SameBytes(p + tagStart, m_lastTag.c_str(), m_nLastTagLength) && !XML_Is(p[total], XML_CC_NAME) &&
             p[total] != ':') {
             m_reader.MoveTo(p + total);
-            return CXML_Internal::NewNode(m_lastPrefix, m_lastTag, &m_pages);
+            return CXML_Internal::NewPagedNode(m_lastPrefix, m_lastTag, m_pages);
         }
     }
     CXML_NameRead name;
@@ -1795,7 +1795,7 @@ void CXML_Parser::ReadChildElement(COpenElements& open) {
     const StartTag tag = ReadStartTag(true, child);
     if (tag == StartTag::kNoName || tag == StartTag::kDiscarded)
         return;
-    if (child && !CXML_Internal::AppendElement(open.m_pCurrent, child)) {
+    if (child && !CXML_Internal::AppendNewElement(open.m_pCurrent, child)) {
         child->Destroy();
         child = nullptr;
     }
