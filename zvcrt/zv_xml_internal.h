@@ -172,6 +172,9 @@ int32_t XML_ListGrownCapacity(int32_t count, int32_t capacity, int64_t needed, u
 // Makes room for one more child entry; false when out of memory or at the
 // size limit (the list is then left as it was).
 bool XML_ListReserveOne(void*& list, uint32_t entrySize);
+// Makes room for exactly extra more child entries where there is less; false
+// as for XML_ListReserveOne.
+bool XML_ListReserveExact(void*& list, int32_t extra, uint32_t entrySize);
 
 template <typename T>
 inline T* XML_ListEntries(void* list) {
@@ -232,6 +235,22 @@ struct CXML_Internal {
         return true;
     }
     static bool AppendTextNode(CXML_ElementNode* parent, CXML_TextNode* text);
+    // Room for count more children, exactly; false when out of memory.
+    static bool ReserveChildren(CXML_ElementNode* parent, int32_t count) {
+        return XML_ListReserveExact(parent->m_pChildren, count, sizeof(CXML_ChildEntry));
+    }
+    // Appends a child of either kind where ReserveChildren made room.
+    static ZV_ALWAYS_INLINE void AppendReservedChild(CXML_ElementNode* parent, void* node, int32_t kind) {
+        CXML_ListHeader* header = XML_ListHeader(parent->m_pChildren);
+        CXML_ChildEntry& entry = XML_ListEntries<CXML_ChildEntry>(parent->m_pChildren)[header->m_nCount];
+        entry.m_pNode = node;
+        entry.m_nKind = kind;
+        if (kind == ZV_XML_CHILD_ELEMENT) {
+            static_cast<CXML_ElementNode*>(node)->m_pParent = parent;
+            static_cast<CXML_ElementNode*>(node)->m_nIndexInParent = header->m_nCount;
+        }
+        ++header->m_nCount;
+    }
     // Sets or replaces an attribute by prefix and name; false when out of memory.
     static bool SetAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix,
                              const CZV_ByteText& name, const CZV_WideText& value);

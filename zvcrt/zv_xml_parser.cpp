@@ -960,6 +960,9 @@ private:
     uint32_t ReadReference();
     void GatherText(bool keep);
     void FlushText(CXML_ElementNode* element);
+    ZV_ALWAYS_INLINE bool AddChild(CXML_ElementNode* parent, void* node, int32_t kind);
+    bool AddChildSlow(CXML_ElementNode* parent, void* node, int32_t kind);
+    void FlushChildren(CXML_ElementNode* parent);
 
     // The elements open while content is read: the innermost kept one, and
     // how many elements read but left out (out of memory) are open inside it;
@@ -1010,6 +1013,12 @@ private:
     CXML_PendingText m_text;        // pending character data
     CXML_PendingText m_value;       // attribute value being read
     CXML_NameCache m_names;
+    // Children of the innermost open kept element not yet in its list: they
+    // go in at its end tag (or before a child with content), into a list
+    // sized once for them all rather than grown step by step.
+    CXML_ChildEntry* m_pPendingChildren = nullptr;
+    int32_t m_nPendingChildren = 0;
+    int32_t m_nPendingCapacity = 0;
     // The name of the last element made, as its texts and their lengths
     // (tag length 0 until one is made): elements of one kind tend to follow
     // each other.
@@ -1380,6 +1389,14 @@ bool CXML_Parser::ReserveRepeated(int32_t count) {
 }
 
 CXML_Parser::~CXML_Parser() {
+    // Every way out of a parse puts them into their lists; none is left here.
+    for (int32_t i = 0; i < m_nPendingChildren; ++i) {
+        if (m_pPendingChildren[i].m_nKind == ZV_XML_CHILD_ELEMENT)
+            static_cast<CXML_ElementNode*>(m_pPendingChildren[i].m_pNode)->Destroy();
+        else
+            delete static_cast<CXML_TextNode*>(m_pPendingChildren[i].m_pNode);
+    }
+    ZV_Free(m_pPendingChildren);
     for (int32_t i = 0; i < m_nRepeatedCapacity; ++i)
         m_pRepeated[i].~CXML_RepeatedName();
     ZV_Free(m_pRepeated);
@@ -1705,11 +1722,67 @@ void CXML_Parser::FlushText(CXML_ElementNode* element) {
         CXML_TextNode* node = new CXML_TextNode();
         if (node) {
             node->m_text = CZV_WideText(units, count);
-            if (node->m_text.IsEmpty() || !CXML_Internal::AppendTextNode(element, node))
+            if (node->m_text.IsEmpty() || !AddChild(element, node, ZV_XML_CHILD_TEXT))
                 delete node;
         }
     }
     m_text.Clear();
+}
+
+// Takes a complete child (an element without content to come, or a text)
+// for parent, the innermost open kept element; false when it could not be
+// kept (the caller destroys it).
+ZV_ALWAYS_INLINE bool CXML_Parser::AddChild(CXML_ElementNode* parent, void* node, int32_t kind) {
+    if (m_nPendingChildren == m_nPendingCapacity)
+        return AddChildSlow(parent, node, kind);
+    m_pPendingChildren[m_nPendingChildren].m_pNode = node;
+    m_pPendingChildren[m_nPendingChildren].m_nKind = kind;
+    ++m_nPendingChildren;
+    return true;
+}
+
+bool CXML_Parser::AddChildSlow(CXML_ElementNode* parent, void* node, int32_t kind) {
+    const int64_t grown = m_nPendingCapacity ? static_cast<int64_t>(m_nPendingCapacity) * 2 : 64;
+    void* block = grown <= (1 << 24) ? ZV_Realloc(m_pPendingChildren, static_cast<size_t>(grown) * sizeof(CXML_ChildEntry))
+                                     : nullptr;
+    if (!block) {
+        // No room to wait: into the list at once, after those waiting.
+        FlushChildren(parent);
+        return kind == ZV_XML_CHILD_ELEMENT
+                   ? CXML_Internal::AppendElement(parent, static_cast<CXML_ElementNode*>(node))
+                   : CXML_Internal::AppendTextNode(parent, static_cast<CXML_TextNode*>(node));
+    }
+    m_pPendingChildren = static_cast<CXML_ChildEntry*>(block);
+    m_nPendingCapacity = static_cast<int32_t>(grown);
+    return AddChild(parent, node, kind);
+}
+
+// Puts the waiting children into parent's list, in order. Without memory
+// for all of them at once, the first is left out, as it is when its own
+// append fails, and the others go one at a time, each left out when it finds
+// no room: a shortage costs the parts it falls on, as without the waiting.
+void CXML_Parser::FlushChildren(CXML_ElementNode* parent) {
+    const int32_t count = m_nPendingChildren;
+    if (count == 0)
+        return;
+    m_nPendingChildren = 0;
+    const CXML_ChildEntry* waiting = m_pPendingChildren;
+    if (CXML_Internal::ReserveChildren(parent, count)) {
+        for (int32_t i = 0; i < count; ++i)
+            CXML_Internal::AppendReservedChild(parent, waiting[i].m_pNode, waiting[i].m_nKind);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        if (waiting[i].m_nKind == ZV_XML_CHILD_ELEMENT) {
+            auto* element = static_cast<CXML_ElementNode*>(waiting[i].m_pNode);
+            if (i == 0 || !CXML_Internal::AppendElement(parent, element))
+                element->Destroy();
+        } else {
+            auto* text = static_cast<CXML_TextNode*>(waiting[i].m_pNode);
+            if (i == 0 || !CXML_Internal::AppendTextNode(parent, text))
+                delete text;
+        }
+    }
 }
 
 // Top level: declarations and comments are skipped up to the first element,
@@ -1773,6 +1846,7 @@ bool CXML_Parser::ReadEndTag(COpenElements& open) {
         return false;
     }
     FlushText(open.m_pCurrent);
+    FlushChildren(open.m_pCurrent);
     if (open.m_pCurrent == open.m_pRoot)
         return true;
     open.m_pCurrent = CXML_Internal::Parent(open.m_pCurrent);
@@ -1795,9 +1869,19 @@ void CXML_Parser::ReadChildElement(COpenElements& open) {
     const StartTag tag = ReadStartTag(true, child);
     if (tag == StartTag::kNoName || tag == StartTag::kDiscarded)
         return;
-    if (child && !CXML_Internal::AppendNewElement(open.m_pCurrent, child)) {
-        child->Destroy();
-        child = nullptr;
+    if (child) {
+        bool kept;
+        if (tag == StartTag::kOpen) {
+            // Its content goes into its own list: the parent's is brought up to date.
+            FlushChildren(open.m_pCurrent);
+            kept = CXML_Internal::AppendNewElement(open.m_pCurrent, child);
+        } else {
+            kept = AddChild(open.m_pCurrent, child, ZV_XML_CHILD_ELEMENT);
+        }
+        if (!kept) {
+            child->Destroy();
+            child = nullptr;
+        }
     }
     if (!child) {
         // Out of memory: its content is read and left out with it.
@@ -1828,6 +1912,7 @@ CXML_ElementNode* CXML_Parser::ParseDocument() {
             // The input ended: open elements are complete as they stand.
             if (open.m_nSkipDepth == 0)
                 FlushText(open.m_pCurrent);
+            FlushChildren(open.m_pCurrent);
             return root;
         }
         const uint8_t* at = m_reader.Cursor();

@@ -194,6 +194,24 @@ bool XML_ListReserveOne(void*& list, uint32_t entrySize) {
     return true;
 }
 
+bool XML_ListReserveExact(void*& list, int32_t extra, uint32_t entrySize) {
+    const int32_t count = XML_ListCount(list);
+    const int32_t capacity = list ? XML_ListHeader(list)->m_nCapacity : 0;
+    if (extra <= capacity - count)
+        return true;
+    const int64_t needed = static_cast<int64_t>(count) + extra;
+    if (needed > static_cast<int64_t>(kXmlMaxListBytes / entrySize))
+        return false;
+    void* block = ZV_Realloc(list, sizeof(CXML_ListHeader) + static_cast<size_t>(needed) * entrySize);
+    if (!block)
+        return false;
+    if (!list)
+        XML_ListHeader(block)->m_nCount = 0;
+    XML_ListHeader(block)->m_nCapacity = static_cast<int32_t>(needed);
+    list = block;
+    return true;
+}
+
 namespace {
 
 bool ListAppendChild(void*& list, void* node, int32_t kind) {

@@ -145,6 +145,59 @@ TEST(XmlLimits, AValueShortOfMemoryEndsWhereItWouldWithMemory) {
     }
 }
 
+// The children of the root, each as DumpTree writes it.
+std::vector<std::string> ChildrenOf(const CXML_ElementNode* e) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; e && i < e->CountChildren(); ++i) {
+        if (const CXML_ElementNode* child = e->GetElement(i))
+            out.push_back(DumpTree(child));
+        else
+            out.push_back("text " + std::to_string(e->GetText(i)->m_text.GetLength()));
+    }
+    return out;
+}
+
+TEST(XmlLimits, ManyChildrenShortOfMemoryLoseOneAndKeepTheOthersInOrder) {
+    const CFailAllocation noneOnceDone(0);   // however the test ends
+    // Children and texts by the hundred, a child with content among them.
+    std::string doc = "<r>";
+    for (int i = 0; i < 150; ++i) {
+        doc += "<c i='" + std::to_string(i) + "'/>";
+        if (i % 7 == 3)
+            doc += "t" + std::to_string(i);
+        if (i == 90)
+            doc += "<d><c i='d'/>u</d>";
+    }
+    doc += "</r>";
+    ElementPtr full(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+    const std::vector<std::string> all = ChildrenOf(full.get());
+    ASSERT_EQ(all.size(), 150u + 21u + 1u);
+    // A kept child as the full parse has it, or without its attribute or content.
+    const auto same = [](const std::string& kept, const std::string& whole) {
+        return kept == whole || (kept == "(|c)" && whole.rfind("(|c ", 0) == 0) ||
+               (kept.rfind("(|d", 0) == 0 && whole.rfind("(|d", 0) == 0);
+    };
+    const int64_t count = AllocationsOf(doc);
+    for (int64_t k = 1; k <= count; ++k) {
+        CTestHeap::FailAllocationAfter(static_cast<int32_t>(k));
+        ElementPtr partial(CXML_ParseBuffer(doc.data(), static_cast<uint32_t>(doc.size())));
+        CTestHeap::FailAllocationAfter(0);
+        if (!partial)
+            continue;   // the root itself
+        // Each kept child is the next one of the full parse, at most with
+        // its attribute or its content left out; at most one is missing.
+        size_t at = 0, missing = 0;
+        for (const std::string& child : ChildrenOf(partial.get())) {
+            while (at < all.size() && !same(child, all[at]))
+                ++at, ++missing;
+            ASSERT_LT(at, all.size()) << "allocation " << k << " gave " << child;
+            ++at;
+        }
+        missing += all.size() - at;
+        EXPECT_LE(missing, 1u) << "allocation " << k << " failed";
+    }
+}
+
 TEST(XmlLimits, DeeperContentOfALeftOutChildIsLeftOutWithIt) {
     const CFailAllocation noneOnceDone(0);   // however the test ends
     // Whatever fails, a kept element keeps its place: "after" is always the
