@@ -176,22 +176,30 @@ int32_t XML_ListGrownCapacity(int32_t count, int32_t capacity, int64_t needed, u
     return grown < needed ? 0 : static_cast<int32_t>(grown);
 }
 
-bool XML_ListReserveOne(void*& list, uint32_t entrySize) {
-    const int32_t count = XML_ListCount(list);
-    const int32_t capacity = list ? XML_ListHeader(list)->m_nCapacity : 0;
-    if (count < capacity)
-        return true;
-    const int32_t grown = XML_ListGrownCapacity(count, capacity, static_cast<int64_t>(count) + 1, entrySize);
-    if (grown == 0)
+namespace {
+
+// Gives a child list room for capacity entries (0: none can be had); false
+// when out of memory, the list then left as it was.
+bool ResizeList(void*& list, int32_t capacity, uint32_t entrySize) {
+    if (capacity == 0)
         return false;
-    void* block = ZV_Realloc(list, sizeof(CXML_ListHeader) + static_cast<size_t>(grown) * entrySize);
+    void* block = ZV_Realloc(list, sizeof(CXML_ListHeader) + static_cast<size_t>(capacity) * entrySize);
     if (!block)
         return false;
     if (!list)
         XML_ListHeader(block)->m_nCount = 0;
-    XML_ListHeader(block)->m_nCapacity = grown;
+    XML_ListHeader(block)->m_nCapacity = capacity;
     list = block;
     return true;
+}
+
+}  // namespace
+
+bool XML_ListReserveOne(void*& list, uint32_t entrySize) {
+    const int32_t count = XML_ListCount(list);
+    const int32_t capacity = list ? XML_ListHeader(list)->m_nCapacity : 0;
+    return count < capacity ||
+           ResizeList(list, XML_ListGrownCapacity(count, capacity, static_cast<int64_t>(count) + 1, entrySize), entrySize);
 }
 
 bool XML_ListReserveExact(void*& list, int32_t extra, uint32_t entrySize) {
@@ -200,16 +208,8 @@ bool XML_ListReserveExact(void*& list, int32_t extra, uint32_t entrySize) {
     if (extra <= capacity - count)
         return true;
     const int64_t needed = static_cast<int64_t>(count) + extra;
-    if (needed > static_cast<int64_t>(kXmlMaxListBytes / entrySize))
-        return false;
-    void* block = ZV_Realloc(list, sizeof(CXML_ListHeader) + static_cast<size_t>(needed) * entrySize);
-    if (!block)
-        return false;
-    if (!list)
-        XML_ListHeader(block)->m_nCount = 0;
-    XML_ListHeader(block)->m_nCapacity = static_cast<int32_t>(needed);
-    list = block;
-    return true;
+    return needed <= static_cast<int64_t>(kXmlMaxListBytes / entrySize) &&
+           ResizeList(list, static_cast<int32_t>(needed), entrySize);
 }
 
 namespace {
