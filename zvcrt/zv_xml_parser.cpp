@@ -494,6 +494,9 @@ ZV_ALWAYS_INLINE const uint8_t* ScanNameInBlock(const uint8_t* p, const uint8_t*
 // of the tag, so that a later attribute of its name still finds it, exactly
 // as without the shortage; it is left out then (unless a later value
 // replaced a lost one). So a shortage only ever leaves attributes out.
+// The tail of a long tag may be taken without a look-up, as pending entries
+// that are resolved, in order and as the look-up would have placed them,
+// once for all of them (see Resolve).
 class CXML_AttributeGatherer {
 public:
     CXML_AttributeGatherer() = default;
@@ -509,6 +512,7 @@ public:
         bool m_bNameless = false;  // new, but its names are not known
         int32_t m_nLose = -1;      // an attribute whose value becomes unknown
         bool m_bLoseMatches = false;   // names unknown: every attribute they may name
+        bool m_bPending = false;   // appended unresolved: its names are known, nothing is looked up
     };
     Placement Locate(const CXML_NameRead& name) const;
     // Applies the placement; prefix and name are null when their texts could
@@ -550,6 +554,18 @@ public:
     }
     // Names lost to memory shortage make places depend on more than the names.
     bool HasNameless() const { return m_nNameless != 0 || m_bDropAll; }
+    // Whether an attribute may be appended as pending: nothing so far was
+    // short of memory in a way that makes places depend on more than names,
+    // and the index can be had.
+    bool CanDefer() const { return m_nNameless == 0 && !m_bDropAll && !m_bIndexFailed; }
+    // Resolves the pending entries in order: each replaces the value of the
+    // first earlier attribute its name matches (and goes), or stays as a new
+    // one, exactly as Locate and Set would have decided one at a time. The
+    // index is sized once for all of them. Locate needs none pending.
+    void Resolve() {
+        if (m_nPendingFrom < m_nCount)
+            ResolvePending();
+    }
     // Moves the kept attributes into the element (which has none yet) and
     // starts over; false when out of memory (they are left out then).
     bool MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages);
@@ -566,17 +582,28 @@ private:
         bool m_bNameKey;    // indexed: the first named entry of its name holds the name key
     };
     bool Matches(int32_t i, const CXML_NameRead& name) const;
+    // Whether entry i is one that the name of entry r (a later one) matches:
+    // the same name and, when r has a prefix, the same prefix.
+    bool MatchesEntry(int32_t i, int32_t r, bool byPair) const;
+    void ResolvePending();
+    // For pending entry r: the earlier entry its name matches, or -1 when it
+    // is new, its keys then put into the index for its place to be, at.
+    int32_t FindOrIndex(int32_t r, int32_t at);
+    // The keys entries [first, end) may need at most.
+    uint64_t KeyBound(int32_t first, int32_t end) const;
     // A new last entry for the name, its names and value still to be given:
-    // its index, or -1 when not even its place can be kept.
-    ZV_ALWAYS_INLINE int32_t AddEntry(const CXML_NameRead& name, bool named, bool lost);
+    // its index, or -1 when not even its place can be kept. Unless pending,
+    // it is added with none pending before it.
+    ZV_ALWAYS_INLINE int32_t AddEntry(const CXML_NameRead& name, bool named, bool lost, bool pending = false);
     // Adds entry i, a named one, to the index. newName: no earlier entry has
     // its name (it was placed as new and has no prefix).
     ZV_ALWAYS_INLINE void IndexNamed(int32_t i, bool newName);
     bool Grow();
     bool Index(int32_t i, bool newName);
-    // A new index of at least this many slots; the first decided entries
-    // know whether they hold their name key, the others find out.
-    bool Rehash(uint32_t slots, int32_t decided);
+    // A new index of at least this many slots, and room for keys in all,
+    // holding entries [0, end); the first decided entries know whether they
+    // hold their name key, the others find out.
+    bool Rehash(uint32_t slots, int32_t decided, int32_t end, uint64_t keys);
     bool HoldsNameKey(int32_t i) const;
     void Place(int32_t i);
     int32_t Find(uint32_t key, bool byPair, const CXML_NameRead& name) const;
@@ -593,6 +620,7 @@ private:
     int32_t m_nCount = 0;
     int32_t m_nCapacity = 0;
     int32_t m_nNameless = 0;     // entries whose names are unknown
+    int32_t m_nPendingFrom = 0;  // entries from here on are pending (none when m_nCount)
     bool m_bIndexed = false;     // the index holds every named entry
     bool m_bIndexFailed = false; // no memory for the index: compared in turn
     bool m_bDropAll = false;     // no memory to hold a place: the tag keeps none
@@ -600,8 +628,10 @@ private:
     // Open addressing: 0 is free, else (entry index + 1) * 2 + (1 for a
     // prefix-and-name key, 0 for a name key). A name key leads to the first
     // entry of that name, a pair key to the first of that prefix and name.
+    // At most half the slots hold keys, so every probe meets a free one.
     uint32_t* m_pSlots = nullptr;
     uint32_t m_nSlots = 0;       // a power of two, or 0
+    uint32_t m_nKeys = 0;        // keys in the slots
 };
 
 CXML_AttributeGatherer::~CXML_AttributeGatherer() {
@@ -619,6 +649,8 @@ void CXML_AttributeGatherer::Clear(int32_t first) {
         std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
     m_nCount = 0;
     m_nNameless = 0;
+    m_nPendingFrom = 0;
+    m_nKeys = 0;
     m_bIndexed = false;
     m_bIndexFailed = false;
     m_bDropAll = false;
@@ -699,7 +731,8 @@ CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_Name
     return where;
 }
 
-ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& name, bool named, bool lost) {
+ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& name, bool named, bool lost,
+                                                          bool pending) {
     if (m_nCount == m_nCapacity && !Grow()) {
         // Not even its place can be kept, so what later names mean is
         // unknown: the tag's attributes are all left out.
@@ -707,6 +740,8 @@ ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& n
         return -1;
     }
     const int32_t i = m_nCount++;
+    if (!pending)
+        m_nPendingFrom = m_nCount;
     ::new (static_cast<void*>(m_pEntries + i)) CXML_Attribute();
     Meta& m = m_pMeta[i];
     m.m_nNameHash = name.m_nTagHash;
@@ -728,6 +763,19 @@ ZV_ALWAYS_INLINE void CXML_AttributeGatherer::IndexNamed(int32_t i, bool newName
 
 void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix,
                                  CZV_ByteText* tagName, CZV_WideText* value) {
+    if (where.m_bPending) {
+        // Its names were made for it; what it replaces is decided later.
+        const int32_t i = AddEntry(name, true, value == nullptr, true);
+        if (i < 0)
+            return;
+        CXML_Attribute& a = m_pEntries[i];
+        if (name.m_nPrefixLength)
+            TakeText(a.m_prefix, *prefix);
+        TakeText(a.m_name, *tagName);
+        if (value)
+            TakeText(a.m_value, *value);
+        return;
+    }
     if (where.m_nLose >= 0) {
         m_bAnyLeftOut = true;
         m_pMeta[where.m_nLose].m_bLost = true;
@@ -831,14 +879,23 @@ bool CXML_AttributeGatherer::Index(int32_t i, bool newName) {
     if (!m_bIndexed) {
         if (m_nCount <= kLinearLimit)
             return true;
-        return Rehash(64, 0);   // indexes every entry, this one included
+        return Rehash(64, 0, m_nCount, KeyBound(0, m_nCount));   // indexes every entry, this one included
     }
     // Decided against the index as it stands, which holds every entry before i.
-    m_pMeta[i].m_bNameKey = newName || HoldsNameKey(i);
-    if (static_cast<uint32_t>(m_nCount) * 2 > m_nSlots)
-        return Rehash(m_nSlots * 2, m_nCount);
+    Meta& m = m_pMeta[i];
+    m.m_bNameKey = newName || HoldsNameKey(i);
+    const uint32_t keys = m_nKeys + (m.m_bNameKey ? 1u : 0u) + (m.m_bHasPrefix ? 1u : 0u);
+    if (static_cast<uint32_t>(m_nCount) * 2 > m_nSlots || keys * 2 > m_nSlots)
+        return Rehash(m_nSlots * 2, m_nCount, m_nCount, keys);
     Place(i);
     return true;
+}
+
+uint64_t CXML_AttributeGatherer::KeyBound(int32_t first, int32_t end) const {
+    uint64_t keys = 0;
+    for (int32_t i = first; i < end; ++i)
+        keys += m_pMeta[i].m_bHasPrefix ? 2u : 1u;
+    return keys;
 }
 
 // Whether no entry in the index has the name of entry i.
@@ -860,17 +917,20 @@ void CXML_AttributeGatherer::Place(int32_t i) {
         while (m_pSlots[at])
             at = (at + 1) & mask;
         m_pSlots[at] = (static_cast<uint32_t>(i) + 1) * 2;
+        ++m_nKeys;
     }
     if (m.m_bHasPrefix) {
         uint32_t at = PairKey(m.m_nNameHash, m.m_nPrefixHash) & mask;
         while (m_pSlots[at])
             at = (at + 1) & mask;
         m_pSlots[at] = (static_cast<uint32_t>(i) + 1) * 2 + 1;
+        ++m_nKeys;
     }
 }
 
-bool CXML_AttributeGatherer::Rehash(uint32_t slots, int32_t decided) {
-    while (static_cast<uint64_t>(m_nCount) * 2 > slots)
+bool CXML_AttributeGatherer::Rehash(uint32_t slots, int32_t decided, int32_t end, uint64_t keys) {
+    const uint64_t room = keys > static_cast<uint64_t>(m_nCount) ? keys : static_cast<uint64_t>(m_nCount);
+    while (room * 2 > slots && slots <= (1u << 28))
         slots *= 2;
     if (slots > (1u << 28))
         return false;
@@ -882,9 +942,10 @@ bool CXML_AttributeGatherer::Rehash(uint32_t slots, int32_t decided) {
         m_nSlots = slots;
     }
     std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
+    m_nKeys = 0;
     m_bIndexed = true;
     // Entries go in in order, so each key leads to its first entry.
-    for (int32_t i = 0; i < m_nCount; ++i) {
+    for (int32_t i = 0; i < end; ++i) {
         Meta& m = m_pMeta[i];
         if (m.m_bNameless)
             continue;
@@ -895,7 +956,111 @@ bool CXML_AttributeGatherer::Rehash(uint32_t slots, int32_t decided) {
     return true;
 }
 
+bool CXML_AttributeGatherer::MatchesEntry(int32_t i, int32_t r, bool byPair) const {
+    const Meta& m = m_pMeta[i];
+    const Meta& n = m_pMeta[r];
+    if (m.m_nNameHash != n.m_nNameHash || m.m_bNameless)
+        return false;
+    if (byPair && (!m.m_bHasPrefix || m.m_nPrefixHash != n.m_nPrefixHash))
+        return false;
+    const CXML_Attribute& a = m_pEntries[i];
+    const CXML_Attribute& b = m_pEntries[r];
+    const int32_t length = b.m_name.GetLength();
+    if (a.m_name.GetLength() != length || !SameBytes(a.m_name.c_str(), b.m_name.c_str(), static_cast<uint32_t>(length)))
+        return false;
+    if (!byPair)
+        return true;
+    const int32_t prefixLength = b.m_prefix.GetLength();
+    return a.m_prefix.GetLength() == prefixLength &&
+           SameBytes(a.m_prefix.c_str(), b.m_prefix.c_str(), static_cast<uint32_t>(prefixLength));
+}
+
+// One probe finds the earlier entry or the free slot that the new one's key
+// takes; entries before at are in the index, r is not.
+int32_t CXML_AttributeGatherer::FindOrIndex(int32_t r, int32_t at) {
+    const Meta& n = m_pMeta[r];
+    const uint32_t mask = m_nSlots - 1;
+    const uint32_t stored = (static_cast<uint32_t>(at) + 1) * 2;
+    uint32_t slot = 0;
+    if (n.m_bHasPrefix) {
+        // A prefixed name means the first entry of its prefix and name.
+        uint32_t pairAt = PairKey(n.m_nNameHash, n.m_nPrefixHash) & mask;
+        for (; (slot = m_pSlots[pairAt]) != 0; pairAt = (pairAt + 1) & mask)
+            if ((slot & 1u) && MatchesEntry(static_cast<int32_t>(slot >> 1) - 1, r, true))
+                return static_cast<int32_t>(slot >> 1) - 1;
+        m_pSlots[pairAt] = stored + 1;
+        ++m_nKeys;
+    }
+    // Either way a new entry holds the name key when no earlier one has its
+    // name; a plain name that finds one means it.
+    uint32_t nameAt = NameKey(n.m_nNameHash) & mask;
+    for (; (slot = m_pSlots[nameAt]) != 0; nameAt = (nameAt + 1) & mask) {
+        if ((slot & 1u) || !MatchesEntry(static_cast<int32_t>(slot >> 1) - 1, r, false))
+            continue;
+        if (!n.m_bHasPrefix)
+            return static_cast<int32_t>(slot >> 1) - 1;
+        m_pMeta[r].m_bNameKey = false;
+        return -1;
+    }
+    m_pSlots[nameAt] = stored;
+    ++m_nKeys;
+    m_pMeta[r].m_bNameKey = true;
+    return -1;
+}
+
+void CXML_AttributeGatherer::ResolvePending() {
+    const int32_t from = m_nPendingFrom;
+    const int32_t count = m_nCount;
+    // The index, sized once for every key the entries may bring.
+    if (!m_bIndexFailed) {
+        const uint64_t keys = (m_bIndexed ? m_nKeys : KeyBound(0, from)) + KeyBound(from, count);
+        const bool roomy = m_bIndexed && keys * 2 <= m_nSlots && static_cast<uint64_t>(count) * 2 <= m_nSlots;
+        if (!roomy && !Rehash(m_bIndexed ? m_nSlots * 2 : 64, m_bIndexed ? from : 0, from, keys)) {
+            m_bIndexed = false;
+            m_bIndexFailed = true;
+        }
+    }
+    // Entries close ranks as the repeated ones go: kept is where the next
+    // new one lands, and every entry before it is decided.
+    int32_t kept = from;
+    for (int32_t r = from; r < count; ++r) {
+        int32_t found = -1;
+        if (m_bIndexed) {
+            found = FindOrIndex(r, kept);
+        } else {
+            const bool byPair = m_pMeta[r].m_bHasPrefix;
+            for (int32_t i = 0; i < kept && found < 0; ++i)
+                if (MatchesEntry(i, r, byPair))
+                    found = i;
+        }
+        CXML_Attribute& b = m_pEntries[r];
+        if (found >= 0) {
+            // As Set replaces: the first attribute keeps its names.
+            CXML_Attribute& a = m_pEntries[found];
+            const bool lost = m_pMeta[r].m_bLost;
+            m_pMeta[found].m_bLost = lost;
+            if (lost)
+                a.m_value = CZV_WideText();
+            else
+                TakeText(a.m_value, b.m_value);
+            b.~CXML_Attribute();
+            continue;
+        }
+        if (kept != r) {
+            // The texts change hands as they are; the entry at kept went before.
+            CXML_Attribute* a = ::new (static_cast<void*>(m_pEntries + kept)) CXML_Attribute();
+            CZV_TextOps::BufferOf(a->m_prefix) = CZV_TextOps::BufferOf(b.m_prefix);
+            CZV_TextOps::BufferOf(a->m_name) = CZV_TextOps::BufferOf(b.m_name);
+            CZV_TextOps::BufferOf(a->m_value) = CZV_TextOps::BufferOf(b.m_value);
+            m_pMeta[kept] = m_pMeta[r];
+        }
+        ++kept;
+    }
+    m_nCount = m_nPendingFrom = kept;
+}
+
 bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages) {
+    Resolve();
     // The kept attributes close ranks; the others are left out.
     int32_t kept = m_nCount;
     if (m_bAnyLeftOut || m_bDropAll) {
@@ -984,7 +1149,11 @@ private:
                                         const uint8_t*& after) const;
     void PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
                         CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
+    bool MakeDeferredNames(const CXML_NameRead& name, CZV_ByteText& prefix, CZV_ByteText& tagName);
     bool ReserveRepeated(int32_t count);
+    // From this position on a tag's attributes are appended as pending (the
+    // names of the last tag are remembered only before it).
+    static constexpr int32_t kDeferFrom = 1024;
 
     // The names of the last tag's attributes in order, with where each went:
     // the first m_nRepeated of them hold for the tag being read as long as it
@@ -1331,6 +1500,17 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
     // before this position.
     if (m_nRepeated > position)
         m_nRepeated = position;
+    if (position >= kDeferFrom && name.m_pBytes && m_attributes.CanDefer()) {
+        // Far into a long tag: appended as pending, its names made now while
+        // the bytes are at hand, and nothing remembered from here on.
+        if (MakeDeferredNames(name, prefix, tagName)) {
+            where.m_bPending = true;
+            prefixOk = nameOk = true;
+            return;
+        }
+    }
+    // Looked up one at a time: whatever is pending is placed first.
+    m_attributes.Resolve();
     where = m_attributes.Locate(name);
     if (name.m_pBytes && where.m_bAppend && !where.m_bNameless) {
         // Only a new attribute needs texts of its names.
@@ -1365,6 +1545,31 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
     r.m_nPrefixLength = name.m_nPrefixLength;
     r.m_nTagLength = name.m_nTagLength;
     m_nRepeated = position + 1;
+}
+
+// The texts of a name appended as pending. The prefix comes from the cache
+// (a long tag has few of them); the names themselves rarely repeat there, so
+// each gets a buffer of its own rather than a place in the cache. false when
+// memory runs out (both are then empty).
+bool CXML_Parser::MakeDeferredNames(const CXML_NameRead& name, CZV_ByteText& prefix, CZV_ByteText& tagName) {
+    if (name.m_nPrefixLength) {
+        const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
+        if (!cached)
+            return false;
+        prefix = *cached;
+    }
+    const uint32_t length = name.m_nTagLength;
+    if (length == 0)
+        return true;
+    CZV_TextBufferHeader* buffer =
+        length <= 0x7FFFFFFFu ? CZV_TextOps::NewPagedBuffer<char>(m_pages, static_cast<int32_t>(length)) : nullptr;
+    if (!buffer) {
+        prefix = CZV_ByteText();
+        return false;
+    }
+    CopyBytes(CZV_TextOps::Units<char>(buffer), name.Tag(), length);
+    CZV_TextOps::BufferOf(tagName) = buffer;
+    return true;
 }
 
 bool CXML_Parser::ReserveRepeated(int32_t count) {
@@ -1670,7 +1875,8 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
             SkipSpace();
         }
         CZV_WideText value;
-        const bool valueOk = ReadValue(element != nullptr, value);
+        // A name read inside the block leaves the reader there, at its value.
+        const bool valueOk = step == NameStep::kName ? ReadValueAt(value) : ReadValue(element != nullptr, value);
         if (element)
             m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,
                              valueOk ? &value : nullptr);
