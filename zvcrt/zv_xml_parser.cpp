@@ -519,6 +519,9 @@ public:
     // not be made, value null when the value could not be.
     void Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix, CZV_ByteText* tagName,
              CZV_WideText* value);
+    // Set for an attribute appended as pending, its name texts taken.
+    ZV_ALWAYS_INLINE void AppendPending(const CXML_NameRead& name, CZV_ByteText& prefix, CZV_ByteText& tagName,
+                                        CZV_WideText* value);
     // Set for a new attribute whose name texts are known (shared, not
     // taken), as for a name the last tag had in the same place.
     void AppendNamed(const CXML_NameRead& name, const CZV_ByteText& prefix, const CZV_ByteText& tagName,
@@ -557,7 +560,13 @@ public:
     // Whether an attribute may be appended as pending: nothing so far was
     // short of memory in a way that makes places depend on more than names,
     // and the index can be had.
-    bool CanDefer() const { return m_nNameless == 0 && !m_bDropAll && !m_bIndexFailed; }
+    bool CanDefer() const { return m_nNameless == 0 && !m_bDropAll && !m_bIndexFailed && !m_bDeferStopped; }
+    // Memory ran short for a pending attribute's names: what is pending is
+    // resolved, and the rest of the tag is looked up one at a time.
+    void StopDeferring() {
+        Resolve();
+        m_bDeferStopped = true;
+    }
     // Resolves the pending entries in order: each replaces the value of the
     // first earlier attribute its name matches (and goes), or stays as a new
     // one, exactly as Locate and Set would have decided one at a time. The
@@ -625,6 +634,7 @@ private:
     bool m_bIndexFailed = false; // no memory for the index: compared in turn
     bool m_bDropAll = false;     // no memory to hold a place: the tag keeps none
     bool m_bAnyLeftOut = false;  // some entry was lost or nameless
+    bool m_bDeferStopped = false; // no more pending entries in this tag
     // Open addressing: 0 is free, else (entry index + 1) * 2 + (1 for a
     // prefix-and-name key, 0 for a name key). A name key leads to the first
     // entry of that name, a pair key to the first of that prefix and name.
@@ -655,6 +665,7 @@ void CXML_AttributeGatherer::Clear(int32_t first) {
     m_bIndexFailed = false;
     m_bDropAll = false;
     m_bAnyLeftOut = false;
+    m_bDeferStopped = false;
 }
 
 bool CXML_AttributeGatherer::Matches(int32_t i, const CXML_NameRead& name) const {
@@ -764,16 +775,7 @@ ZV_ALWAYS_INLINE void CXML_AttributeGatherer::IndexNamed(int32_t i, bool newName
 void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& name, CZV_ByteText* prefix,
                                  CZV_ByteText* tagName, CZV_WideText* value) {
     if (where.m_bPending) {
-        // Its names were made for it; what it replaces is decided later.
-        const int32_t i = AddEntry(name, true, value == nullptr, true);
-        if (i < 0)
-            return;
-        CXML_Attribute& a = m_pEntries[i];
-        if (name.m_nPrefixLength)
-            TakeText(a.m_prefix, *prefix);
-        TakeText(a.m_name, *tagName);
-        if (value)
-            TakeText(a.m_value, *value);
+        AppendPending(name, *prefix, *tagName, value);
         return;
     }
     if (where.m_nLose >= 0) {
@@ -821,6 +823,24 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
         TakeText(a.m_value, *value);
     if (named)
         IndexNamed(i, name.m_nPrefixLength == 0);
+}
+
+ZV_ALWAYS_INLINE void CXML_AttributeGatherer::AppendPending(const CXML_NameRead& name, CZV_ByteText& prefix,
+                                                            CZV_ByteText& tagName, CZV_WideText* value) {
+    // Its names were made for it; what it replaces is decided later.
+    const int32_t i = AddEntry(name, true, value == nullptr, true);
+    if (i < 0)
+        return;
+    // The entry is new: its texts are empty, with nothing to release.
+    CXML_Attribute& a = m_pEntries[i];
+    CZV_TextOps::BufferOf(a.m_prefix) = CZV_TextOps::BufferOf(prefix);
+    CZV_TextOps::BufferOf(prefix) = nullptr;
+    CZV_TextOps::BufferOf(a.m_name) = CZV_TextOps::BufferOf(tagName);
+    CZV_TextOps::BufferOf(tagName) = nullptr;
+    if (value) {
+        CZV_TextOps::BufferOf(a.m_value) = CZV_TextOps::BufferOf(*value);
+        CZV_TextOps::BufferOf(*value) = nullptr;
+    }
 }
 
 void CXML_AttributeGatherer::AppendNamed(const CXML_NameRead& name, const CZV_ByteText& prefix,
@@ -1508,6 +1528,7 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
             prefixOk = nameOk = true;
             return;
         }
+        m_attributes.StopDeferring();
     }
     // Looked up one at a time: whatever is pending is placed first.
     m_attributes.Resolve();
@@ -1843,6 +1864,18 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
         NameStep step = element ? ScanAttributeName(name, position) : NameStep::kSlow;
         if (step == NameStep::kEndOfList)
             break;
+        if (step == NameStep::kName && position >= kDeferFrom && position >= m_nRepeated &&
+            m_attributes.CanDefer()) {
+            // Far into a long tag, as PlaceAttribute would append it, without the call.
+            CZV_ByteText prefix, tagName;
+            if (MakeDeferredNames(name, prefix, tagName)) {
+                CZV_WideText value;
+                const bool valueOk = ReadValueAt(value);
+                m_attributes.AppendPending(name, prefix, tagName, valueOk ? &value : nullptr);
+                continue;
+            }
+            m_attributes.StopDeferring();
+        }
         if (step == NameStep::kRepeated) {
             // The usual case: a new name that the last tag had here too.
             const CXML_RepeatedName* r = &m_pRepeated[position];
