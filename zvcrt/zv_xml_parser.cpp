@@ -1169,7 +1169,7 @@ private:
                                         const uint8_t*& after) const;
     void PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
                         CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
-    bool MakeDeferredNames(const CXML_NameRead& name, CZV_ByteText& prefix, CZV_ByteText& tagName);
+    ZV_ALWAYS_INLINE bool MakeDeferredNames(const CXML_NameRead& name, CZV_ByteText& prefix, CZV_ByteText& tagName);
     bool ReserveRepeated(int32_t count);
     // From this position on a tag's attributes are appended as pending (the
     // names of the last tag are remembered only before it).
@@ -1500,6 +1500,32 @@ ZV_ALWAYS_INLINE const CXML_Parser::CXML_RepeatedName* CXML_Parser::RepeatedAt(c
     return nullptr;
 }
 
+// The texts of a name appended as pending. The prefix comes from the cache
+// (a long tag has few of them); the names themselves rarely repeat there, so
+// each gets a buffer of its own rather than a place in the cache. false when
+// memory runs out (both are then empty).
+ZV_ALWAYS_INLINE bool CXML_Parser::MakeDeferredNames(const CXML_NameRead& name, CZV_ByteText& prefix,
+                                                     CZV_ByteText& tagName) {
+    if (name.m_nPrefixLength) {
+        const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
+        if (!cached)
+            return false;
+        prefix = *cached;
+    }
+    const uint32_t length = name.m_nTagLength;
+    if (length == 0)
+        return true;
+    CZV_TextBufferHeader* buffer =
+        length <= 0x7FFFFFFFu ? CZV_TextOps::NewPagedBuffer<char>(m_pages, static_cast<int32_t>(length)) : nullptr;
+    if (!buffer) {
+        prefix = CZV_ByteText();
+        return false;
+    }
+    CopyBytes(CZV_TextOps::Units<char>(buffer), name.Tag(), length);
+    CZV_TextOps::BufferOf(tagName) = buffer;
+    return true;
+}
+
 // Where the attribute of this name goes, and for a new one the texts of its
 // names (prefixOk / nameOk false when they could not be made). Tags of one
 // kind tend to repeat the names of the one before in the same order: while
@@ -1566,31 +1592,6 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
     r.m_nPrefixLength = name.m_nPrefixLength;
     r.m_nTagLength = name.m_nTagLength;
     m_nRepeated = position + 1;
-}
-
-// The texts of a name appended as pending. The prefix comes from the cache
-// (a long tag has few of them); the names themselves rarely repeat there, so
-// each gets a buffer of its own rather than a place in the cache. false when
-// memory runs out (both are then empty).
-bool CXML_Parser::MakeDeferredNames(const CXML_NameRead& name, CZV_ByteText& prefix, CZV_ByteText& tagName) {
-    if (name.m_nPrefixLength) {
-        const CZV_ByteText* cached = m_names.Get(name.Prefix(), name.m_nPrefixLength, name.m_nPrefixHash);
-        if (!cached)
-            return false;
-        prefix = *cached;
-    }
-    const uint32_t length = name.m_nTagLength;
-    if (length == 0)
-        return true;
-    CZV_TextBufferHeader* buffer =
-        length <= 0x7FFFFFFFu ? CZV_TextOps::NewPagedBuffer<char>(m_pages, static_cast<int32_t>(length)) : nullptr;
-    if (!buffer) {
-        prefix = CZV_ByteText();
-        return false;
-    }
-    CopyBytes(CZV_TextOps::Units<char>(buffer), name.Tag(), length);
-    CZV_TextOps::BufferOf(tagName) = buffer;
-    return true;
 }
 
 bool CXML_Parser::ReserveRepeated(int32_t count) {
