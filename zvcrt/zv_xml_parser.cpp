@@ -109,8 +109,18 @@ inline void Widen(const uint8_t* in, char16_t* out, size_t count) {
         return;
     }
 #endif
-    for (size_t i = 0; i < count; ++i)
-        out[i] = in[i];
+    if (count >= 4) {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = in[i];
+        return;
+    }
+    // One to three bytes (short values are the most common): the first,
+    // the middle and the last cover them all.
+    if (count > 0) {
+        out[0] = in[0];
+        out[count / 2] = in[count / 2];
+        out[count - 1] = in[count - 1];
+    }
 }
 
 // Reader: the current block and the index of the next byte in it.
