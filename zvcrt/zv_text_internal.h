@@ -9,10 +9,13 @@
 #include <cstring>
 
 // Forces the small helpers of hot loops inline where the compiler would not.
+// Keeps a rarely taken path out of the hot loop it is called from.
 #if defined(_MSC_VER)
 #define ZV_ALWAYS_INLINE __forceinline
+#define ZV_NOINLINE __declspec(noinline)
 #else
 #define ZV_ALWAYS_INLINE inline __attribute__((always_inline))
+#define ZV_NOINLINE __attribute__((noinline))
 #endif
 
 class CZV_TextOps {

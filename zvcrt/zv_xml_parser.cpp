@@ -581,8 +581,8 @@ public:
     // first earlier attribute its name matches (and goes), or stays as a new
     // one, exactly as Locate and Set would have decided one at a time. The
     // index is sized once for all of them. Locate needs none pending.
-    void Resolve() {
-        if (m_nPendingFrom < m_nCount)
+    ZV_ALWAYS_INLINE void Resolve() {
+        if (m_nPendingFrom >= 0)
             ResolvePending();
     }
     // Moves the kept attributes into the element (which has none yet) and
@@ -611,9 +611,8 @@ private:
     // The keys entries [first, end) may need at most.
     uint64_t KeyBound(int32_t first, int32_t end) const;
     // A new last entry for the name, its names and value still to be given:
-    // its index, or -1 when not even its place can be kept. Unless pending,
-    // it is added with none pending before it.
-    ZV_ALWAYS_INLINE int32_t AddEntry(const CXML_NameRead& name, bool named, bool lost, bool pending = false);
+    // its index, or -1 when not even its place can be kept.
+    ZV_ALWAYS_INLINE int32_t AddEntry(const CXML_NameRead& name, bool named, bool lost);
     // Adds entry i, a named one, to the index. newName: no earlier entry has
     // its name (it was placed as new and has no prefix).
     ZV_ALWAYS_INLINE void IndexNamed(int32_t i, bool newName);
@@ -639,7 +638,7 @@ private:
     int32_t m_nCount = 0;
     int32_t m_nCapacity = 0;
     int32_t m_nNameless = 0;     // entries whose names are unknown
-    int32_t m_nPendingFrom = 0;  // entries from here on are pending (none when m_nCount)
+    int32_t m_nPendingFrom = -1; // entries from here on are pending; -1 when none are
     bool m_bIndexed = false;     // the index holds every named entry
     bool m_bIndexFailed = false; // no memory for the index: compared in turn
     bool m_bDropAll = false;     // no memory to hold a place: the tag keeps none
@@ -669,7 +668,7 @@ void CXML_AttributeGatherer::Clear(int32_t first) {
         std::memset(m_pSlots, 0, m_nSlots * sizeof(uint32_t));
     m_nCount = 0;
     m_nNameless = 0;
-    m_nPendingFrom = 0;
+    m_nPendingFrom = -1;
     m_nKeys = 0;
     m_bIndexed = false;
     m_bIndexFailed = false;
@@ -752,8 +751,7 @@ CXML_AttributeGatherer::Placement CXML_AttributeGatherer::Locate(const CXML_Name
     return where;
 }
 
-ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& name, bool named, bool lost,
-                                                          bool pending) {
+ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& name, bool named, bool lost) {
     if (m_nCount == m_nCapacity && !Grow()) {
         // Not even its place can be kept, so what later names mean is
         // unknown: the tag's attributes are all left out.
@@ -761,8 +759,6 @@ ZV_ALWAYS_INLINE int32_t CXML_AttributeGatherer::AddEntry(const CXML_NameRead& n
         return -1;
     }
     const int32_t i = m_nCount++;
-    if (!pending)
-        m_nPendingFrom = m_nCount;
     ::new (static_cast<void*>(m_pEntries + i)) CXML_Attribute();
     Meta& m = m_pMeta[i];
     m.m_nNameHash = name.m_nTagHash;
@@ -838,9 +834,11 @@ void CXML_AttributeGatherer::Set(const Placement& where, const CXML_NameRead& na
 ZV_ALWAYS_INLINE void CXML_AttributeGatherer::AppendPending(const CXML_NameRead& name, CZV_ByteText& prefix,
                                                             CZV_ByteText& tagName, CZV_WideText* value) {
     // Its names were made for it; what it replaces is decided later.
-    const int32_t i = AddEntry(name, true, value == nullptr, true);
+    const int32_t i = AddEntry(name, true, value == nullptr);
     if (i < 0)
         return;
+    if (m_nPendingFrom < 0)
+        m_nPendingFrom = i;
     // The entry is new: its texts are empty, with nothing to release.
     CXML_Attribute& a = m_pEntries[i];
     CZV_TextOps::BufferOf(a.m_prefix) = CZV_TextOps::BufferOf(prefix);
@@ -1038,7 +1036,7 @@ int32_t CXML_AttributeGatherer::FindOrIndex(int32_t r, int32_t at) {
     return -1;
 }
 
-void CXML_AttributeGatherer::ResolvePending() {
+ZV_NOINLINE void CXML_AttributeGatherer::ResolvePending() {
     const int32_t from = m_nPendingFrom;
     const int32_t count = m_nCount;
     // The index, sized once for every key the entries may bring.
@@ -1086,7 +1084,8 @@ void CXML_AttributeGatherer::ResolvePending() {
         }
         ++kept;
     }
-    m_nCount = m_nPendingFrom = kept;
+    m_nCount = kept;
+    m_nPendingFrom = -1;
 }
 
 bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAllocator* pages) {
@@ -1180,6 +1179,7 @@ private:
     void PlaceAttribute(const CXML_NameRead& name, int32_t position, CXML_AttributeGatherer::Placement& where,
                         CZV_ByteText& prefix, bool& prefixOk, CZV_ByteText& tagName, bool& nameOk);
     ZV_ALWAYS_INLINE bool MakeDeferredNames(const CXML_NameRead& name, CZV_ByteText& prefix, CZV_ByteText& tagName);
+    bool AppendPendingAttribute(const CXML_NameRead& name);
     bool ReserveRepeated(int32_t count);
     // From this position on a tag's attributes are appended as pending (the
     // names of the last tag are remembered only before it).
@@ -1556,18 +1556,21 @@ void CXML_Parser::PlaceAttribute(const CXML_NameRead& name, int32_t position, CX
     // before this position.
     if (m_nRepeated > position)
         m_nRepeated = position;
-    if (position >= kDeferFrom && name.m_pBytes && m_attributes.CanDefer()) {
+    if (position >= kDeferFrom) {
         // Far into a long tag: appended as pending, its names made now while
         // the bytes are at hand, and nothing remembered from here on.
-        if (MakeDeferredNames(name, prefix, tagName)) {
-            where.m_bPending = true;
-            prefixOk = nameOk = true;
-            return;
+        if (name.m_pBytes && m_attributes.CanDefer()) {
+            if (MakeDeferredNames(name, prefix, tagName)) {
+                where.m_bPending = true;
+                prefixOk = nameOk = true;
+                return;
+            }
+            m_attributes.StopDeferring();
         }
-        m_attributes.StopDeferring();
+        // Looked up one at a time: whatever is pending is placed first
+        // (only attributes this far into a tag are ever pending).
+        m_attributes.Resolve();
     }
-    // Looked up one at a time: whatever is pending is placed first.
-    m_attributes.Resolve();
     where = m_attributes.Locate(name);
     if (name.m_pBytes && where.m_bAppend && !where.m_bNameless) {
         // Only a new attribute needs texts of its names.
@@ -1859,6 +1862,22 @@ ZV_ALWAYS_INLINE int32_t CXML_Parser::ReadRepeatedRun(bool& ended) {
     return position;
 }
 
+// Far into a long tag, an attribute whose name was read inside the block,
+// the reader at its value: appended as pending, as PlaceAttribute would
+// append it, its value read. false when memory ran short for its names
+// (nothing is read then, and the rest of the tag is looked up).
+ZV_NOINLINE bool CXML_Parser::AppendPendingAttribute(const CXML_NameRead& name) {
+    CZV_ByteText prefix, tagName;
+    if (!MakeDeferredNames(name, prefix, tagName)) {
+        m_attributes.StopDeferring();
+        return false;
+    }
+    CZV_WideText value;
+    const bool valueOk = ReadValueAt(value);
+    m_attributes.AppendPending(name, prefix, tagName, valueOk ? &value : nullptr);
+    return true;
+}
+
 // The attribute list up to what ends it, gathered for element (read and
 // dropped without one). Returns how many places the list took.
 int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
@@ -1875,18 +1894,6 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
         NameStep step = element ? ScanAttributeName(name, position) : NameStep::kSlow;
         if (step == NameStep::kEndOfList)
             break;
-        if (step == NameStep::kName && position >= kDeferFrom && position >= m_nRepeated &&
-            m_attributes.CanDefer()) {
-            // Far into a long tag, as PlaceAttribute would append it, without the call.
-            CZV_ByteText prefix, tagName;
-            if (MakeDeferredNames(name, prefix, tagName)) {
-                CZV_WideText value;
-                const bool valueOk = ReadValueAt(value);
-                m_attributes.AppendPending(name, prefix, tagName, valueOk ? &value : nullptr);
-                continue;
-            }
-            m_attributes.StopDeferring();
-        }
         if (step == NameStep::kRepeated) {
             // The usual case: a new name that the last tag had here too.
             const CXML_RepeatedName* r = &m_pRepeated[position];
@@ -1902,6 +1909,9 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
         bool prefixOk = false, nameOk = false;
         CXML_AttributeGatherer::Placement where;
         if (step == NameStep::kName) {
+            if (position >= kDeferFrom && position >= m_nRepeated && m_attributes.CanDefer() &&
+                AppendPendingAttribute(name))
+                continue;
             PlaceAttribute(name, position, where, prefix, prefixOk, tagName, nameOk);
         } else {
             SkipSpace();
@@ -1920,7 +1930,7 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
         }
         CZV_WideText value;
         // A name read inside the block leaves the reader there, at its value.
-        const bool valueOk = step == NameStep::kName ? ReadValueAt(value) : ReadValue(element != nullptr, value);
+        const bool valueOk = ReadValue(element != nullptr, value);
         if (element)
             m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,
                              valueOk ? &value : nullptr);
