@@ -1929,7 +1929,6 @@ int32_t CXML_Parser::ReadAttributes(CXML_ElementNode* element) {
             SkipSpace();
         }
         CZV_WideText value;
-        // A name read inside the block leaves the reader there, at its value.
         const bool valueOk = ReadValue(element != nullptr, value);
         if (element)
             m_attributes.Set(where, name, prefixOk ? &prefix : nullptr, nameOk ? &tagName : nullptr,

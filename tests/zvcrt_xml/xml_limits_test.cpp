@@ -91,6 +91,14 @@ TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
     std::string many = "<a";
     for (int i = 0; i < 40; ++i)
         many += " k" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    // Past the point where a tag's attributes are placed together at its
+    // end, with repeats throughout: its names and values need new pages there.
+    std::string longTag = "<a";
+    for (int i = 0; i < 3000; ++i) {
+        const char p = "p-q-"[i % 4];
+        longTag += std::string(" ") + (p == '-' ? "" : std::string(1, p) + ":") + "k" +
+                   std::to_string((static_cast<unsigned>(i) * 7919u) % 1500u) + "='" + std::to_string(i) + "'";
+    }
     const Row rows[] = {
         // p:x, then x replacing it, then p:x replacing it again: one attribute.
         {"prefixed, plain, prefixed", "<a p:x='0' x='1' p:x='2'/>"},
@@ -99,6 +107,7 @@ TEST(XmlLimits, AttributeLeftOutForLackOfMemoryIsStillReplacedByItsName) {
         {"plain, prefixed, plain", "<a x='0' p:x='1' x='2' p:x='3'/>"},
         // Past the point where the names of a tag are indexed.
         {"many attributes before", many + " p:x='0' x='1' q:x='2' p:x='3' x='4' k3='33'/>"},
+        {"a long tag", longTag + " p:k3='3' k3='33' q:k1499='99'/>"},
     };
     for (const Row& row : rows) {
         ElementPtr full(CXML_ParseBuffer(row.doc.data(), static_cast<uint32_t>(row.doc.size())));

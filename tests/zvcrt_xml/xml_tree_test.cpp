@@ -202,6 +202,15 @@ TEST(XmlTree, RepeatedNamesReplaceEarlierValuesInTagsOfAnySize) {
         {"many repeats of few names", 3000, 11, "pq-"},
         {"one name under many prefixes", 2000, 1, "abcdefghijklmnopqrstuvwxyz-"},
         {"a hundred thousand", 100000, 60000, "-p-"},
+        // Past a thousand places a tag's attributes are placed together at
+        // its end: repeats reach back to either side of that point.
+        {"long tag, repeats across the point", 5000, 1500, "p-q-"},
+        {"long tag, one name set again and again", 3000, 1, "-"},
+        {"long tag, one name with and without a prefix", 3000, 1, "p-"},
+        {"long tag, every name prefixed", 3000, 1200, "pq"},
+        {"long tag, two names under many prefixes", 3000, 2, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-"},
+        // Distinct prefixed names bring two keys each into the index.
+        {"distinct prefixed names", 200, 200, "p"},
     };
     for (const Row& row : rows) {
         std::string doc = "<e";
