@@ -601,8 +601,8 @@ private:
         bool m_bNameKey;    // indexed: the first named entry of its name holds the name key
     };
     bool Matches(int32_t i, const CXML_NameRead& name) const;
-    // Whether entry i is one that the name of entry r (a later one) matches:
-    // the same name and, when r has a prefix, the same prefix.
+    // Whether entry i is one that the name of entry r (a later one) means:
+    // the same name and, byPair, the same prefix as well.
     bool MatchesEntry(int32_t i, int32_t r, bool byPair) const;
     void ResolvePending();
     // For pending entry r: the earlier entry its name matches, or -1 when it
