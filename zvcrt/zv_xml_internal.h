@@ -226,12 +226,7 @@ struct CXML_Internal {
         void* list = parent->m_pChildren;
         if (!list || XML_ListHeader(list)->m_nCount == XML_ListHeader(list)->m_nCapacity)
             return AppendElement(parent, child);
-        CXML_ListHeader* header = XML_ListHeader(list);
-        CXML_ChildEntry& entry = XML_ListEntries<CXML_ChildEntry>(list)[header->m_nCount];
-        entry.m_pNode = child;
-        entry.m_nKind = ZV_XML_CHILD_ELEMENT;
-        child->m_pParent = parent;
-        child->m_nIndexInParent = header->m_nCount++;
+        AppendReservedChild(parent, child, ZV_XML_CHILD_ELEMENT);
         return true;
     }
     static bool AppendTextNode(CXML_ElementNode* parent, CXML_TextNode* text);
@@ -266,6 +261,7 @@ struct CXML_Internal {
     static CZV_ByteText& PrefixOf(CXML_ElementNode* e) { return e->m_prefix; }
     static int32_t IndexInParent(const CXML_ElementNode* e) { return e->m_nIndexInParent; }
     static void* Children(const CXML_ElementNode* e) { return e->m_pChildren; }
+    static void*& ChildList(CXML_ElementNode* e) { return e->m_pChildren; }
     static void* Attributes(const CXML_ElementNode* e) { return e->m_pAttributes; }
 
 private:

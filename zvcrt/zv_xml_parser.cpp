@@ -1108,6 +1108,9 @@ bool CXML_AttributeGatherer::MoveInto(CXML_ElementNode* element, CXML_PageAlloca
     return ok;
 }
 
+bool AppendChild(CXML_ElementNode* parent, const CXML_ChildEntry& child);
+void DestroyChild(const CXML_ChildEntry& child);
+
 enum class StartTag {
     kNoName,      // only the "<" was consumed
     kDiscarded,   // a byte other than ">" or "/" followed the attributes
@@ -1630,12 +1633,8 @@ bool CXML_Parser::ReserveRepeated(int32_t count) {
 
 CXML_Parser::~CXML_Parser() {
     // Every way out of a parse puts them into their lists; none is left here.
-    for (int32_t i = 0; i < m_nPendingChildren; ++i) {
-        if (m_pPendingChildren[i].m_nKind == ZV_XML_CHILD_ELEMENT)
-            static_cast<CXML_ElementNode*>(m_pPendingChildren[i].m_pNode)->Destroy();
-        else
-            delete static_cast<CXML_TextNode*>(m_pPendingChildren[i].m_pNode);
-    }
+    for (int32_t i = 0; i < m_nPendingChildren; ++i)
+        DestroyChild(m_pPendingChildren[i]);
     ZV_Free(m_pPendingChildren);
     for (int32_t i = 0; i < m_nRepeatedCapacity; ++i)
         m_pRepeated[i].~CXML_RepeatedName();
@@ -1988,6 +1987,22 @@ void CXML_Parser::FlushText(CXML_ElementNode* element) {
     m_text.Clear();
 }
 
+// A child of either kind appended to parent's list as it stands; false when
+// it finds no room.
+bool AppendChild(CXML_ElementNode* parent, const CXML_ChildEntry& child) {
+    return child.m_nKind == ZV_XML_CHILD_ELEMENT
+               ? CXML_Internal::AppendElement(parent, static_cast<CXML_ElementNode*>(child.m_pNode))
+               : CXML_Internal::AppendTextNode(parent, static_cast<CXML_TextNode*>(child.m_pNode));
+}
+
+// A child that no list took, with all below it.
+void DestroyChild(const CXML_ChildEntry& child) {
+    if (child.m_nKind == ZV_XML_CHILD_ELEMENT)
+        static_cast<CXML_ElementNode*>(child.m_pNode)->Destroy();
+    else
+        delete static_cast<CXML_TextNode*>(child.m_pNode);
+}
+
 // Takes a complete child (an element without content to come, or a text)
 // for parent, the innermost open kept element; false when it could not be
 // kept (the caller destroys it).
@@ -2007,9 +2022,7 @@ bool CXML_Parser::AddChildSlow(CXML_ElementNode* parent, void* node, int32_t kin
     if (!block) {
         // No room to wait: into the list at once, after those waiting.
         FlushChildren(parent);
-        return kind == ZV_XML_CHILD_ELEMENT
-                   ? CXML_Internal::AppendElement(parent, static_cast<CXML_ElementNode*>(node))
-                   : CXML_Internal::AppendTextNode(parent, static_cast<CXML_TextNode*>(node));
+        return AppendChild(parent, {node, kind});
     }
     m_pPendingChildren = static_cast<CXML_ChildEntry*>(block);
     m_nPendingCapacity = static_cast<int32_t>(grown);
@@ -2031,17 +2044,9 @@ void CXML_Parser::FlushChildren(CXML_ElementNode* parent) {
             CXML_Internal::AppendReservedChild(parent, waiting[i].m_pNode, waiting[i].m_nKind);
         return;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        if (waiting[i].m_nKind == ZV_XML_CHILD_ELEMENT) {
-            auto* element = static_cast<CXML_ElementNode*>(waiting[i].m_pNode);
-            if (i == 0 || !CXML_Internal::AppendElement(parent, element))
-                element->Destroy();
-        } else {
-            auto* text = static_cast<CXML_TextNode*>(waiting[i].m_pNode);
-            if (i == 0 || !CXML_Internal::AppendTextNode(parent, text))
-                delete text;
-        }
-    }
+    for (int32_t i = 0; i < count; ++i)
+        if (i == 0 || !AppendChild(parent, waiting[i]))
+            DestroyChild(waiting[i]);
 }
 
 // Top level: declarations and comments are skipped up to the first element,

@@ -214,13 +214,10 @@ bool XML_ListReserveExact(void*& list, int32_t extra, uint32_t entrySize) {
 
 namespace {
 
-bool ListAppendChild(void*& list, void* node, int32_t kind) {
-    if (!XML_ListReserveOne(list, sizeof(CXML_ChildEntry)))
+bool ListAppendChild(CXML_ElementNode* parent, void* node, int32_t kind) {
+    if (!XML_ListReserveOne(CXML_Internal::ChildList(parent), sizeof(CXML_ChildEntry)))
         return false;
-    CXML_ListHeader* header = XML_ListHeader(list);
-    CXML_ChildEntry& entry = XML_ListEntries<CXML_ChildEntry>(list)[header->m_nCount++];
-    entry.m_pNode = node;
-    entry.m_nKind = kind;
+    CXML_Internal::AppendReservedChild(parent, node, kind);
     return true;
 }
 
@@ -307,17 +304,11 @@ bool ReserveAttributes(void*& list, int32_t extra, CXML_PageAllocator* pages = n
 
 CXML_ElementNode* CXML_Internal::NewNode(const CZV_ByteText& prefix, const CZV_ByteText& tag,
                                          CXML_PageAllocator* pages) {
-    CXML_ElementNode* node;
-    if (pages) {
-        void* block = pages->Alloc(sizeof(CXML_ElementNode));
-        if (!block)
-            return nullptr;
-        node = ::new (block) CXML_ElementNode();
-    } else {
-        node = new CXML_ElementNode();
-        if (!node)
-            return nullptr;
-    }
+    if (pages)
+        return NewPagedNode(prefix, tag, *pages);
+    CXML_ElementNode* node = new CXML_ElementNode();
+    if (!node)
+        return nullptr;
     if (!prefix.IsEmpty())
         node->m_prefix = prefix;
     if (!tag.IsEmpty())
@@ -326,16 +317,11 @@ CXML_ElementNode* CXML_Internal::NewNode(const CZV_ByteText& prefix, const CZV_B
 }
 
 bool CXML_Internal::AppendElement(CXML_ElementNode* parent, CXML_ElementNode* child) {
-    const int32_t index = XML_ListCount(parent->m_pChildren);
-    if (!ListAppendChild(parent->m_pChildren, child, ZV_XML_CHILD_ELEMENT))
-        return false;
-    child->m_pParent = parent;
-    child->m_nIndexInParent = index;
-    return true;
+    return ListAppendChild(parent, child, ZV_XML_CHILD_ELEMENT);
 }
 
 bool CXML_Internal::AppendTextNode(CXML_ElementNode* parent, CXML_TextNode* text) {
-    return ListAppendChild(parent->m_pChildren, text, ZV_XML_CHILD_TEXT);
+    return ListAppendChild(parent, text, ZV_XML_CHILD_TEXT);
 }
 
 bool CXML_Internal::SetAttribute(CXML_ElementNode* element, const CZV_ByteText& prefix,
