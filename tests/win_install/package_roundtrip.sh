@@ -199,7 +199,7 @@ check_entry() { # LABEL CODE FOLDER
 fresh_prefix machine-msi
 lap "fresh prefix (machine package)"
 snapshot before
-w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the machine package failed"
+w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the machine package failed (exit $?)"
 lap "msiexec /i machine package"
 export_addin_trees HKLM | helpdir_without_backslash >"$work/machine-msi.reg"
 [ -f "$prefix/drive_c/Program Files/$product/ZVR_ExcelAddin.dll" ] || fail "the machine package put no DLL below Program Files"
@@ -211,18 +211,18 @@ done
 [ "$(installed_entries "$product")" = 1 ] || fail "the machine package is not listed once among the installed programs"
 check_entry "machine package" "$machine_code" "$machine_folder"
 # The same package again is the installed product, not a second one.
-w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the installed machine package again failed"
+w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the installed machine package again failed (exit $?)"
 [ "$(installed_entries "$product")" = 1 ] || fail "the machine package installed again is not listed once"
-w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed"
+w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed (exit $?)"
 lap "msiexec /x machine package"
 snapshot after
 same_snapshot before after "removing the machine package"
 lap "registry and files compared with before"
 
 # Installed, used for a conversion, removed.
-w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the machine package failed"
+w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the machine package failed (exit $?)"
 convert_sample machine
-w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed"
+w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed (exit $?)"
 [ ! -e "$prefix/drive_c/Program Files/$product" ] || fail "the machine package left its folder behind"
 [ -z "$(export_addin_trees HKLM)" ] || fail "the machine package left keys behind"
 lap "machine package: ribbon, conversion, removal"
@@ -243,8 +243,8 @@ rm -rf "$work/policy" && cp -r "$source/packaging/policy" "$work/policy"
                             -e "s|Source=\"[^\"]*/policy/|Source=\"../policy/|" ZVR_ExcelAddin-machine.wxs &&
   bash "$source/packaging/build-package.sh" ZVR_ExcelAddin-machine.wxs older.msi "$older_version" "$build/signing")
 snapshot before-upgrade
-w msiexec /i "$(winepath -w "$work/older/older.msi")" /qn || fail "msiexec /i of the older package failed"
-w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the newer package over the older failed"
+w msiexec /i "$(winepath -w "$work/older/older.msi")" /qn || fail "msiexec /i of the older package failed (exit $?)"
+w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the newer package over the older failed (exit $?)"
 [ "$(installed_entries "$product")" = 1 ] || fail "after the upgrade the product is not listed once"
 [ -z "$(uninstall_value "$older_code" DisplayVersion)" ] || fail "after the upgrade the older version's entry $older_code is left"
 copies=$(find "$prefix/drive_c" -name ZVR_ExcelAddin.dll | wc -l)
@@ -252,7 +252,7 @@ copies=$(find "$prefix/drive_c" -name ZVR_ExcelAddin.dll | wc -l)
 installed_version=$(wine64 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s </dev/null 2>/dev/null |
   tr -d '\r' | sed -n 's/^ *DisplayVersion *REG_SZ *//p' | sort -u)
 [ "$installed_version" = "$version" ] || fail "after the upgrade the installed version is $installed_version"
-w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x after the upgrade failed"
+w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x after the upgrade failed (exit $?)"
 snapshot after-upgrade
 same_snapshot before-upgrade after-upgrade "removing the upgraded package"
 lap "upgrade $older_version -> installed $installed_version, removed"
@@ -277,7 +277,7 @@ lap "regsvr32 and regsvr32 /n /i:user in a fresh prefix"
 # --- the user package ------------------------------------------------------
 fresh_prefix user-msi
 snapshot before
-w msiexec /i "$(winepath -w "$user_msi")" /qn || fail "msiexec /i of the user package failed"
+w msiexec /i "$(winepath -w "$user_msi")" /qn || fail "msiexec /i of the user package failed (exit $?)"
 lap "fresh prefix, msiexec /i user package"
 export_addin_trees HKCU | helpdir_without_backslash >"$work/user-msi.reg"
 diff -u "$work/user-regsvr32.reg" "$work/user-msi.reg" ||
@@ -286,21 +286,21 @@ diff -u "$work/user-regsvr32.reg" "$work/user-msi.reg" ||
 [ -z "$(export_addin_trees HKLM)" ] || fail "the user package wrote the add-in's keys below HKLM"
 [ -f "$(winepath -u "$user_folder")/ZVR_ExcelAddin.dll" ] || fail "the user package put no DLL in $user_folder"
 check_entry "user package" "$user_code" "$user_folder"
-w msiexec /x "$(winepath -w "$user_msi")" /qn || fail "msiexec /x of the user package failed"
+w msiexec /x "$(winepath -w "$user_msi")" /qn || fail "msiexec /x of the user package failed (exit $?)"
 snapshot after
 same_snapshot before after "removing the user package"
 lap "user package: compared, removed, registry and files as before"
 
-w msiexec /i "$(winepath -w "$user_msi")" /qn || fail "msiexec /i of the user package failed"
+w msiexec /i "$(winepath -w "$user_msi")" /qn || fail "msiexec /i of the user package failed (exit $?)"
 convert_sample user
 grep -qF "addin $progid: per-user class, server $user_folder\\ZVR_ExcelAddin.dll" "$work/user-host-clean.txt" ||
   { cat "$work/user-host-clean.txt"; fail "the host did not load the per-user class from $user_folder"; }
-w msiexec /x "$(winepath -w "$user_msi")" /qn || fail "msiexec /x of the user package failed"
+w msiexec /x "$(winepath -w "$user_msi")" /qn || fail "msiexec /x of the user package failed (exit $?)"
 [ -z "$(export_addin_trees HKCU)" ] || fail "the user package left keys behind"
 lap "user package: ribbon, conversion, removal"
 
 # The user package is refused while the machine has the add-in.
-w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the machine package failed"
+w msiexec /i "$(winepath -w "$machine_msi")" /qn || fail "msiexec /i of the machine package failed (exit $?)"
 before_user=$(export_addin_trees HKCU)
 rc=0
 w msiexec /i "$(winepath -w "$user_msi")" /qn /l "$(winepath -w "$work/refused.log")" || rc=$?
@@ -311,7 +311,7 @@ grep -qF "Property(S): MACHINEADDIN = #3" "$work/refused.log" ||
   fail "the refused user package did not find the machine installation"
 [ "$(export_addin_trees HKCU)" = "$before_user" ] || fail "the refused user package wrote keys"
 [ "$(installed_entries "$product (current user)")" = 0 ] || fail "the refused user package is listed as installed"
-w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed"
+w msiexec /x "$(winepath -w "$machine_msi")" /qn || fail "msiexec /x of the machine package failed (exit $?)"
 lap "user package refused beside a machine installation"
 
 # --- both packages, the user's first, removed in either order --------------
